@@ -1,0 +1,19 @@
+// How the host turns a needle's value into an angle. Angles are degrees
+// clockwise from straight up on the gauge (12 o'clock).
+//
+// With a table: each row's target, seen from the needle's place, gives the
+// row's angle (kept in the row's host_angle); a value between two rows
+// turns the needle linearly between their angles, the short way round; a
+// value beyond the first or last row holds the needle at that row.
+// Without a table the value is the angle itself, in degrees.
+#pragma once
+
+#include "framework/gauge_records.h"
+
+void prepare_needle_table(Element* needle);
+double needle_angle_for(Element* needle, double value);
+double angle_towards(PixelPoint from, PixelPoint to);
+
+// turn_limit is the most the needle turns in one update, in degrees; 0
+// leaves it unlimited.
+double limit_turn(double current, double target, u32 turn_limit);

@@ -1,0 +1,560 @@
+#include "panel.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <set>
+
+#include "aircraft_state.h"
+#include "needle_geometry.h"
+#include "platform/module_resources.h"
+
+namespace {
+
+Panel* current_panel = nullptr;
+
+constexpr size_t MAX_ELEMENTS = 4096;
+constexpr size_t MAX_MOUSE_RECTS = 1024;
+constexpr size_t TEXT_GUARD_BYTES = 16;
+constexpr char TEXT_GUARD = '\x5A';
+
+// Companion pictures follow a bitmap id in steps of 3 (version 610) or 1.
+u32 picture_step(const GaugeHeader* header) { return header->format_version == GAUGE_VERSION_610 ? 3 : 1; }
+
+int scaled(int size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
+
+std::string shortest(double value) {
+    char text[64];
+    auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string quoted(const char* text) {
+    std::string out = "\"";
+    for (const char* c = text; *c != '\0'; ++c) {
+        if (*c == '"' || *c == '\\') {
+            out += '\\';
+            out += *c;
+        } else if (static_cast<unsigned char>(*c) < 0x20) {
+            char escaped[8];
+            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*c));
+            out += escaped;
+        } else {
+            out += *c;
+        }
+    }
+    return out + "\"";
+}
+
+}  // namespace
+
+const char* element_kind_name(u32 kind) {
+    switch (kind) {
+        case ELEMENT_STATIC_IMAGE: return "static";
+        case ELEMENT_NEEDLE: return "needle";
+        case ELEMENT_STRING: return "string";
+        case ELEMENT_SLIDER: return "slider";
+        case ELEMENT_ICON: return "icon";
+        case ELEMENT_MOVING_IMAGE: return "moving";
+        default: return "unknown";
+    }
+}
+
+ElementState* PlacedGauge::state_of(const Element* element) {
+    for (ElementState& state : elements)
+        if (state.element == element) return &state;
+    return nullptr;
+}
+
+std::optional<Picture> load_bitmap(ModuleHandle module, u32 bitmap_id, std::string* error) {
+    ResourceHandle found = platform_find_resource(module, PLATFORM_RESOURCE_ID(bitmap_id), PLATFORM_RESOURCE_BITMAP);
+    if (found == nullptr || bitmap_id > 0xFFFF) {
+        if (error != nullptr) *error = "bitmap " + std::to_string(bitmap_id) + " is missing";
+        return std::nullopt;
+    }
+    const void* bytes = platform_lock_resource(platform_load_resource(module, found));
+    std::string why;
+    auto picture = decode_dib(bytes, platform_sizeof_resource(module, found), &why);
+    if (!picture && error != nullptr) *error = "bitmap " + std::to_string(bitmap_id) + ": " + why;
+    return picture;
+}
+
+Panel::Panel(EventLog& log) : log_(log), previous_current_(current_panel) { current_panel = this; }
+
+Panel::~Panel() {
+    gauges_.clear();
+    while (!modules_.empty()) modules_.pop_back();
+    if (current_panel == this) current_panel = previous_current_;
+}
+
+Panel* Panel::current() { return current_panel; }
+
+std::string Panel::module_path(const std::string& module) const {
+    bool is_path = module.find('/') != std::string::npos || module.find('\\') != std::string::npos ||
+                   (module.size() > 4 && module.compare(module.size() - 4, 4, ".gau") == 0);
+    return is_path ? module : modules_folder_ + "/" + module + ".gau";
+}
+
+ModuleFile* Panel::find_module(const std::string& name) const {
+    std::string wanted = module_name_of(name);
+    for (const auto& module : modules_)
+        if (module->name() == wanted) return module.get();
+    return nullptr;
+}
+
+ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
+    if (ModuleFile* loaded = find_module(module)) return loaded;
+    std::unique_ptr<ModuleFile> file = ModuleFile::open(module_path(module), error);
+    if (file == nullptr || !file->bind(host_services_table(), error)) return nullptr;
+    modules_.push_back(std::move(file));
+    return modules_.back().get();
+}
+
+bool Panel::unload_module(const std::string& module, std::string* error) {
+    ModuleFile* file = find_module(module);
+    if (file == nullptr) {
+        if (error != nullptr) *error = "module " + module + " is not loaded";
+        return false;
+    }
+    for (const auto& gauge : gauges_) {
+        if (gauge->module == file) {
+            if (error != nullptr) *error = "module " + module + " still has gauge " + gauge->id + " placed";
+            return false;
+        }
+    }
+    file->release();
+    modules_.erase(std::find_if(modules_.begin(), modules_.end(),
+                                [&](const auto& owned) { return owned.get() == file; }));
+    return true;
+}
+
+PlacedGauge* Panel::find_gauge(const std::string& id) const {
+    for (const auto& gauge : gauges_)
+        if (gauge->id == id) return gauge.get();
+    return nullptr;
+}
+
+PlacedGauge* Panel::gauge_for(Element* root) {
+    if (active_ != nullptr) return active_;
+    for (const auto& gauge : gauges_)
+        if (gauge->root() == root) return gauge.get();
+    return nullptr;
+}
+
+template <class Call>
+void Panel::with_gauge(PlacedGauge& gauge, Call&& call) {
+    PlacedGauge* outer = active_;
+    active_ = &gauge;
+    bind_host_fields(gauge);
+    call();
+    active_ = outer;
+    if (outer != nullptr) bind_host_fields(*outer);
+}
+
+PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
+    auto fail = [&](const std::string& why) -> PlacedGauge* {
+        if (error != nullptr) *error = why;
+        return nullptr;
+    };
+    if (find_gauge(request.id) != nullptr) return fail("a gauge named " + request.id + " is already placed");
+    ModuleFile* module = load_module(request.module, error);
+    if (module == nullptr) return nullptr;
+    GaugeHeader* header = module->find_gauge(request.gauge);
+    if (header == nullptr) return fail("module " + module->name() + " has no gauge titled \"" + request.gauge + "\"");
+    if (header->format_version != GAUGE_VERSION_610 && header->format_version != GAUGE_VERSION_700)
+        return fail("gauge \"" + request.gauge + "\" has header version " + std::to_string(header->format_version));
+    if (header->root_slot == nullptr || *header->root_slot == nullptr)
+        return fail("gauge \"" + request.gauge + "\" has no root element");
+
+    auto gauge = std::make_unique<PlacedGauge>();
+    gauge->id = request.id;
+    gauge->module = module;
+    gauge->header = header;
+    gauge->x = request.x;
+    gauge->y = request.y;
+    gauge->window_id = request.window_id;
+    gauge->install_only = request.install_only;
+    gauge->has_parameter = request.parameter.has_value();
+    gauge->parameter = request.parameter.value_or("");
+    if (auto background = load_bitmap(module->handle(), gauge->root()->bitmap_id)) {
+        gauge->natural_width = background->width;
+        gauge->natural_height = background->height;
+    }
+    if (request.width && *request.width <= 0) return fail("a placed width must be above 0");
+    if (request.height && *request.height <= 0) return fail("a placed height must be above 0");
+    if (gauge->natural_width == 0 && !(request.width && request.height))
+        return fail("gauge \"" + request.gauge + "\" has no background bitmap to take its size from");
+    gauge->width = request.width.value_or(gauge->natural_width);
+    if (request.height)
+        gauge->height = *request.height;
+    else if (request.width && gauge->natural_width > 0)
+        gauge->height = scaled(gauge->natural_height, double(*request.width) / gauge->natural_width);
+    else
+        gauge->height = gauge->natural_height;
+    if (gauge->natural_width == 0) {
+        gauge->natural_width = gauge->width;
+        gauge->natural_height = gauge->height;
+    }
+
+    gauges_.push_back(std::move(gauge));
+    PlacedGauge& placed = *gauges_.back();
+    auto instance = static_cast<HostWord>(reinterpret_cast<std::uintptr_t>(module->handle()));
+    if (placed.version_700()) {
+        // The host drives a version-700 tree and click areas itself.
+        if (!request.install_only) service(placed, 2, 0);
+        install_elements(placed, module->handle());
+        placed.mouse_list = header->click_areas;
+        if (!request.install_only) {
+            service(placed, 3, instance);
+            service(placed, 4, 0);
+            placed.mouse_active = placed.mouse_list != nullptr;
+        }
+    } else {
+        with_gauge(placed, [&] {
+            if (header->on_query) header->on_query();
+            if (header->on_install) header->on_install(module->handle());
+            if (header->on_initialize && !request.install_only) header->on_initialize();
+        });
+    }
+    return &placed;
+}
+
+void Panel::service(PlacedGauge& gauge, s32 code, HostWord extra) {
+    if (!gauge.version_700() || gauge.header->service_handler == nullptr) return;
+    with_gauge(gauge, [&] { gauge.header->service_handler(gauge.header, code, extra); });
+}
+
+void Panel::bind_host_fields(PlacedGauge& gauge) {
+    if (gauge.version_700())
+        v700::full_header(gauge.header)->parameter_text = gauge.has_parameter ? gauge.parameter.c_str() : nullptr;
+    for (ElementState& state : gauge.elements) {
+        // host_picture sits at the same offset in both versions.
+        if (state.kind() == ELEMENT_STATIC_IMAGE)
+            element_record<v700::StaticImageElement>(state.element)->host_picture = &state.host_picture.head;
+        else if (state.kind() == ELEMENT_STRING && gauge.version_700())
+            element_record<v700::StringElement>(state.element)->text_buffer = state.text.data();
+    }
+}
+
+void Panel::clear_host_fields(PlacedGauge& gauge) {
+    for (ElementState& state : gauge.elements) {
+        if (state.kind() == ELEMENT_STATIC_IMAGE)
+            element_record<v700::StaticImageElement>(state.element)->host_picture = nullptr;
+        else if (state.kind() == ELEMENT_STRING && gauge.version_700())
+            element_record<v700::StringElement>(state.element)->text_buffer = nullptr;
+    }
+}
+
+void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
+    if (gauge.installed) release_elements(gauge);
+    double sx = gauge.scale_x(), sy = gauge.scale_y();
+    u32 step = picture_step(gauge.header);
+    auto load = [&](u32 id) {
+        std::optional<Picture> picture = load_bitmap(module_instance, id);
+        if (!picture) return Picture{};
+        return scale_picture(*picture, scaled(picture->width, sx), scaled(picture->height, sy));
+    };
+
+    // Depth first, parents before their children, each element once.
+    std::set<Element*> seen;
+    std::function<void(Element*, int, int)> visit = [&](Element* element, int parent, int depth) {
+        if (element == nullptr || seen.count(element) != 0 || gauge.elements.size() >= MAX_ELEMENTS) return;
+        seen.insert(element);
+        ElementState state;
+        state.element = element;
+        state.parent = parent;
+        state.depth = depth;
+        switch (element->kind) {
+            case ELEMENT_STATIC_IMAGE:
+            case ELEMENT_NEEDLE:
+            case ELEMENT_SLIDER:
+                state.picture = load(element->bitmap_id);
+                break;
+            case ELEMENT_ICON: {
+                u32 count = element_record<v610::IconElement>(element)->picture_count;
+                for (u32 n = 0; n < std::max<u32>(count, 1) && n < 64; ++n)
+                    state.pictures.push_back(load(element->bitmap_id + n * step));
+                state.picture = state.pictures.front();
+                break;
+            }
+            case ELEMENT_MOVING_IMAGE:
+                state.pictures.push_back(load(element->bitmap_id));
+                state.pictures.push_back(load(element->bitmap_id + step));
+                state.picture = state.pictures.front();
+                break;
+            case ELEMENT_STRING:
+                if (gauge.version_700()) {
+                    u32 capacity = std::min<u32>(element_record<v700::StringElement>(element)->char_capacity, 1024);
+                    state.text.assign(capacity + 1 + TEXT_GUARD_BYTES, TEXT_GUARD);
+                    state.text[0] = '\0';
+                }
+                break;
+        }
+        state.host_picture.head.size = {state.picture.width, state.picture.height};
+        state.host_picture.bitmap_id = element->bitmap_id;
+        if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
+        gauge.elements.push_back(std::move(state));
+        int index = static_cast<int>(gauge.elements.size()) - 1;
+        if (element->children != nullptr)
+            for (Element** child = element->children; *child != nullptr; ++child) visit(*child, index, depth + 1);
+    };
+    visit(gauge.root(), -1, 0);
+    gauge.installed = true;
+    bind_host_fields(gauge);
+}
+
+void Panel::release_elements(PlacedGauge& gauge) {
+    clear_host_fields(gauge);
+    gauge.elements.clear();
+    gauge.installed = false;
+}
+
+void Panel::refresh_elements(PlacedGauge& gauge) {
+    for (ElementState& state : gauge.elements) refresh_element(gauge, state);
+}
+
+void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
+    Element* element = state.element;
+    bool v700 = gauge.version_700();
+    auto lookup = [&](ModuleVar& var) {
+        if (var.token_id != 0) tokens_.read_into(&var);
+    };
+    auto var_value = [&](const ModuleVar& var) -> double {
+        if (var.token_id == 0) return 0.0;
+        switch (tokens_.type_of(var.token_id)) {
+            case TokenType::u32: return module_var_u32(&var);
+            case TokenType::s32: return module_var_s32(&var);
+            default: return module_var_f64(&var);
+        }
+    };
+    switch (element->kind) {
+        case ELEMENT_ICON:
+        case ELEMENT_NEEDLE: {
+            // value_var and var_hook sit at the same offsets in icons and needles.
+            auto* icon = element_record<v610::IconElement>(element);
+            lookup(icon->value_var);
+            ElementHook element_hook = nullptr;
+            if (v700)
+                element_hook = element->kind == ELEMENT_ICON ? element_record<v700::IconElement>(element)->element_hook
+                                                             : element_record<v700::NeedleElement>(element)->element_hook;
+            if (element_hook != nullptr)
+                state.value = element_hook(element);
+            else if (!v700 && icon->var_hook != nullptr)
+                state.value = icon->var_hook(&icon->value_var);
+            else
+                state.value = var_value(icon->value_var);
+            if (element->kind == ELEMENT_NEEDLE) {
+                double target = needle_angle_for(element, state.value);
+                u32 limit = element_record<v610::NeedleElement>(element)->turn_limit;
+                state.needle_angle = state.refreshed ? limit_turn(state.needle_angle, target, limit) : target;
+            }
+            break;
+        }
+        case ELEMENT_STRING: {
+            if (!v700) break;
+            auto* string = element_record<v700::StringElement>(element);
+            for (ModuleVar& var : string->text_vars) lookup(var);
+            string->text_buffer = state.text.data();
+            state.value = string->element_hook != nullptr ? string->element_hook(element) : 0.0;
+            u32 capacity = static_cast<u32>(state.text.size() - 1 - TEXT_GUARD_BYTES);
+            bool ended = std::memchr(state.text.data(), '\0', capacity + 1) != nullptr;
+            bool guard_intact = std::all_of(state.text.end() - TEXT_GUARD_BYTES, state.text.end(),
+                                            [](char c) { return c == TEXT_GUARD; });
+            state.text_overflowed = !ended || !guard_intact;
+            if (state.text_overflowed) {
+                state.text[capacity] = '\0';
+                std::fill(state.text.end() - TEXT_GUARD_BYTES, state.text.end(), TEXT_GUARD);
+            }
+            break;
+        }
+        case ELEMENT_SLIDER: {
+            if (!v700) break;
+            auto* slider = element_record<v700::SliderElement>(element);
+            lookup(slider->x_var);
+            lookup(slider->y_var);
+            state.value_x = slider->x_hook != nullptr ? slider->x_hook(&slider->x_var) : var_value(slider->x_var);
+            state.value_y = slider->y_hook != nullptr ? slider->y_hook(&slider->y_var) : var_value(slider->y_var);
+            break;
+        }
+        case ELEMENT_MOVING_IMAGE: {
+            auto* moving = element_record<v610::MovingImageElement>(element);
+            lookup(moving->x_var);
+            lookup(moving->y_var);
+            if (v700) {
+                auto* moving700 = element_record<v700::MovingImageElement>(element);
+                state.value_x = moving700->x_element_hook != nullptr ? moving700->x_element_hook(element)
+                                                                    : var_value(moving->x_var);
+                state.value_y = moving700->y_element_hook != nullptr ? moving700->y_element_hook(element)
+                                                                    : var_value(moving->y_var);
+            } else {
+                state.value_x = moving->x_hook != nullptr ? moving->x_hook(&moving->x_var) : var_value(moving->x_var);
+                state.value_y = moving->y_hook != nullptr ? moving->y_hook(&moving->y_var) : var_value(moving->y_var);
+            }
+            break;
+        }
+        default:
+            break;
+    }
+    state.refreshed = true;
+}
+
+void Panel::update_gauge(PlacedGauge& gauge) {
+    if (gauge.version_700()) {
+        service(gauge, 6, 0);
+        with_gauge(gauge, [&] { refresh_elements(gauge); });
+        if (draw_hook_) draw_hook_(gauge);
+    } else {
+        with_gauge(gauge, [&] {
+            if (gauge.header->on_update) gauge.header->on_update();
+            if (gauge.header->on_generate) gauge.header->on_generate(0);
+            if (gauge.header->on_draw) gauge.header->on_draw();
+        });
+    }
+}
+
+void Panel::cycle(int count) {
+    for (int n = 0; n < count; ++n) {
+        tokens_.set(1, tokens_.get(1) + 1.0);
+        if (cycle_start_hook_) cycle_start_hook_();
+        // A gauge killed by another's code during the cycle is skipped.
+        std::vector<PlacedGauge*> order;
+        for (const auto& gauge : gauges_) order.push_back(gauge.get());
+        for (PlacedGauge* gauge : order)
+            if (std::any_of(gauges_.begin(), gauges_.end(), [&](const auto& owned) { return owned.get() == gauge; }))
+                update_gauge(*gauge);
+    }
+}
+
+bool Panel::pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits) {
+    if (!gauge.mouse_active || gauge.mouse_list == nullptr) return false;
+    double sx = gauge.scale_x(), sy = gauge.scale_y();
+    for (size_t i = 0; i < MAX_MOUSE_RECTS; ++i) {
+        MouseRect& rect = gauge.mouse_list[i];
+        if (rect.entry_type == MOUSE_LIST_END) break;
+        if (rect.entry_type != MOUSE_CLICK_AREA) continue;
+        bool inside = x >= rect.area.x * sx && x < (rect.area.x + rect.area.width) * sx &&
+                      y >= rect.area.y * sy && y < (rect.area.y + rect.area.height) * sy;
+        // Areas that follow the pointer take the press that starts a drag too.
+        bool answers = (rect.event_mask & event_bits) != 0 ||
+                       (event_bits == MOUSE_LEFT_PRESS && (rect.event_mask & MOUSE_LEFT_DRAG) != 0);
+        if (!inside || !answers) continue;
+        if (rect.on_click != nullptr) {
+            with_gauge(gauge, [&] {
+                PixelPoint position{x, y};
+                rect.on_click(&position, event_bits);
+            });
+        } else if (rect.key_event != 0) {
+            trigger_key_event(rect.key_event, 0);
+        }
+        return true;
+    }
+    return false;
+}
+
+bool Panel::kill(const std::string& id, std::string* error) {
+    PlacedGauge* gauge = find_gauge(id);
+    if (gauge == nullptr) {
+        if (error != nullptr) *error = "no gauge named " + id + " is placed";
+        return false;
+    }
+    if (gauge->version_700()) {
+        if (!gauge->install_only) service(*gauge, 12, 0);
+        gauge->mouse_active = false;
+        gauge->mouse_list = nullptr;
+        release_elements(*gauge);
+    } else {
+        with_gauge(*gauge, [&] {
+            if (gauge->header->on_kill) gauge->header->on_kill();
+        });
+        if (gauge->installed) release_elements(*gauge);
+    }
+    gauges_.erase(std::find_if(gauges_.begin(), gauges_.end(), [&](const auto& owned) { return owned.get() == gauge; }));
+    return true;
+}
+
+std::vector<std::string> Panel::show(const PlacedGauge& gauge) const {
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < gauge.elements.size(); ++i) {
+        const ElementState& state = gauge.elements[i];
+        std::string line = "elem " + std::to_string(i) + " " + element_kind_name(state.element->kind) +
+                           " hidden=" + ((state.element->draw_flags & ELEMENT_HIDDEN) != 0 ? "1" : "0");
+        switch (state.element->kind) {
+            case ELEMENT_STATIC_IMAGE: break;
+            case ELEMENT_SLIDER:
+            case ELEMENT_MOVING_IMAGE: line += " value=" + shortest(state.value_x) + "," + shortest(state.value_y); break;
+            default: line += " value=" + shortest(state.value); break;
+        }
+        if (state.element->kind == ELEMENT_STRING && !state.text.empty()) line += " text=" + quoted(state.text.data());
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+bool Panel::window_shown(s32 id) const {
+    auto found = windows_.find(id);
+    return found != windows_.end() && found->second;
+}
+
+// The host operations.
+
+void Panel::element_list_query(Element*) {}
+
+void Panel::element_list_install(Element* root, ModuleHandle module_instance) {
+    if (PlacedGauge* gauge = gauge_for(root)) install_elements(*gauge, module_instance);
+}
+
+void Panel::element_list_initialize(Element*) {}
+
+void Panel::element_list_update(Element* root) {
+    if (PlacedGauge* gauge = gauge_for(root); gauge != nullptr && gauge->installed) refresh_elements(*gauge);
+}
+
+void Panel::element_list_generate(Element*, u32) {}
+
+void Panel::element_list_plot(Element* root) {
+    if (PlacedGauge* gauge = gauge_for(root); gauge != nullptr && draw_hook_) draw_hook_(*gauge);
+}
+
+void Panel::element_list_kill(Element* root) {
+    if (PlacedGauge* gauge = gauge_for(root)) release_elements(*gauge);
+}
+
+void Panel::mouse_list_install(MouseRect* first, GaugeHeader*, PixelPoint*) {
+    if (active_ == nullptr) return;
+    active_->mouse_list = first;
+    active_->mouse_active = false;
+}
+
+void Panel::mouse_list_register(MouseRect* first, GaugeHeader*) {
+    if (active_ != nullptr && active_->mouse_list == first) active_->mouse_active = true;
+}
+
+void Panel::mouse_list_unregister(MouseRect* first, GaugeHeader*) {
+    if (active_ != nullptr && active_->mouse_list == first) {
+        active_->mouse_active = false;
+        active_->mouse_list = nullptr;
+    }
+}
+
+s32 Panel::panel_window_toggle(u32 window_id) {
+    auto id = static_cast<s32>(window_id);
+    bool shown = !window_shown(id);
+    windows_[id] = shown;
+    log_.add("window " + std::to_string(id) + " " + (shown ? "1" : "0"));
+    return shown ? 1 : 0;
+}
+
+void Panel::trigger_key_event(u32 key_event, u32 value) {
+    char line[64];
+    std::snprintf(line, sizeof line, "key 0x%X %u", key_event, value);
+    log_.add(line);
+    apply_key_event(tokens_, key_event, value);
+}
+
+void Panel::initialize_var(ModuleVar* var) {
+    tokens_.read_into(var);
+    if (active_ != nullptr) active_->bound_vars.push_back(var);
+}
+
+void Panel::lookup_var(ModuleVar* var) { tokens_.read_into(var); }

@@ -1,0 +1,121 @@
+// The panel host's core: the loaded modules, the placed gauges, the token
+// variables and panel windows, and the lifecycle, update cycle and pointer
+// dispatch that drive the gauges as the simulator's panel system would.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "event_log.h"
+#include "framework/host_services.h"
+#include "module_file.h"
+#include "placed_gauge.h"
+#include "token_table.h"
+
+struct PlaceRequest {
+    std::string id;
+    std::string module;           // module name (file name without .gau) or a path to a .gau
+    std::string gauge;            // the gauge's title
+    int x = 0, y = 0;
+    std::optional<int> width, height;
+    std::optional<std::string> parameter;
+    int window_id = 0;
+    bool install_only = false;    // stop after install (version 610: query and install)
+};
+
+class Panel {
+public:
+    explicit Panel(EventLog& log);
+    ~Panel();
+    Panel(const Panel&) = delete;
+    Panel& operator=(const Panel&) = delete;
+
+    // The panel whose services the modules reach (the newest one alive).
+    static Panel* current();
+
+    void set_modules_folder(const std::string& folder) { modules_folder_ = folder; }
+    const std::string& modules_folder() const { return modules_folder_; }
+
+    ModuleFile* load_module(const std::string& module, std::string* error);
+    bool unload_module(const std::string& module, std::string* error);
+    ModuleFile* find_module(const std::string& name) const;
+
+    PlacedGauge* place(const PlaceRequest& request, std::string* error);
+    PlacedGauge* find_gauge(const std::string& id) const;
+    const std::vector<std::unique_ptr<PlacedGauge>>& gauges() const { return gauges_; }
+
+    // N update cycles: the tick, then every live gauge in placement order.
+    void cycle(int count = 1);
+    // A pointer event at placed pixel x, y of a gauge; true when an area took it.
+    bool pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits);
+    bool kill(const std::string& id, std::string* error);
+
+    // One line per element, depth first: "elem N KIND hidden=H value=V".
+    std::vector<std::string> show(const PlacedGauge& gauge) const;
+
+    TokenTable& tokens() { return tokens_; }
+    EventLog& log() { return log_; }
+
+    // Panel windows: shown state per window id.
+    bool window_shown(s32 id) const;
+    void set_window_shown(s32 id, bool shown) { windows_[id] = shown; }
+    const std::map<s32, bool>& windows() const { return windows_; }
+
+    // Called for each gauge's draw in every cycle (the renderer).
+    void set_draw_hook(std::function<void(PlacedGauge&)> hook) { draw_hook_ = std::move(hook); }
+    // Called at the start of every cycle, after the tick (the platform stand-ins).
+    void set_cycle_start_hook(std::function<void()> hook) { cycle_start_hook_ = std::move(hook); }
+
+    // The host operations, as the services table calls them.
+    void element_list_query(Element* root);
+    void element_list_install(Element* root, ModuleHandle module_instance);
+    void element_list_initialize(Element* root);
+    void element_list_update(Element* root);
+    void element_list_generate(Element* root, u32 phase);
+    void element_list_plot(Element* root);
+    void element_list_kill(Element* root);
+    void mouse_list_install(MouseRect* first, GaugeHeader* header, PixelPoint* size);
+    void mouse_list_register(MouseRect* first, GaugeHeader* header);
+    void mouse_list_unregister(MouseRect* first, GaugeHeader* header);
+    s32 panel_window_toggle(u32 window_id);
+    void trigger_key_event(u32 key_event, u32 value);
+    void initialize_var(ModuleVar* var);
+    void lookup_var(ModuleVar* var);
+
+private:
+    std::string module_path(const std::string& module) const;
+    PlacedGauge* gauge_for(Element* root);
+    void bind_host_fields(PlacedGauge& gauge);
+    void clear_host_fields(PlacedGauge& gauge);
+    void install_elements(PlacedGauge& gauge, ModuleHandle module_instance);
+    void refresh_elements(PlacedGauge& gauge);
+    void refresh_element(PlacedGauge& gauge, ElementState& state);
+    void release_elements(PlacedGauge& gauge);
+    void service(PlacedGauge& gauge, s32 code, HostWord extra);
+    void update_gauge(PlacedGauge& gauge);
+
+    // Runs gauge code for one instance: its host-owned fields bound to it.
+    template <class Call>
+    void with_gauge(PlacedGauge& gauge, Call&& call);
+
+    EventLog& log_;
+    TokenTable tokens_;
+    std::string modules_folder_ = ".";
+    std::vector<std::unique_ptr<ModuleFile>> modules_;
+    std::vector<std::unique_ptr<PlacedGauge>> gauges_;
+    std::map<s32, bool> windows_;
+    std::function<void(PlacedGauge&)> draw_hook_;
+    std::function<void()> cycle_start_hook_;
+    PlacedGauge* active_ = nullptr;
+    Panel* previous_current_ = nullptr;
+};
+
+// The services table every module gets; its operations reach Panel::current().
+HostServices* host_services_table();
+
+// Loads the bitmap resource of a module as a picture; nullopt when missing.
+std::optional<Picture> load_bitmap(ModuleHandle module, u32 bitmap_id, std::string* error = nullptr);

@@ -1,0 +1,85 @@
+#include "picture.h"
+
+#include <cstring>
+
+namespace {
+
+std::uint32_t read_u32(const unsigned char* p) { return p[0] | p[1] << 8 | p[2] << 16 | std::uint32_t(p[3]) << 24; }
+std::uint16_t read_u16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | p[1] << 8); }
+std::uint32_t rgba(unsigned r, unsigned g, unsigned b) { return r | g << 8 | b << 16 | 0xFF000000u; }
+
+bool fail(std::string* error, const char* message) {
+    if (error != nullptr) *error = message;
+    return false;
+}
+
+}  // namespace
+
+std::optional<Picture> decode_dib(const void* data, std::uint32_t size, std::string* error) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    if (bytes == nullptr || size < 40) return fail(error, "shorter than a bitmap header"), std::nullopt;
+    std::uint32_t header_size = read_u32(bytes);
+    if (header_size < 40 || header_size > size) return fail(error, "bad bitmap header size"), std::nullopt;
+    auto width = static_cast<std::int32_t>(read_u32(bytes + 4));
+    auto height = static_cast<std::int32_t>(read_u32(bytes + 8));
+    std::uint16_t bits = read_u16(bytes + 14);
+    std::uint32_t compression = read_u32(bytes + 16);
+    std::uint32_t colours_used = read_u32(bytes + 32);
+    if (compression != 0) return fail(error, "compressed bitmaps are not supported"), std::nullopt;
+    if (bits != 8 && bits != 24) return fail(error, "only 8- and 24-bit bitmaps are supported"), std::nullopt;
+    bool bottom_up = height > 0;
+    if (height < 0) height = -height;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
+        return fail(error, "bad bitmap dimensions"), std::nullopt;
+
+    std::uint32_t palette_size = bits == 8 ? (colours_used != 0 ? colours_used : 256) : 0;
+    if (palette_size > 256) return fail(error, "palette larger than 256 colours"), std::nullopt;
+    std::uint64_t palette_bytes = std::uint64_t(palette_size) * 4;
+    std::uint64_t stride = (std::uint64_t(width) * bits / 8 + 3) & ~std::uint64_t(3);
+    std::uint64_t needed = header_size + palette_bytes + stride * height;
+    if (needed > size) return fail(error, "bitmap bits run past the resource"), std::nullopt;
+
+    Picture picture;
+    picture.width = width;
+    picture.height = height;
+    picture.source_bits = bits;
+    picture.palette_size = static_cast<int>(palette_size);
+    picture.pixels.resize(static_cast<size_t>(width) * height);
+    const unsigned char* palette = bytes + header_size;
+    const unsigned char* rows = palette + palette_bytes;
+    for (int y = 0; y < height; ++y) {
+        const unsigned char* row = rows + stride * (bottom_up ? height - 1 - y : y);
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t colour;
+            if (bits == 8) {
+                unsigned index = row[x];
+                const unsigned char* entry = index < palette_size ? palette + index * 4 : nullptr;
+                colour = entry != nullptr ? rgba(entry[2], entry[1], entry[0]) : rgba(0, 0, 0);
+            } else {
+                const unsigned char* p = row + x * 3;
+                colour = rgba(p[2], p[1], p[0]);
+            }
+            picture.pixels[static_cast<size_t>(y) * width + x] = colour;
+        }
+    }
+    return picture;
+}
+
+Picture scale_picture(const Picture& source, int width, int height) {
+    if (width == source.width && height == source.height) return source;
+    Picture scaled;
+    scaled.width = width > 0 ? width : 0;
+    scaled.height = height > 0 ? height : 0;
+    scaled.source_bits = source.source_bits;
+    scaled.palette_size = source.palette_size;
+    scaled.pixels.resize(static_cast<size_t>(scaled.width) * scaled.height);
+    if (source.empty()) return scaled;
+    for (int y = 0; y < scaled.height; ++y) {
+        int sy = static_cast<int>(static_cast<long long>(y) * source.height / scaled.height);
+        for (int x = 0; x < scaled.width; ++x) {
+            int sx = static_cast<int>(static_cast<long long>(x) * source.width / scaled.width);
+            scaled.pixels[static_cast<size_t>(y) * scaled.width + x] = source.at(sx, sy);
+        }
+    }
+    return scaled;
+}

@@ -1,0 +1,66 @@
+// A gauge placed on the panel: the host's own state for one instance of a
+// module's gauge, beside the module's static records it reads in place.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "framework/gauge_records.h"
+#include "picture.h"
+
+class ModuleFile;
+
+// The record behind a static image's host_picture: the size at offsets 4
+// and 8 is what gauges read.
+struct HostPictureRecord {
+    HostPictureHead head;
+    u32 bitmap_id;
+};
+
+struct ElementState {
+    Element* element = nullptr;
+    int parent = -1;                  // index of the parent, -1 for the root
+    int depth = 0;                    // steps from the root
+    Picture picture;                  // the bitmap at placed size (picture 0 of an icon)
+    std::vector<Picture> pictures;    // icons: every picture; moving images: strip, window
+    HostPictureRecord host_picture{};
+    std::vector<char> text;           // strings: the buffer behind text_buffer
+    bool text_overflowed = false;     // a hook wrote past char_capacity
+    double value = 0.0;               // icons, needles, strings
+    double value_x = 0.0, value_y = 0.0;  // sliders, moving images
+    double needle_angle = 0.0;        // degrees clockwise from straight up
+    bool refreshed = false;           // a value has been obtained at least once
+
+    ElementKind kind() const { return static_cast<ElementKind>(element->kind); }
+};
+
+struct PlacedGauge {
+    std::string id;
+    ModuleFile* module = nullptr;
+    GaugeHeader* header = nullptr;
+    int x = 0, y = 0;                 // panel pixels
+    int width = 0, height = 0;        // placed size
+    int natural_width = 0, natural_height = 0;  // the background bitmap's size
+    bool has_parameter = false;
+    std::string parameter;
+    int window_id = 0;                // the panel window it sits in (0: the main panel)
+
+    std::vector<ElementState> elements;   // depth first from the root
+    bool installed = false;
+    bool killed = false;
+    bool install_only = false;        // placed by inspect or check: no service codes
+
+    std::vector<ModuleVar*> bound_vars;   // what initialize_var bound, in order
+    MouseRect* mouse_list = nullptr;  // attached click areas
+    bool mouse_active = false;
+
+    bool version_700() const { return header->format_version == GAUGE_VERSION_700; }
+    Element* root() const { return header->root_slot != nullptr ? *header->root_slot : nullptr; }
+    double scale_x() const { return natural_width > 0 ? double(width) / natural_width : 1.0; }
+    double scale_y() const { return natural_height > 0 ? double(height) / natural_height : 1.0; }
+    ElementState* state_of(const Element* element);
+};
+
+const char* element_kind_name(u32 kind);

@@ -1,0 +1,119 @@
+#include "token_table.h"
+
+#include <cmath>
+#include <cstring>
+
+const std::vector<TokenInfo>& known_tokens() {
+    static const std::vector<TokenInfo> tokens = {
+        {1, TokenType::f64, "tick count, +1 at the start of every update cycle", 0},
+        {5, TokenType::f64, "hour-meter accrual gate", 0},
+        {10, TokenType::f64, "panel lights (0 off, 1 on); picks the ADF picture set", 0},
+        {11, TokenType::f64, "strobe lights", 0},
+        {14, TokenType::f64, "landing lights", 0},
+        {16, TokenType::u32, "ADF frequency, one digit per nibble (350 kHz is 0x350)", 0x350},
+        {38, TokenType::u32, "transponder code, one digit per nibble", 0x1200},
+        {39, TokenType::f64, "ADF bearing to the station, degrees", 0},
+        {61, TokenType::f64, "ADF card heading (not used by the gauges)", 0},
+        {83, TokenType::f64, "magnetic heading, degrees", 0},
+        {128, TokenType::f64, "throttle lever position, 0 to 16383", 0},
+        {130, TokenType::f64, "mixture lever position, 0 to 16383", 16383},
+        {132, TokenType::s32, "key switch position, 0 off to 4 start", 0},
+        {135, TokenType::f64, "engine speed as a fraction of token 154, in 1/65535", 0},
+        {141, TokenType::f64, "carburettor heat", 0},
+        {154, TokenType::f64, "engine speed that token 135 = 65535 stands for", 2700},
+        {307, TokenType::s32, "fuel selector: 0 off, 1 both, 2 left, 3 right", 1},
+        {330, TokenType::f64, "flaps lever position, 0 to 16383", 0},
+        {354, TokenType::f64, "marker passage: 0 none, 1 outer, 2 middle, 3 inner", 0},
+        {368, TokenType::f64, "beacon light", 0},
+        {369, TokenType::f64, "taxi lights", 0},
+        {399, TokenType::f64, "first magneto", 0},
+        {400, TokenType::f64, "second magneto", 0},
+        {401, TokenType::f64, "starter engaged", 0},
+        {421, TokenType::f64, "engine running (above 0)", 0},
+        {619, TokenType::f64, "navigation lights", 0},
+        {773, TokenType::f64, "avionics power gate", 0},
+        {783, TokenType::f64, "elevator trim, -0.45 to 0.45", 0},
+        {848, TokenType::f64, "GPS switch", 0},
+    };
+    return tokens;
+}
+
+const char* token_type_name(TokenType type) {
+    switch (type) {
+        case TokenType::u32: return "u32";
+        case TokenType::s32: return "s32";
+        default: return "f64";
+    }
+}
+
+TokenTable::TokenTable() { reset(); }
+
+void TokenTable::reset() {
+    slots_.clear();
+    for (const TokenInfo& token : known_tokens()) {
+        slots_[token.id] = Slot{token.type, 0.0, 0};
+        set(token.id, token.initial);
+    }
+}
+
+TokenTable::Slot& TokenTable::slot(u32 id) {
+    auto found = slots_.find(id);
+    if (found == slots_.end()) found = slots_.emplace(id, Slot{TokenType::f64, 0.0, 0}).first;
+    return found->second;
+}
+
+TokenType TokenTable::type_of(u32 id) const {
+    auto found = slots_.find(id);
+    return found != slots_.end() ? found->second.type : TokenType::f64;
+}
+
+double TokenTable::get(u32 id) const {
+    auto found = slots_.find(id);
+    if (found == slots_.end()) return 0.0;
+    const Slot& s = found->second;
+    switch (s.type) {
+        case TokenType::u32: return static_cast<double>(s.bits);
+        case TokenType::s32: return static_cast<double>(static_cast<std::int32_t>(s.bits));
+        default: return s.f;
+    }
+}
+
+u32 TokenTable::get_u32(u32 id) const {
+    auto found = slots_.find(id);
+    if (found == slots_.end()) return 0;
+    const Slot& s = found->second;
+    if (s.type == TokenType::f64) return static_cast<u32>(static_cast<std::int64_t>(s.f));
+    return s.bits;
+}
+
+void TokenTable::set(u32 id, double value) {
+    Slot& s = slot(id);
+    if (s.type == TokenType::f64) {
+        s.f = value;
+    } else {
+        // Integer tokens keep the low 32 bits of the truncated value.
+        double truncated = std::isfinite(value) ? std::trunc(value) : 0.0;
+        if (truncated > 9.2e18 || truncated < -9.2e18) truncated = 0.0;
+        s.bits = static_cast<std::uint32_t>(static_cast<std::int64_t>(truncated));
+    }
+}
+
+void TokenTable::set_integer(u32 id, std::int64_t value) {
+    Slot& s = slot(id);
+    if (s.type == TokenType::f64)
+        s.f = static_cast<double>(value);
+    else
+        s.bits = static_cast<std::uint32_t>(value);
+}
+
+void TokenTable::read_into(ModuleVar* var) const {
+    auto found = slots_.find(var->token_id);
+    Slot s = found != slots_.end() ? found->second : Slot{TokenType::f64, 0.0, 0};
+    std::memset(var->current, 0, sizeof var->current);
+    if (s.type == TokenType::f64) {
+        std::memcpy(var->current, &s.f, sizeof s.f);
+    } else {
+        std::memcpy(var->current, &s.bits, sizeof s.bits);
+    }
+    var->value_type = static_cast<u32>(s.type);
+}

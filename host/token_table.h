@@ -1,0 +1,50 @@
+// The host's token variables: what lookup_var and initialize_var read.
+// Each token has a fixed type: most hold an f64, some an integer that
+// reaches the gauge as a u32 or s32 in the first four bytes of current.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "framework/gauge_records.h"
+
+enum class TokenType { f64, u32, s32 };
+
+struct TokenInfo {
+    u32 id;
+    TokenType type;
+    const char* role;
+    double initial;
+};
+
+// Every token the gauges of this system read, with its type and role.
+const std::vector<TokenInfo>& known_tokens();
+
+class TokenTable {
+public:
+    TokenTable();
+
+    TokenType type_of(u32 id) const;
+    double get(u32 id) const;                 // the value as an f64
+    u32 get_u32(u32 id) const;
+    void set(u32 id, double value);           // stored in the token's type
+    void set_integer(u32 id, std::int64_t value);
+
+    // Fills current (and the host-owned type word) the way lookup_var does.
+    void read_into(ModuleVar* var) const;
+
+    void reset();
+
+private:
+    struct Slot {
+        TokenType type;
+        double f;
+        std::uint32_t bits;  // integer tokens
+    };
+    Slot& slot(u32 id);
+    std::map<u32, Slot> slots_;
+};
+
+const char* token_type_name(TokenType type);

@@ -1,0 +1,29 @@
+// A panel for the suites: the built modules, the stand-ins wired to its
+// log, and scripts run from text. Each fixture starts with no faults.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "host/panel.h"
+#include "host/scenario.h"
+
+class PanelFixture : public ::testing::Test {
+protected:
+    PanelFixture();
+    ~PanelFixture() override;
+
+    // Runs script lines; fails the test on a script error.
+    void run(const std::string& script);
+    // The log lines (and show lines) since the last call, then forgets them.
+    std::vector<std::string> take_output();
+
+    EventLog log;
+    Panel panel{log};
+    ScenarioRunner runner{panel, nullptr};
+
+private:
+    std::vector<std::string> shown_;
+};
