@@ -1,0 +1,40 @@
+# The build-time generator of the modules' bitmaps and waves. It always
+# runs on the build machine: in a cross build it is compiled with the
+# machine's own compiler.
+file(GLOB_RECURSE GAUGE_RESGEN_SOURCES CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/tools/resgen/*.cpp)
+
+if(CMAKE_CROSSCOMPILING)
+  find_program(GAUGE_BUILD_MACHINE_CXX NAMES g++ c++ REQUIRED NO_CMAKE_FIND_ROOT_PATH)
+  set(GAUGE_RESGEN ${CMAKE_BINARY_DIR}/build-machine-tools/resgen)
+  add_custom_command(
+    OUTPUT ${GAUGE_RESGEN}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/build-machine-tools
+    COMMAND ${GAUGE_BUILD_MACHINE_CXX} -std=c++20 -O2 -I${CMAKE_SOURCE_DIR}
+            ${GAUGE_RESGEN_SOURCES} -o ${GAUGE_RESGEN}
+    DEPENDS ${GAUGE_RESGEN_SOURCES}
+    COMMENT "Building the resource generator for the build machine"
+    VERBATIM)
+  set(GAUGE_RESGEN_DEPENDS ${GAUGE_RESGEN})
+else()
+  add_executable(resgen ${GAUGE_RESGEN_SOURCES})
+  target_include_directories(resgen PRIVATE ${CMAKE_SOURCE_DIR})
+  set(GAUGE_RESGEN $<TARGET_FILE:resgen>)
+  set(GAUGE_RESGEN_DEPENDS resgen)
+endif()
+
+# Generates the resources one manifest lists. Sets, in the caller's scope,
+# <prefix>_NATIVE_SOURCE (the directory compiled into a native module) and
+# <prefix>_RC (the script windres embeds on Windows).
+function(gauge_generate_resources prefix module manifest)
+  set(out ${CMAKE_BINARY_DIR}/resources/${module})
+  add_custom_command(
+    OUTPUT ${out}/native_resources.cpp ${out}/resources.rc
+    COMMAND ${GAUGE_RESGEN} --manifest ${manifest} --out-dir ${out}
+            --native-source ${out}/native_resources.cpp --rc ${out}/resources.rc
+    DEPENDS ${manifest} ${GAUGE_RESGEN_DEPENDS}
+    COMMENT "Generating the resources of ${module}"
+    VERBATIM)
+  set(${prefix}_NATIVE_SOURCE ${out}/native_resources.cpp PARENT_SCOPE)
+  set(${prefix}_RC ${out}/resources.rc PARENT_SCOPE)
+endfunction()
