@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include "tests/support/panel_fixture.h"
+
+namespace {
+
+class PanelTest : public PanelFixture {
+protected:
+    std::string place_error(const std::string& module, const std::string& gauge, const std::string& id = "g") {
+        PlaceRequest request;
+        request.id = id;
+        request.module = module;
+        request.gauge = gauge;
+        std::string error;
+        EXPECT_EQ(panel.place(request, &error), nullptr);
+        return error;
+    }
+};
+
+const char* const landing = "VORNAK LNDG LT SW TOLVANE";
+
+TEST_F(PanelTest, BadPlacementsSayWhy) {
+    EXPECT_EQ(place_error("NO_SUCH_MODULE", landing), "no module file " GAUGE_MODULES_DIR "/NO_SUCH_MODULE.gau");
+    EXPECT_NE(place_error(GAUGE_MODULES_DIR "/libFSSound.so", "x").find("is not a gauge module"), std::string::npos);
+    EXPECT_EQ(place_error("VORNAK_L_LIGHT_SW", "NO SUCH GAUGE"),
+              "module VORNAK_L_LIGHT_SW has no gauge titled \"NO SUCH GAUGE\"");
+    run("place g \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"");
+    EXPECT_EQ(place_error("VORNAK_L_LIGHT_SW", landing), "a gauge named g is already placed");
+}
+
+TEST_F(PanelTest, PicturesAreInstalledAtThePlacedSize) {
+    run("place g \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 0 0 66\n"
+        "place h \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 0 0 33 20");
+    PlacedGauge* big = panel.find_gauge("g");
+    ASSERT_NE(big, nullptr);
+    EXPECT_EQ(big->width, 66);
+    EXPECT_EQ(big->height, 112);
+    EXPECT_EQ(big->elements[0].host_picture.head.size.x, 66);
+    EXPECT_EQ(big->elements[0].host_picture.head.size.y, 112);
+    EXPECT_EQ(big->elements[1].pictures.size(), 2u);
+    EXPECT_EQ(panel.find_gauge("h")->elements[0].host_picture.head.size.y, 20);
+}
+
+TEST_F(PanelTest, KillWithdrawsTheClickAreasAndUnloadWaitsForIt) {
+    run("place g \"VORNAK_PRIMER!VORNAK PRIMER SW TOLVANE\"");
+    std::string error;
+    EXPECT_FALSE(panel.unload_module("VORNAK_PRIMER", &error));
+    EXPECT_EQ(error, "module VORNAK_PRIMER still has gauge g placed");
+    run("kill g\nunload VORNAK_PRIMER");
+    EXPECT_EQ(panel.find_module("VORNAK_PRIMER"), nullptr);
+}
+
+TEST_F(PanelTest, ScriptErrorsNameTheLine) {
+    struct { const char* script; const char* error; } cases[] = {
+        {"cycle\nfrobnicate 1\n", "test:2: unknown command frobnicate"},
+        {"set 14\n", "test:1: usage: set TOKEN VALUE"},
+        {"set 14 one\n", "test:1: bad value one"},
+        {"click nobody 1 2\n", "test:1: no gauge named nobody is placed"},
+        {"fault gremlins\n", "test:1: unknown fault gremlins"},
+        {"place a MODULE_ONLY\n", "test:1: expected MODULE!GAUGE, got MODULE_ONLY"},
+    };
+    for (auto& c : cases) {
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(runner.run_text("test", c.script));
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.error) + "\n");
+    }
+}
+
+}  // namespace
