@@ -15,7 +15,10 @@ if(CMAKE_CROSSCOMPILING)
     DEPENDS ${GAUGE_RESGEN_SOURCES}
     COMMENT "Building the resource generator for the build machine"
     VERBATIM)
-  set(GAUGE_RESGEN_DEPENDS ${GAUGE_RESGEN})
+  # Consumers in other folders need the target for ordering and the file
+  # for rebuilding when the tool changes.
+  add_custom_target(resgen_for_build_machine DEPENDS ${GAUGE_RESGEN})
+  set(GAUGE_RESGEN_DEPENDS resgen_for_build_machine ${GAUGE_RESGEN})
 else()
   add_executable(resgen ${GAUGE_RESGEN_SOURCES})
   target_include_directories(resgen PRIVATE ${CMAKE_SOURCE_DIR})
