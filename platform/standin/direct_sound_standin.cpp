@@ -260,3 +260,11 @@ s32 ds_buffer_restore(SoundBuffer* buffer) {
     buffer->lost = false;
     return DS_OK;
 }
+
+// For the player's tests: what is still alive.
+extern "C" std::uint32_t standin_dsound_live_devices(void) {
+    return static_cast<std::uint32_t>(live_devices.size());
+}
+extern "C" std::uint32_t standin_dsound_live_buffers(void) {
+    return static_cast<std::uint32_t>(live_buffers.size());
+}
