@@ -1,0 +1,180 @@
+// The hour store on its own: what a load takes from the file, saves that
+// fail, the order of save and roll step, and a saver killed mid-run.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <functional>
+#include <optional>
+
+#include "hour_file_helpers.h"
+#include "hour_store.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+using Counters = std::array<s32, HOUR_FILE_INTEGERS>;
+
+Counters counters() { return {drum_thousands, drum_hundreds, drum_tens, drum_units, tenths_count}; }
+
+void set_counters(const Counters& c) {
+    drum_thousands = c[0];
+    drum_hundreds = c[1];
+    drum_tens = c[2];
+    drum_units = c[3];
+    tenths_count = c[4];
+}
+
+constexpr Counters untouched = {7, 13, 19, 25, 31};
+
+class HourStoreTest : public ::testing::Test {
+protected:
+    HourStoreTest() {
+        set_counters(untouched);
+        spin_count = engine_running = gate_now = gate_mark = 0;
+    }
+
+    ScratchFolder folder;
+};
+
+struct LoadCase {
+    const char* name;
+    std::optional<std::string> file;  // none: no hour file
+    Counters loaded;
+    std::string file_after;
+};
+
+TEST_F(HourStoreTest, LoadTakesTheFileAsItIs) {
+    const LoadCase cases[] = {
+        {"no file: created for 0000.1", std::nullopt, {0, 0, 0, 0, 108}, le32({0, 0, 0, 0, 108})},
+        {"20 bytes", le32({6, 12, 18, 24, 500}), {6, 12, 18, 24, 500}, le32({6, 12, 18, 24, 500})},
+        {"any integers are taken", le32({-5, 61, 0x7FFFFFFF, 3, 1080}), {-5, 61, 0x7FFFFFFF, 3, 1080},
+         le32({-5, 61, 0x7FFFFFFF, 3, 1080})},
+        {"an integer cut short", le32({6, 12}) + "\x05", {6, 12, -1, -1, -1}, le32({6, 12}) + "\x05"},
+        {"empty", "", {-1, -1, -1, -1, -1}, ""},
+        {"bytes after the twentieth", le32({1, 2, 3, 4, 5, 99}), {1, 2, 3, 4, 5}, le32({1, 2, 3, 4, 5, 99})},
+    };
+    for (const LoadCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(HOUR_FILE_NAME);
+        if (c.file) write_file(HOUR_FILE_NAME, *c.file);
+        set_counters(untouched);
+        hour_file_load();
+        EXPECT_EQ(counters(), c.loaded);
+        EXPECT_EQ(read_file(HOUR_FILE_NAME), c.file_after);
+        EXPECT_FALSE(fs::exists(HOUR_FILE_TEMP_NAME));
+    }
+}
+
+TEST_F(HourStoreTest, ALoadThatCanNeitherOpenNorCreateKeepsTheCounters) {
+    fs::create_directories(fs::path(HOUR_FILE_TEMP_NAME) / "blocker");
+    hour_file_load();
+    EXPECT_EQ(counters(), untouched);
+    EXPECT_FALSE(fs::exists(HOUR_FILE_NAME));
+}
+
+struct Obstacle {
+    const char* name;
+    std::function<void()> put_in_place;
+    bool hour_file_is_a_folder;
+};
+
+// After a failed save the hour file still holds the previous 20 bytes, the
+// counters are not touched, and counting goes on.
+TEST_F(HourStoreTest, AFailedSaveLeavesThePreviousFileAndTheCounters) {
+    const Obstacle obstacles[] = {
+        {"the temporary file cannot be opened",
+         [] { fs::create_directories(fs::path(HOUR_FILE_TEMP_NAME) / "blocker"); }, false},
+        {"the disk fills up", [] { fs::create_symlink("/dev/full", HOUR_FILE_TEMP_NAME); }, false},
+        {"the hour file cannot be replaced",
+         [] {
+             fs::remove(HOUR_FILE_NAME);
+             fs::create_directories(fs::path(HOUR_FILE_NAME) / "blocker");
+         },
+         true},
+    };
+    const Counters previous = {6, 12, 18, 24, 500};
+    for (const Obstacle& obstacle : obstacles) {
+        SCOPED_TRACE(obstacle.name);
+        fs::remove_all(HOUR_FILE_NAME);
+        fs::remove_all(HOUR_FILE_TEMP_NAME);
+        set_counters(previous);
+        ASSERT_TRUE(hour_file_save());
+        obstacle.put_in_place();
+        set_counters({0, 6, 12, 18, 977});
+
+        EXPECT_FALSE(hour_file_save());
+        EXPECT_EQ(counters(), (Counters{0, 6, 12, 18, 977}));
+        if (obstacle.hour_file_is_a_folder) {
+            EXPECT_TRUE(fs::is_directory(HOUR_FILE_NAME));
+        } else {
+            EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({6, 12, 18, 24, 500}));
+        }
+        // A temporary file of the save's own making is not left behind.
+        if (!fs::is_directory(HOUR_FILE_TEMP_NAME)) {
+            EXPECT_FALSE(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)));
+        }
+        hours_accrue(1.0, 0.0);
+        EXPECT_EQ(counters(), (Counters{0, 6, 12, 18, 978}));
+    }
+}
+
+// The count that reaches 1080 is saved before its roll step, so the file
+// lags one units step; the carry waits for the tenths drum's hook.
+TEST_F(HourStoreTest, TheCountIsSavedBeforeTheRollStepAndCarriedAtTheHook) {
+    set_counters({0, 0, 0, 59, 1079});
+    hours_accrue(1.0, 0.0);
+    EXPECT_EQ(counters(), (Counters{0, 0, 0, 60, 1080}));
+    EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({0, 0, 0, 59, 1080}));
+
+    EXPECT_EQ(tenths_drum_callback(nullptr), 0.0);
+    EXPECT_EQ(counters(), (Counters{0, 0, 6, 0, 0}));
+    hours_accrue(1.0, 0.0);
+    EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({0, 0, 6, 0, 1}));
+}
+
+TEST_F(HourStoreTest, CountersOffTheirStepsNeverCarry) {
+    set_counters({59, -1, 66, 61, 1081});
+    EXPECT_EQ(tenths_drum_callback(nullptr), 1081.0);
+    EXPECT_EQ(counters(), (Counters{59, -1, 66, 61, 1081}));
+}
+
+// A child saves in a loop, each save five equal integers, and is killed
+// with SIGKILL at a different moment each round: the file is always 20
+// bytes and loads as one whole save.
+TEST_F(HourStoreTest, AKilledSaverLeavesAWholeFile) {
+    set_counters({0, 0, 0, 0, 0});
+    ASSERT_TRUE(hour_file_save());
+    s32 highest = 0;
+    for (int round = 0; round < 16; ++round) {
+        SCOPED_TRACE(round);
+        pid_t child = fork();
+        ASSERT_NE(child, -1);
+        if (child == 0) {
+            for (s32 n = 1;; ++n) {
+                set_counters({n, n, n, n, n});
+                hour_file_save();
+            }
+        }
+        usleep(3000 + 1700 * round);
+        kill(child, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+
+        EXPECT_EQ(fs::file_size(HOUR_FILE_NAME), 20u);
+        set_counters(untouched);
+        hour_file_load();
+        Counters loaded = counters();
+        EXPECT_TRUE(std::all_of(loaded.begin(), loaded.end(), [&](s32 v) { return v == loaded[0] && v >= 0; }))
+            << loaded[0] << " " << loaded[1] << " " << loaded[2] << " " << loaded[3] << " " << loaded[4];
+        highest = std::max(highest, loaded[0]);
+    }
+    EXPECT_GT(highest, 0) << "the children never got a save done";
+}
+
+}  // namespace
