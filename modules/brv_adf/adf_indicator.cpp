@@ -8,12 +8,15 @@
 
 #include "adf_module.h"
 
+#include "framework/element_builders.h"
 #include "framework/element_tree.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
 #include "platform/formatted_print.h"
 
 namespace {
+
+constexpr GaugeHeader* OWNER = &adf_indicator_header.header;
 
 constexpr u32 TOKEN_PICTURE_SET = 10;
 constexpr u32 TOKEN_BEARING = 39;
@@ -87,20 +90,6 @@ constexpr v700::NeedleElement needle(u32 bitmap_id, PixelPoint place, PixelPoint
     };
 }
 
-// A one-picture icon that only the hidden bit changes.
-constexpr v700::IconElement overlay_icon(u32 bitmap_id, PixelPoint place, u32 draw_flags, Element** children) {
-    return {
-        .header = {.kind = ELEMENT_ICON, .bitmap_id = bitmap_id, .place = place, .pivot = {0, 0},
-                   .owner = &adf_indicator_header.header, .children = children, .draw_flags = draw_flags},
-        .value_var = {.token_id = 0},
-        .var_hook = nullptr,
-        .selector_mode = 0,
-        .selector_range = 0.0,
-        .picture_count = 1,
-        .element_hook = nullptr,
-    };
-}
-
 // The settings the two readouts share.
 constexpr v700::StringElement readout_string(u32 draw_flags, u32 ink_colour, Element** children) {
     return {
@@ -148,7 +137,7 @@ constinit v700::StaticImageElement face = {
 constinit v700::NeedleElement knob_needle = needle(4102, KNOB_PLACE, KNOB_PIVOT, 0x83, TOKEN_CARD_HEADING,
                                                    knob_table, card_needle_value, knob_needle_children);
 // 2: face overlay of the second set
-constinit v700::IconElement second_set_face = overlay_icon(4127, {0, 0}, 0x40000007, second_set_face_children);
+constinit v700::IconElement second_set_face = overlay_icon(OWNER, 4127, {0, 0}, 0x40000007, second_set_face_children);
 // 3: card knob, second set
 constinit v700::NeedleElement second_set_knob = needle(4124, KNOB_PLACE, KNOB_PIVOT, 0x87, TOKEN_CARD_HEADING,
                                                        knob_table, card_needle_value, second_set_knob_children);
@@ -160,7 +149,7 @@ constinit v700::NeedleElement second_set_card = needle(4112, CARD_PLACE, CARD_PI
 constinit v700::NeedleElement second_set_pointer = needle(4119, POINTER_PLACE, POINTER_PIVOT, 0x87, 0, nullptr,
                                                           pointer_needle_value, second_set_pointer_children);
 // 6: card ring, second set
-constinit v700::IconElement second_set_ring = overlay_icon(4122, {23, 27}, 0x40000007, second_set_ring_children);
+constinit v700::IconElement second_set_ring = overlay_icon(OWNER, 4122, {23, 27}, 0x40000007, second_set_ring_children);
 // 7: heading readout, second set (yellow)
 constinit v700::StringElement second_set_readout = readout_string(0x8006, 0x0000FFFF, second_set_readout_children);
 // 8: card, first set
@@ -171,26 +160,21 @@ constinit v700::NeedleElement first_set_card = needle(4099, CARD_PLACE, CARD_PIV
 constinit v700::NeedleElement first_set_pointer = needle(4105, POINTER_PLACE, POINTER_PIVOT, 0x83, 0, nullptr,
                                                          pointer_needle_value, first_set_pointer_children);
 // 10: card ring, first set
-constinit v700::IconElement first_set_ring = overlay_icon(4108, {23, 27}, 0x40000003, first_set_ring_children);
+constinit v700::IconElement first_set_ring = overlay_icon(OWNER, 4108, {23, 27}, 0x40000003, first_set_ring_children);
 // 11: fixed overlay
-constinit v700::IconElement fixed_overlay = overlay_icon(4130, {16, 8}, 0x3, fixed_overlay_children);
+constinit v700::IconElement fixed_overlay = overlay_icon(OWNER, 4130, {16, 8}, 0x3, fixed_overlay_children);
 // 12: heading readout, first set (white)
 constinit v700::StringElement first_set_readout = readout_string(0x8002, 0x00FFFFFF, nullptr);
 
 Element* adf_indicator_root = &face.header;
 
-constexpr MouseRect click_area(MouseArea area, s32 pointer_shape, u32 event_mask, ClickHandler handler) {
-    return {.entry_type = MOUSE_CLICK_AREA, .area = area, .pointer_shape = pointer_shape, .help_text_id = 0,
-            .event_mask = event_mask, .key_event = 0, .on_click = handler};
-}
-
 constexpr u32 STEPPING_AREA = MOUSE_LEFT_PRESS | MOUSE_LEFT_REPEAT;   // 0x20200000
 
 MouseRect adf_indicator_mouse_rects[] = {
     {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 0, .event_mask = 0},
-    click_area({1, 199, 25, 50},  2, STEPPING_AREA,    card_down_click),
-    click_area({26, 199, 25, 50}, 1, STEPPING_AREA,    card_up_click),
-    click_area({68, 150, 38, 30}, 5, MOUSE_LEFT_PRESS, readout_click),
+    click_area({1, 199, 25, 50}, 2, card_down_click, STEPPING_AREA),
+    click_area({26, 199, 25, 50}, 1, card_up_click, STEPPING_AREA),
+    click_area({68, 150, 38, 30}, 5, readout_click, MOUSE_LEFT_PRESS),
     {.entry_type = MOUSE_GROUP_END, .area = {0, 0, 0, 0}, .pointer_shape = -1, .event_mask = 0},
     {.entry_type = MOUSE_LIST_END, .area = {0, 0, 0, 0}, .pointer_shape = -1, .event_mask = 0},
 };

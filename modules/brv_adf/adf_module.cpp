@@ -15,7 +15,5 @@ void write_boxed_text(Element* string_element, const char* text) {
     string->text_buffer[n] = '\0';
 }
 
-void show_element(Element* root, u32 depth) { clear_element_flags(root, depth, ELEMENT_HIDDEN); }
-void hide_element(Element* root, u32 depth) { set_element_flags(root, depth, ELEMENT_HIDDEN); }
 
 GAUGE_MODULE_LINKAGE(&adf_indicator_header.header, &adf_radio_header.header)

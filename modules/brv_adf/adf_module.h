@@ -16,5 +16,3 @@ extern v700::GaugeHeader adf_radio_header;
 void write_boxed_text(Element* string_element, const char* text);
 
 // Show and hide by depth along the element chain below root.
-void show_element(Element* root, u32 depth);
-void hide_element(Element* root, u32 depth);

@@ -6,6 +6,7 @@
 
 #include "adf_module.h"
 
+#include "framework/element_builders.h"
 #include "framework/element_tree.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
@@ -13,6 +14,8 @@
 #include "platform/formatted_print.h"
 
 namespace {
+
+constexpr GaugeHeader* OWNER = &adf_radio_header.header;
 
 enum FrequencyDigit { HUNDREDS, TENS, UNITS };
 
@@ -54,41 +57,6 @@ void GAUGE_CALL adf_radio_service(GaugeHeader*, s32, HostWord);
 extern v700::StringElement units_digit, tens_digit, hundreds_digit;
 extern v700::IconElement units_knob, tens_knob, hundreds_knob, mode_2_picture, mode_1_picture;
 
-// The settings the three digit strings share.
-constexpr v700::StringElement digit_string(PixelPoint place, Element** children, ElementHook hook) {
-    return {
-        .header = {.kind = ELEMENT_STRING, .bitmap_id = ELEMENT_NO_BITMAP, .place = place, .pivot = {0, 0},
-                   .owner = &adf_radio_header.header, .children = children, .draw_flags = 0x3},
-        .text_vars = {{.token_id = 0}, {.token_id = 0}, {.token_id = 0}},
-        .box_size = {30, 30},
-        .ink_colour = 0x00FFFFFF,
-        .paper_colour = 0x00000000,
-        .accent_colour = 0x0000FFFF,
-        .face_name = "ARIAL",
-        .face_weight = 700,
-        .face_charset = 1,
-        .layout_flags = 0x24,
-        .char_capacity = 1,
-        .element_hook = hook,
-    };
-}
-
-// A one-picture icon that only the hidden bit changes.
-constexpr v700::IconElement overlay_icon(u32 bitmap_id, PixelPoint place, u32 draw_flags, Element** children,
-                                         FailureRecord* failures = nullptr) {
-    return {
-        .header = {.kind = ELEMENT_ICON, .bitmap_id = bitmap_id, .place = place, .pivot = {0, 0},
-                   .owner = &adf_radio_header.header, .children = children, .failure_list = failures,
-                   .draw_flags = draw_flags},
-        .value_var = {.token_id = 0},
-        .var_hook = nullptr,
-        .selector_mode = 0,
-        .selector_range = 0.0,
-        .picture_count = 1,
-        .element_hook = nullptr,
-    };
-}
-
 FailureRecord mode_1_failures[] = {
     {.failure_id = 20, .reaction = 0}, {.failure_id = 21, .reaction = 0}, {.failure_id = 9, .reaction = 0},
     {.failure_id = 16, .reaction = 0}, {.failure_id = 17, .reaction = 0}, {.failure_id = 13, .reaction = 0},
@@ -110,24 +78,19 @@ constinit v700::StaticImageElement face = {
     .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = 8192, .place = {0, 0}, .pivot = {0, 0},
                .owner = &adf_radio_header.header, .children = face_children, .draw_flags = 0x3},
 };
-//                                                    place      children                 hook
-constinit v700::StringElement units_digit    = digit_string({264, 42}, units_digit_children,    units_digit_text);     // 1
-constinit v700::StringElement tens_digit     = digit_string({226, 42}, tens_digit_children,     tens_digit_text);      // 2
-constinit v700::StringElement hundreds_digit = digit_string({189, 42}, hundreds_digit_children, hundreds_digit_text);  // 3
-//                                                    bitmap  place      draw_flags  children
-constinit v700::IconElement units_knob     = overlay_icon(8201, {294, 88}, 0x40000003, units_knob_children);      // 4
-constinit v700::IconElement tens_knob      = overlay_icon(8201, {212, 88}, 0x40000003, tens_knob_children);       // 5
-constinit v700::IconElement hundreds_knob  = overlay_icon(8201, {123, 88}, 0x40000003, hundreds_knob_children);   // 6
-constinit v700::IconElement mode_2_picture = overlay_icon(8195, {56, 144}, 0x40000003, mode_2_picture_children);  // 7
-constinit v700::IconElement mode_1_picture = overlay_icon(8198, {56, 144}, 0x40000003, nullptr,
+//                                                          place      children                 hook               layout
+constinit v700::StringElement units_digit    = digit_string(OWNER, {264, 42}, units_digit_children,    units_digit_text, 0x24);     // 1
+constinit v700::StringElement tens_digit     = digit_string(OWNER, {226, 42}, tens_digit_children,     tens_digit_text, 0x24);      // 2
+constinit v700::StringElement hundreds_digit = digit_string(OWNER, {189, 42}, hundreds_digit_children, hundreds_digit_text, 0x24);  // 3
+//                                                          bitmap  place      draw_flags  children
+constinit v700::IconElement units_knob     = overlay_icon(OWNER, 8201, {294, 88}, 0x40000003, units_knob_children);      // 4
+constinit v700::IconElement tens_knob      = overlay_icon(OWNER, 8201, {212, 88}, 0x40000003, tens_knob_children);       // 5
+constinit v700::IconElement hundreds_knob  = overlay_icon(OWNER, 8201, {123, 88}, 0x40000003, hundreds_knob_children);   // 6
+constinit v700::IconElement mode_2_picture = overlay_icon(OWNER, 8195, {56, 144}, 0x40000003, mode_2_picture_children);  // 7
+constinit v700::IconElement mode_1_picture = overlay_icon(OWNER, 8198, {56, 144}, 0x40000003, nullptr,
                                                           mode_1_failures);                                      // 8
 
 Element* adf_radio_root = &face.header;
-
-constexpr MouseRect click_area(MouseArea area, s32 pointer_shape, ClickHandler handler) {
-    return {.entry_type = MOUSE_CLICK_AREA, .area = area, .pointer_shape = pointer_shape, .help_text_id = 0,
-            .event_mask = MOUSE_LEFT_PRESS, .key_event = 0, .on_click = handler};
-}
 
 MouseRect adf_radio_mouse_rects[] = {
     {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 0},
@@ -242,13 +205,6 @@ void take_host_frequency(void) {
     freq_read = 1;
 }
 
-void show_if(Element* root, u32 depth, bool shown) {
-    if (shown)
-        show_element(root, depth);
-    else
-        hide_element(root, depth);
-}
-
 void update(Element* root) {
     if (freq_read == 0) take_host_frequency();
 
@@ -268,7 +224,7 @@ void update(Element* root) {
         default: break;
     }
 
-    for (FrequencyDigit digit : {HUNDREDS, TENS, UNITS}) show_if(root, DEPTH_KNOB_PICTURE[digit], knob_phase[digit] == 1);
+    for (FrequencyDigit digit : {HUNDREDS, TENS, UNITS}) show_element_if(root, DEPTH_KNOB_PICTURE[digit], knob_phase[digit] == 1);
 }
 
 void GAUGE_CALL adf_radio_service(GaugeHeader* header, s32 service_code, HostWord) {

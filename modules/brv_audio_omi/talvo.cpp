@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "framework/element_builders.h"
 #include "framework/element_tree.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
@@ -37,22 +38,8 @@ s32 GAUGE_CALL test_test_click(PixelPoint*, u32);
 void GAUGE_CALL talvo_service(GaugeHeader*, s32, HostWord);
 
 extern v700::GaugeHeader talvo_header;
+constexpr GaugeHeader* OWNER = &talvo_header.header;
 extern v700::IconElement test_at_test, test_at_normal, marker_at_on, right_lamp, middle_lamp, left_lamp;
-
-// A one-picture icon that only the hidden bit changes.
-constexpr v700::IconElement overlay_icon(u32 bitmap_id, PixelPoint place, u32 draw_flags, Element** children) {
-    return {
-        .header = {.kind = ELEMENT_ICON, .bitmap_id = bitmap_id, .place = place, .pivot = {0, 0},
-                   .owner = &talvo_header.header, .children = children, .failure_list = nullptr,
-                   .draw_flags = draw_flags},
-        .value_var = {.token_id = 0},
-        .var_hook = nullptr,
-        .selector_mode = 0,
-        .selector_range = 0.0,
-        .picture_count = 1,
-        .element_hook = nullptr,
-    };
-}
 
 // The element chain: each element's only child is the next deeper one.
 Element* face_children[] = {&test_at_test.header, nullptr};
@@ -67,20 +54,15 @@ constinit v700::StaticImageElement face = {
     .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = 4096, .place = {0, 0}, .pivot = {0, 0},
                .owner = &talvo_header.header, .children = face_children, .draw_flags = 0x3},
 };
-//                                                   bitmap  place      draw_flags  children
-constinit v700::IconElement test_at_test   = overlay_icon(4102, {86, 64},  0x3, test_at_test_children);    // 1
-constinit v700::IconElement test_at_normal = overlay_icon(4101, {84, 52},  0x3, test_at_normal_children);  // 2
-constinit v700::IconElement marker_at_on   = overlay_icon(4100, {30, 57},  0x3, marker_at_on_children);    // 3
-constinit v700::IconElement right_lamp     = overlay_icon(4097, {124, 26}, 0x7, right_lamp_children);      // 4
-constinit v700::IconElement middle_lamp    = overlay_icon(4098, {80, 25},  0x7, middle_lamp_children);     // 5
-constinit v700::IconElement left_lamp      = overlay_icon(4099, {39, 26},  0x7, nullptr);                  // 6
+//                                                          bitmap  place      draw_flags  children
+constinit v700::IconElement test_at_test   = overlay_icon(OWNER, 4102, {86, 64},  0x3, test_at_test_children);    // 1
+constinit v700::IconElement test_at_normal = overlay_icon(OWNER, 4101, {84, 52},  0x3, test_at_normal_children);  // 2
+constinit v700::IconElement marker_at_on   = overlay_icon(OWNER, 4100, {30, 57},  0x3, marker_at_on_children);    // 3
+constinit v700::IconElement right_lamp     = overlay_icon(OWNER, 4097, {124, 26}, 0x7, right_lamp_children);      // 4
+constinit v700::IconElement middle_lamp    = overlay_icon(OWNER, 4098, {80, 25},  0x7, middle_lamp_children);     // 5
+constinit v700::IconElement left_lamp      = overlay_icon(OWNER, 4099, {39, 26},  0x7, nullptr);                  // 6
 
 Element* talvo_root = &face.header;
-
-constexpr MouseRect click_area(MouseArea area, s32 pointer_shape, ClickHandler handler) {
-    return {.entry_type = MOUSE_CLICK_AREA, .area = area, .pointer_shape = pointer_shape, .help_text_id = 0,
-            .event_mask = MOUSE_LEFT_PRESS, .key_event = 0, .on_click = handler};
-}
 
 MouseRect talvo_mouse_rects[] = {
     {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 0},
@@ -138,30 +120,20 @@ s32 truncated(f64 value) {
     return static_cast<s32>(value);
 }
 
-void show(Element* root, u32 depth) { clear_element_flags(root, depth, ELEMENT_HIDDEN); }
-void hide(Element* root, u32 depth) { set_element_flags(root, depth, ELEMENT_HIDDEN); }
-
-void show_if(Element* root, u32 depth, bool shown) {
-    if (shown)
-        show(root, depth);
-    else
-        hide(root, depth);
-}
-
 void lamps(Element* root, bool left, bool middle, bool right) {
-    show_if(root, DEPTH_LEFT_LAMP, left);
-    show_if(root, DEPTH_MIDDLE_LAMP, middle);
-    show_if(root, DEPTH_RIGHT_LAMP, right);
+    show_element_if(root, DEPTH_LEFT_LAMP, left);
+    show_element_if(root, DEPTH_MIDDLE_LAMP, middle);
+    show_element_if(root, DEPTH_RIGHT_LAMP, right);
 }
 
 void update(Element* root) {
-    show_if(root, DEPTH_MARKER_ON, marker_on == 1);
+    show_element_if(root, DEPTH_MARKER_ON, marker_on == 1);
     if (lamp_test == 1) {
-        show(root, DEPTH_TEST_AT_TEST);
-        hide(root, DEPTH_TEST_AT_NORMAL);
+        show_element(root, DEPTH_TEST_AT_TEST);
+        hide_element(root, DEPTH_TEST_AT_NORMAL);
     } else if (lamp_test == 0) {
-        show(root, DEPTH_TEST_AT_NORMAL);
-        hide(root, DEPTH_TEST_AT_TEST);
+        show_element(root, DEPTH_TEST_AT_NORMAL);
+        hide_element(root, DEPTH_TEST_AT_TEST);
     }
 
     host_lookup_var(&power_gate);

@@ -3,6 +3,7 @@
 // host only on ident, with the unit on and the power gate at exactly 1.0.
 #include <initializer_list>
 
+#include "framework/element_builders.h"
 #include "framework/element_tree.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
@@ -57,43 +58,9 @@ s32 GAUGE_CALL units_up_click(PixelPoint*, u32);
 void GAUGE_CALL xpndr_service(GaugeHeader*, s32, HostWord);
 
 extern v700::GaugeHeader xpndr_header;
+constexpr GaugeHeader* OWNER = &xpndr_header.header;
 extern v700::StringElement units_digit, tens_digit, hundreds_digit, thousands_digit;
 extern v700::IconElement units_knob, tens_knob, hundreds_knob, thousands_knob, reply_lamp, on_picture;
-
-// The settings the four digit strings share.
-constexpr v700::StringElement digit_string(PixelPoint place, Element** children, ElementHook hook) {
-    return {
-        .header = {.kind = ELEMENT_STRING, .bitmap_id = ELEMENT_NO_BITMAP, .place = place, .pivot = {0, 0},
-                   .owner = &xpndr_header.header, .children = children, .draw_flags = 0x3},
-        .text_vars = {{.token_id = 0}, {.token_id = 0}, {.token_id = 0}},
-        .box_size = {30, 30},
-        .ink_colour = 0x00FFFFFF,
-        .paper_colour = 0x00000000,
-        .accent_colour = 0x0000FFFF,
-        .face_name = "ARIAL",
-        .face_weight = 700,
-        .face_charset = 1,
-        .layout_flags = 0x25,
-        .char_capacity = 1,
-        .element_hook = hook,
-    };
-}
-
-// A one-picture icon that only the hidden bit changes.
-constexpr v700::IconElement overlay_icon(u32 bitmap_id, PixelPoint place, u32 draw_flags, Element** children,
-                                         FailureRecord* failures = nullptr) {
-    return {
-        .header = {.kind = ELEMENT_ICON, .bitmap_id = bitmap_id, .place = place, .pivot = {0, 0},
-                   .owner = &xpndr_header.header, .children = children, .failure_list = failures,
-                   .draw_flags = draw_flags},
-        .value_var = {.token_id = 0},
-        .var_hook = nullptr,
-        .selector_mode = 0,
-        .selector_range = 0.0,
-        .picture_count = 1,
-        .element_hook = nullptr,
-    };
-}
 
 FailureRecord on_picture_failures[] = {
     {.failure_id = 20, .reaction = 0}, {.failure_id = 21, .reaction = 0}, {.failure_id = 9, .reaction = 0},
@@ -118,26 +85,21 @@ constinit v700::StaticImageElement face = {
     .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = 4096, .place = {0, 0}, .pivot = {0, 0},
                .owner = &xpndr_header.header, .children = face_children, .draw_flags = 0x3},
 };
-//                                                     place      children                  hook
-constinit v700::StringElement units_digit     = digit_string({396, 27}, units_digit_children,     units_digit_text);      // 1
-constinit v700::StringElement tens_digit      = digit_string({324, 27}, tens_digit_children,      tens_digit_text);       // 2
-constinit v700::StringElement hundreds_digit  = digit_string({245, 27}, hundreds_digit_children,  hundreds_digit_text);   // 3
-constinit v700::StringElement thousands_digit = digit_string({170, 27}, thousands_digit_children, thousands_digit_text);  // 4
-//                                                    bitmap  place      draw_flags  children
-constinit v700::IconElement units_knob     = overlay_icon(4102, {394, 55}, 0x3,        units_knob_children);      // 5
-constinit v700::IconElement tens_knob      = overlay_icon(4102, {319, 55}, 0x40000003, tens_knob_children);       // 6
-constinit v700::IconElement hundreds_knob  = overlay_icon(4102, {243, 55}, 0x40000003, hundreds_knob_children);   // 7
-constinit v700::IconElement thousands_knob = overlay_icon(4102, {166, 55}, 0x40000003, thousands_knob_children);  // 8
-constinit v700::IconElement reply_lamp     = overlay_icon(4105, {43, 13},  0x40000007, reply_lamp_children);      // 9
-constinit v700::IconElement on_picture     = overlay_icon(4099, {50, 49},  0x40000003, nullptr,
+//                                                           place      children                  hook                  layout
+constinit v700::StringElement units_digit     = digit_string(OWNER, {396, 27}, units_digit_children,     units_digit_text, 0x25);      // 1
+constinit v700::StringElement tens_digit      = digit_string(OWNER, {324, 27}, tens_digit_children,      tens_digit_text, 0x25);       // 2
+constinit v700::StringElement hundreds_digit  = digit_string(OWNER, {245, 27}, hundreds_digit_children,  hundreds_digit_text, 0x25);   // 3
+constinit v700::StringElement thousands_digit = digit_string(OWNER, {170, 27}, thousands_digit_children, thousands_digit_text, 0x25);  // 4
+//                                                          bitmap  place      draw_flags  children
+constinit v700::IconElement units_knob     = overlay_icon(OWNER, 4102, {394, 55}, 0x3,        units_knob_children);      // 5
+constinit v700::IconElement tens_knob      = overlay_icon(OWNER, 4102, {319, 55}, 0x40000003, tens_knob_children);       // 6
+constinit v700::IconElement hundreds_knob  = overlay_icon(OWNER, 4102, {243, 55}, 0x40000003, hundreds_knob_children);   // 7
+constinit v700::IconElement thousands_knob = overlay_icon(OWNER, 4102, {166, 55}, 0x40000003, thousands_knob_children);  // 8
+constinit v700::IconElement reply_lamp     = overlay_icon(OWNER, 4105, {43, 13},  0x40000007, reply_lamp_children);      // 9
+constinit v700::IconElement on_picture     = overlay_icon(OWNER, 4099, {50, 49},  0x40000003, nullptr,
                                                           on_picture_failures);                                  // 10
 
 Element* xpndr_root = &face.header;
-
-constexpr MouseRect click_area(MouseArea area, s32 pointer_shape, ClickHandler handler) {
-    return {.entry_type = MOUSE_CLICK_AREA, .area = area, .pointer_shape = pointer_shape, .help_text_id = 0,
-            .event_mask = MOUSE_LEFT_PRESS, .key_event = 0, .on_click = handler};
-}
 
 MouseRect xpndr_mouse_rects[] = {
     {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 0},
@@ -251,9 +213,6 @@ void take_host_code(void) {
     code_read = 1;
 }
 
-void show(Element* root, u32 depth) { clear_element_flags(root, depth, ELEMENT_HIDDEN); }
-void hide(Element* root, u32 depth) { set_element_flags(root, depth, ELEMENT_HIDDEN); }
-
 void update(Element* root) {
     host_lookup_var(&power_gate);
     host_lookup_var(&tick_count);
@@ -262,7 +221,7 @@ void update(Element* root) {
     bool gate_exactly_one = module_var_f64(&power_gate) == 1.0;
     if (ident_pending == 1 && gate_exactly_one && power_on == 1) {
         ident_pending = 0;
-        show(root, DEPTH_REPLY_LAMP);
+        show_element(root, DEPTH_REPLY_LAMP);
         // Unsigned, so a digit taken from a wide host word wraps back into
         // the word it came from.
         u32 code = static_cast<u32>(code_digits[THOUSANDS]) * 4096 + static_cast<u32>(code_digits[HUNDREDS]) * 256 +
@@ -271,23 +230,23 @@ void update(Element* root) {
     }
 
     if (module_var_f64(&tick_count) == reply_off_count) {
-        hide(root, DEPTH_REPLY_LAMP);
+        hide_element(root, DEPTH_REPLY_LAMP);
         reply_off_count = NO_LAMP_TIME;
     }
 
     if (power_on == 1) {
-        show(root, DEPTH_ON_PICTURE);
+        show_element(root, DEPTH_ON_PICTURE);
     } else {
-        hide(root, DEPTH_ON_PICTURE);
-        hide(root, DEPTH_REPLY_LAMP);
+        hide_element(root, DEPTH_ON_PICTURE);
+        hide_element(root, DEPTH_REPLY_LAMP);
         reply_off_count = NO_LAMP_TIME;
     }
 
     for (CodeDigit digit : {THOUSANDS, HUNDREDS, TENS, UNITS}) {
         if (knob_phase[digit] == 1)
-            show(root, DEPTH_KNOB_PICTURE[digit]);
+            show_element(root, DEPTH_KNOB_PICTURE[digit]);
         else
-            hide(root, DEPTH_KNOB_PICTURE[digit]);
+            hide_element(root, DEPTH_KNOB_PICTURE[digit]);
     }
 }
 
