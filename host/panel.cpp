@@ -362,6 +362,11 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
             bool guard_intact = std::all_of(state.text.end() - TEXT_GUARD_BYTES, state.text.end(),
                                             [](char c) { return c == TEXT_GUARD; });
             state.text_overflowed = !ended || !guard_intact;
+            if (state.text_overflowed && !state.overflow_reported) {
+                state.overflow_reported = true;
+                std::fprintf(stderr, "panel-host: warning: gauge %s: a string hook wrote past its %u characters\n",
+                             gauge.id.c_str(), capacity);
+            }
             if (state.text_overflowed) {
                 state.text[capacity] = '\0';
                 std::fill(state.text.end() - TEXT_GUARD_BYTES, state.text.end(), TEXT_GUARD);

@@ -28,6 +28,7 @@ struct ElementState {
     HostPictureRecord host_picture{};
     std::vector<char> text;           // strings: the buffer behind text_buffer
     bool text_overflowed = false;     // a hook wrote past char_capacity
+    bool overflow_reported = false;
     double value = 0.0;               // icons, needles, strings
     double value_x = 0.0, value_y = 0.0;  // sliders, moving images
     double needle_angle = 0.0;        // degrees clockwise from straight up

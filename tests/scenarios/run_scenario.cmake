@@ -6,8 +6,15 @@ set(expected_status 0)
 if(EXISTS ${status_file})
   file(STRINGS ${status_file} expected_status LIMIT_COUNT 1)
 endif()
+# NAME.args: further arguments of `run`, given before the script.
+string(REGEX REPLACE "\\.expected$" ".args" args_file ${EXPECTED})
+set(extra_args "")
+if(EXISTS ${args_file})
+  file(READ ${args_file} extra_args)
+  separate_arguments(extra_args UNIX_COMMAND "${extra_args}")
+endif()
 execute_process(
-  COMMAND ${HOST} run ${SCRIPT}
+  COMMAND ${HOST} run ${extra_args} ${SCRIPT}
   WORKING_DIRECTORY ${SCRATCH}
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
