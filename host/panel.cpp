@@ -83,7 +83,14 @@ std::optional<Picture> load_bitmap(ModuleHandle module, u32 bitmap_id, std::stri
 Panel::Panel(EventLog& log) : log_(log), previous_current_(current_panel) { current_panel = this; }
 
 Panel::~Panel() {
-    gauges_.clear();
+    // The panel closes: gauges still placed get service code 12 and kill, in
+    // placement order, so they release what they hold; what they do then is
+    // no longer part of the log.
+    log_.stream_to(nullptr);
+    while (!gauges_.empty()) {
+        std::string ignored;
+        if (!kill(gauges_.front()->id, &ignored)) gauges_.erase(gauges_.begin());
+    }
     while (!modules_.empty()) modules_.pop_back();
     if (current_panel == this) current_panel = previous_current_;
 }
