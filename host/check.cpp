@@ -7,7 +7,9 @@
 #include "panel.h"
 #include "record_tree.h"
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+#else
 #include <dlfcn.h>
 #endif
 
@@ -62,7 +64,13 @@ private:
             std::string(first.dli_fname).find(module_.name()) == std::string::npos)
             defect(what + " does not lie inside the module (" + std::to_string(size) + " bytes)");
 #else
-        (void)record, (void)size, (void)what;
+        // Both ends in the image the module's handle names.
+        auto image_of = [](const void* address) -> const void* {
+            MEMORY_BASIC_INFORMATION region{};
+            return VirtualQuery(address, &region, sizeof region) != 0 ? region.AllocationBase : nullptr;
+        };
+        if (image_of(record) != module_.handle() || image_of(static_cast<const char*>(record) + size - 1) != module_.handle())
+            defect(what + " does not lie inside the module (" + std::to_string(size) + " bytes)");
 #endif
     }
 

@@ -3,13 +3,24 @@
 #include <cstdlib>
 #include <filesystem>
 
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
 namespace fs = std::filesystem;
 
 namespace {
 
 fs::path program_folder(const char* program_path) {
     std::error_code error;
+#if defined(_WIN32)
+    char module_path[MAX_PATH] = "";
+    DWORD length = GetModuleFileNameA(nullptr, module_path, sizeof module_path);
+    fs::path self = length > 0 && length < sizeof module_path ? fs::path(module_path) : fs::path();
+    if (self.empty()) error = std::make_error_code(std::errc::no_such_file_or_directory);
+#else
     fs::path self = fs::read_symlink("/proc/self/exe", error);
+#endif
     if (error) self = fs::absolute(program_path != nullptr ? program_path : ".", error);
     return self.parent_path();
 }

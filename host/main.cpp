@@ -7,9 +7,9 @@
 
 #include "check.h"
 #include "host_paths.h"
+#include "host_platform.h"
 #include "inspect.h"
 #include "panel.h"
-#include "platform/standin/standin_control.h"
 #include "scenario.h"
 
 namespace {
@@ -23,8 +23,6 @@ int usage() {
     std::fputs(usage_text, stderr);
     return 2;
 }
-
-void log_to_panel(void* context, const char* line) { static_cast<EventLog*>(context)->add(line); }
 
 int run(const char* program, std::vector<std::string> args) {
     std::string modules = default_modules_folder(program), data = default_data_folder(program);
@@ -43,17 +41,14 @@ int run(const char* program, std::vector<std::string> args) {
 
     EventLog log;
     log.stream_to(stdout);
-    standin_set_log_sink(log_to_panel, &log);
-    standin_set_data_folder(data.c_str());
+    host_platform_open(log, data);
     int status = 0;
     {
         Panel panel(log);
         panel.set_modules_folder(modules);
-        panel.set_cycle_start_hook([] { standin_begin_cycle(); });
-        static int main_window;
-        standin_register_window("FS98MAIN", &main_window);
+        panel.set_cycle_start_hook(host_platform_begin_cycle);
         ScenarioRunner runner(panel, stdout);
-        runner.set_fault_handler([](const std::string& name) { return standin_set_fault_by_name(name.c_str()); });
+        if (auto faults = host_platform_fault_handler()) runner.set_fault_handler(faults);
         for (const std::string& script : scripts) {
             if (!runner.run_file(script)) {
                 status = 2;
@@ -61,7 +56,7 @@ int run(const char* program, std::vector<std::string> args) {
             }
         }
     }
-    standin_set_log_sink(nullptr, nullptr);
+    host_platform_close();
     return status;
 }
 
