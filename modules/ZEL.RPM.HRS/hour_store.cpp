@@ -5,6 +5,7 @@
 
 #include <cstdio>
 
+#include "framework/host_values.h"
 #include "platform/file_replace.h"
 
 s32 drum_thousands = 0;
@@ -31,13 +32,6 @@ static constexpr s32 SPIN_WRAP = 1800;
 // as the 32-bit machine's do instead of overflowing.
 static s32 wrapping_add(s32 value, s32 step) {
     return static_cast<s32>(static_cast<u32>(value) + static_cast<u32>(step));
-}
-
-// Toward zero; a value with no 32-bit integer part (NaN, out of range)
-// gives 0x80000000 as the processor's conversion does.
-static s32 truncate_to_s32(f64 value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return static_cast<s32>(0x80000000u);
-    return static_cast<s32>(value);
 }
 
 // Once the end of the file (or an error) has been met, this integer and

@@ -10,6 +10,7 @@
 
 #include "framework/element_builders.h"
 #include "framework/element_tree.h"
+#include "framework/host_values.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
 #include "platform/formatted_print.h"
@@ -216,21 +217,11 @@ s32 GAUGE_CALL readout_click(PixelPoint*, u32) {
 
 // Service code 6.
 
-// Truncation toward zero that stays defined for any f64 the host holds:
-// out of range saturates, and a value that is no number reads as -1,
-// which is neither a power level of 1 nor a picture set.
-s32 truncated(f64 value) {
-    if (std::isnan(value)) return -1;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return static_cast<s32>(value);
-}
-
 void update(Element* root) {
     host_lookup_var(&power_gate);
     host_lookup_var(&picture_set_var);
-    power_level = truncated(module_var_f64(&power_gate));
-    picture_set = truncated(module_var_f64(&picture_set_var));
+    power_level = truncate_to_s32(module_var_f64(&power_gate));
+    picture_set = truncate_to_s32(module_var_f64(&picture_set_var));
 
     host_lookup_var(&bearing_var);
     bearing = power_level == 1 && receiver_on == 1 ? module_var_f64(&bearing_var) : 0.0;

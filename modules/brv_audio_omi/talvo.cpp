@@ -6,6 +6,7 @@
 
 #include "framework/element_builders.h"
 #include "framework/element_tree.h"
+#include "framework/host_values.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
 #include "framework/module_exports.h"
@@ -110,16 +111,6 @@ s32 GAUGE_CALL test_normal_click(PixelPoint*, u32) {
 
 // Service codes.
 
-// Truncation toward zero that stays defined for any f64 the host holds:
-// out of range saturates, and a value that is no number reads as -1, which
-// is no lamp number and so freezes the lamps.
-s32 truncated(f64 value) {
-    if (std::isnan(value)) return -1;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return static_cast<s32>(value);
-}
-
 void lamps(Element* root, bool left, bool middle, bool right) {
     show_element_if(root, DEPTH_LEFT_LAMP, left);
     show_element_if(root, DEPTH_MIDDLE_LAMP, middle);
@@ -143,7 +134,7 @@ void update(Element* root) {
     }
 
     host_lookup_var(&marker_state);
-    s32 m = truncated(module_var_f64(&marker_state));
+    s32 m = truncate_to_s32(module_var_f64(&marker_state));
     if (lamp_test == 1) {
         lamps(root, true, true, true);
         return;

@@ -7,6 +7,7 @@
 #include "framework/element_tree.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
+#include "framework/host_values.h"
 #include "pellomar.h"
 
 static constexpr u32 THROTTLE_TOKEN = 128;
@@ -69,7 +70,7 @@ static s32 GAUGE_CALL throttle_drag(PixelPoint* position, u32) {
     if (offset == 0 || offset >= LEVER_OFFSET_LIMIT) return 0;
     f64 scale = height * LEVER_SCALE;
     f64 value = (THROTTLE_TRAVEL / scale) * offset;
-    host_trigger_key_event(THROTTLE_SET_EVENT, static_cast<u32>(truncate_s32(value)));
+    host_trigger_key_event(THROTTLE_SET_EVENT, static_cast<u32>(truncate_to_s32(value)));
     return 0;
 }
 
@@ -85,7 +86,7 @@ static s32 GAUGE_CALL mixture_drag(PixelPoint* position, u32) {
         std::fclose(trace);
     }
     if (offset != 0 && offset < LEVER_OFFSET_LIMIT)
-        host_trigger_key_event(MIXTURE_SET_EVENT, static_cast<u32>(truncate_s32((MIXTURE_TRAVEL / scale) * offset)));
+        host_trigger_key_event(MIXTURE_SET_EVENT, static_cast<u32>(truncate_to_s32((MIXTURE_TRAVEL / scale) * offset)));
     return 0;
 }
 

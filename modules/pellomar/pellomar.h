@@ -14,5 +14,3 @@ extern v700::GaugeHeader mixt_header;
 f64 token_value(u32 token_id);
 
 // Toward zero, as the x86 conversion does: out of range (or NaN) gives
-// the integer indefinite 0x80000000 instead of undefined behaviour.
-s32 truncate_s32(f64 value);

@@ -10,10 +10,5 @@ f64 token_value(u32 token_id) {
     return module_var_f64(&var);
 }
 
-s32 truncate_s32(f64 value) {
-    if (!(value > -2147483649.0 && value < 2147483648.0)) return static_cast<s32>(0x80000000u);
-    return static_cast<s32>(value);
-}
-
 GAUGE_MODULE_LINKAGE(&plsw_header.header, &gpsw_header.header, &igns_header.header, &thrt_header.header,
                      &mixt_header.header)

@@ -2,6 +2,7 @@
 // whenever the shown state changes, whatever changed it. "IGNS": the
 // ignition key, five pictures from the magnetos and the starter.
 #include "framework/host_calls.h"
+#include "framework/host_values.h"
 #include "framework/lifecycle_700.h"
 #include "pellomar.h"
 #include "wave_player.h"
@@ -27,7 +28,7 @@ static s32 gpsw_last_value = 0;
 // --- hooks and handlers ---
 
 static f64 GAUGE_CALL plsw_icon_callback(Element*) {
-    s32 value = truncate_s32(token_value(PANEL_LIGHT_TOKEN));
+    s32 value = truncate_to_s32(token_value(PANEL_LIGHT_TOKEN));
     if (value != plsw_last_value) {
         click_sound_play();
         plsw_last_value = value;
@@ -36,7 +37,7 @@ static f64 GAUGE_CALL plsw_icon_callback(Element*) {
 }
 
 static f64 GAUGE_CALL gpsw_icon_callback(Element*) {
-    s32 value = truncate_s32(token_value(GPS_SWITCH_TOKEN));
+    s32 value = truncate_to_s32(token_value(GPS_SWITCH_TOKEN));
     if (value != gpsw_last_value) {
         click_sound_play();
         gpsw_last_value = value;
