@@ -438,30 +438,35 @@ void Panel::cycle(int count) {
     }
 }
 
-bool Panel::pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits) {
-    if (!gauge.mouse_active || gauge.mouse_list == nullptr) return false;
+const MouseRect* Panel::area_at(const PlacedGauge& gauge, int x, int y, u32 event_bits) const {
+    if (!gauge.mouse_active || gauge.mouse_list == nullptr) return nullptr;
     double sx = gauge.scale_x(), sy = gauge.scale_y();
     for (size_t i = 0; i < MAX_MOUSE_RECTS; ++i) {
-        MouseRect& rect = gauge.mouse_list[i];
+        const MouseRect& rect = gauge.mouse_list[i];
         if (rect.entry_type == MOUSE_LIST_END) break;
         if (rect.entry_type != MOUSE_CLICK_AREA) continue;
         bool inside = x >= rect.area.x * sx && x < (rect.area.x + rect.area.width) * sx &&
                       y >= rect.area.y * sy && y < (rect.area.y + rect.area.height) * sy;
         // Areas that follow the pointer take the press that starts a drag too.
-        bool answers = (rect.event_mask & event_bits) != 0 ||
+        bool answers = event_bits == 0 || (rect.event_mask & event_bits) != 0 ||
                        (event_bits == MOUSE_LEFT_PRESS && (rect.event_mask & MOUSE_LEFT_DRAG) != 0);
-        if (!inside || !answers) continue;
-        if (rect.on_click != nullptr) {
-            with_gauge(gauge, [&] {
-                PixelPoint position{x, y};
-                rect.on_click(&position, event_bits);
-            });
-        } else if (rect.key_event != 0) {
-            trigger_key_event(rect.key_event, 0);
-        }
-        return true;
+        if (inside && answers) return &rect;
     }
-    return false;
+    return nullptr;
+}
+
+bool Panel::pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits) {
+    const MouseRect* rect = event_bits != 0 ? area_at(gauge, x, y, event_bits) : nullptr;
+    if (rect == nullptr) return false;
+    if (rect->on_click != nullptr) {
+        with_gauge(gauge, [&] {
+            PixelPoint position{x, y};
+            rect->on_click(&position, event_bits);
+        });
+    } else if (rect->key_event != 0) {
+        trigger_key_event(rect->key_event, 0);
+    }
+    return true;
 }
 
 bool Panel::kill(const std::string& id, std::string* error) {

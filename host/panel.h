@@ -52,6 +52,10 @@ public:
     void cycle(int count = 1);
     // A pointer event at placed pixel x, y of a gauge; true when an area took it.
     bool pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits);
+    // The click area a pointer event at placed pixel x, y would reach: the
+    // first active one in list order that contains the point and answers
+    // event_bits (0: any area); null when none. Dispatches nothing.
+    const MouseRect* area_at(const PlacedGauge& gauge, int x, int y, u32 event_bits) const;
     bool kill(const std::string& id, std::string* error);
 
     // One line per element, depth first: "elem N KIND hidden=H value=V".
