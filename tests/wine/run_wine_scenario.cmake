@@ -1,0 +1,49 @@
+# Runs one scenario through the Win32 panel-host.exe under Wine, against
+# the real DLLs, in a fresh scratch folder, and compares its output with
+# the scenario's .expected (the native host's output) after the log filter
+# of log_filter.cmake. NAME.status and NAME.args count as natively.
+include(${CMAKE_CURRENT_LIST_DIR}/wine_env.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/log_filter.cmake)
+if(WINE_SKIP)
+  message("Wine runs skipped: ${WINE_SKIP}")
+  return()
+endif()
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+string(REGEX REPLACE "\\.expected$" ".status" status_file ${EXPECTED})
+set(expected_status 0)
+if(EXISTS ${status_file})
+  file(STRINGS ${status_file} expected_status LIMIT_COUNT 1)
+endif()
+string(REGEX REPLACE "\\.expected$" ".args" args_file ${EXPECTED})
+set(extra_args "")
+if(EXISTS ${args_file})
+  file(READ ${args_file} extra_args)
+  separate_arguments(extra_args UNIX_COMMAND "${extra_args}")
+endif()
+execute_process(
+  COMMAND ${WINE} ${WINE_HOST} run ${extra_args} ${SCRIPT}
+  WORKING_DIRECTORY ${SCRATCH}
+  OUTPUT_VARIABLE output
+  ERROR_VARIABLE errors
+  RESULT_VARIABLE status
+  TIMEOUT 120)
+file(READ ${EXPECTED} expected)
+if(errors MATCHES "cannot create the FS98MAIN window")
+  message(FATAL_ERROR "the host has no main window for the modules to find:\n${errors}")
+endif()
+if(NOT status STREQUAL expected_status)
+  set(hint "")
+  if(errors MATCHES "no platform stand-ins to fail")
+    set(hint "\nThe scenario injects a stand-in fault: mark it native-only with a first line `# native-only`.")
+  endif()
+  message(FATAL_ERROR "exit status ${status}, expected ${expected_status}\n${errors}${hint}\n--- output ---\n${output}")
+endif()
+drop_native_only_lines(expected)
+drop_native_only_lines(output)
+if(NOT output STREQUAL expected)
+  file(WRITE ${SCRATCH}/expected.filtered "${expected}")
+  file(WRITE ${SCRATCH}/actual.filtered "${output}")
+  execute_process(COMMAND diff -u ${SCRATCH}/expected.filtered ${SCRATCH}/actual.filtered OUTPUT_VARIABLE difference)
+  message(FATAL_ERROR "the Wine run's log differs from ${EXPECTED} (both filtered):\n${difference}\n${errors}")
+endif()
