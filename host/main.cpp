@@ -2,6 +2,7 @@
 // system would, and shows what they do.
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -10,12 +11,17 @@
 #include "host_platform.h"
 #include "inspect.h"
 #include "panel.h"
+#include "panel_config.h"
 #include "scenario.h"
+#ifdef PANEL_HOST_DRAWS
+#include "renderer/panel_drawing.h"
+#endif
 
 namespace {
 
 const char* const usage_text =
-    "usage: panel-host run [--modules DIR] [--data DIR] SCRIPT...\n"
+    "usage: panel-host run [--modules DIR] [--data DIR] [--panel FILE] SCRIPT...\n"
+    "       panel-host render [--modules DIR] [--data DIR] [--panel FILE] [--script FILE]... [--cycles N] -o OUT.png\n"
     "       panel-host inspect [--json] MODULE.gau\n"
     "       panel-host check MODULE.gau...\n";
 
@@ -24,40 +30,101 @@ int usage() {
     return 2;
 }
 
-int run(const char* program, std::vector<std::string> args) {
-    std::string modules = default_modules_folder(program), data = default_data_folder(program);
+// What run and render are given.
+struct Session {
+    std::string modules, data;
+    std::string panel_file;              // empty: an empty panel
     std::vector<std::string> scripts;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if ((args[i] == "--modules" || args[i] == "--data") && i + 1 < args.size()) {
-            (args[i] == "--modules" ? modules : data) = args[i + 1];
-            ++i;
-        } else if (args[i].rfind("--", 0) == 0) {
-            return usage();
-        } else {
-            scripts.push_back(args[i]);
-        }
-    }
-    if (scripts.empty()) return usage();
+    long long cycles = 1;                // render: cycles after the scripts
+    std::string output;                  // render: the PNG file
+};
 
+// The default panel: beside the program in the build, else in the sources.
+std::string default_panel_file() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path beside = self.parent_path() / ".." / "panels" / "default" / "panel.cfg";
+    if (!error && std::filesystem::is_regular_file(beside, error)) return beside.string();
+#ifdef PANEL_HOST_SOURCE_PANEL
+    return PANEL_HOST_SOURCE_PANEL;
+#else
+    return "panels/default/panel.cfg";
+#endif
+}
+
+// Runs the scripts on a panel, configured when a panel file is given; a
+// render then runs its cycles and writes the panel picture.
+int run_session(const Session& session, bool render) {
     EventLog log;
     log.stream_to(stdout);
-    host_platform_open(log, data);
+    host_platform_open(log, session.data);
     int status = 0;
     {
         Panel panel(log);
-        panel.set_modules_folder(modules);
+        panel.set_modules_folder(session.modules);
         panel.set_cycle_start_hook(host_platform_begin_cycle);
+        PanelConfig config;
+        bool configured = !session.panel_file.empty();
+        std::string error;
+        if (configured && (!read_panel_config(session.panel_file, config, &error) || !place_panel(panel, config, &error))) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            status = 2;
+        }
         ScenarioRunner runner(panel, stdout);
         if (auto faults = host_platform_fault_handler()) runner.set_fault_handler(faults);
-        for (const std::string& script : scripts) {
-            if (!runner.run_file(script)) {
+#ifdef PANEL_HOST_DRAWS
+        PanelDrawing drawing(panel, configured ? &config : nullptr);
+        drawing.add_commands(runner);
+#endif
+        for (const std::string& script : session.scripts) {
+            if (status != 0) break;
+            if (!runner.run_file(script)) status = 2;
+        }
+        if (render && status == 0) {
+#ifdef PANEL_HOST_DRAWS
+            panel.cycle(static_cast<int>(session.cycles));
+            if (!drawing.write_png_file(session.output, &error)) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "%s\n", error.c_str());
                 status = 2;
-                break;
             }
+            if (drawing.renderer().font_missing())
+                std::fputs("warning: strings were drawn without text: Liberation Sans (fonts-liberation2) was not found\n",
+                           stderr);
+#else
+            std::fputs("this panel-host draws nothing: render is in the native build\n", stderr);
+            status = 2;
+#endif
         }
     }
     host_platform_close();
     return status;
+}
+
+// Reads the options run and render share; false on anything else.
+bool read_options(const char* program, const std::vector<std::string>& args, bool render, Session& session) {
+    session.modules = default_modules_folder(program);
+    session.data = default_data_folder(program);
+    if (render) session.panel_file = default_panel_file();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool has_value = i + 1 < args.size();
+        if ((arg == "--modules" || arg == "--data" || arg == "--panel") && has_value) {
+            (arg == "--modules" ? session.modules : arg == "--data" ? session.data : session.panel_file) = args[++i];
+        } else if (render && arg == "--script" && has_value) {
+            session.scripts.push_back(args[++i]);
+        } else if (render && arg == "--cycles" && has_value) {
+            if (!parse_int(args[++i], session.cycles) || session.cycles < 0 || session.cycles > 100000000) return false;
+        } else if (render && arg == "-o" && has_value) {
+            session.output = args[++i];
+        } else if (render || arg.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            session.scripts.push_back(arg);
+        }
+    }
+    return render ? !session.output.empty() : !session.scripts.empty();
 }
 
 }  // namespace
@@ -66,7 +133,12 @@ int main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "run") return run(argv[0], args);
+    if (command == "run" || command == "render") {
+        Session session;
+        bool render = command == "render";
+        if (!read_options(argv[0], args, render, session)) return usage();
+        return run_session(session, render);
+    }
     if (command == "inspect") return inspect_command(args);
     if (command == "check") return check_command(args);
     if (command == "--help" || command == "-h" || command == "help") {

@@ -1,0 +1,264 @@
+#include "canvas.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr double PI = 3.14159265358979323846;
+
+struct Channels {
+    double r = 0, g = 0, b = 0, a = 0;
+
+    void add(std::uint32_t pixel, double weight) {
+        r += (pixel & 0xFF) * weight;
+        g += (pixel >> 8 & 0xFF) * weight;
+        b += (pixel >> 16 & 0xFF) * weight;
+        a += (pixel >> 24) * weight;
+    }
+    std::uint32_t pack() const {
+        auto channel = [](double value) {
+            long rounded = std::lround(value);
+            return static_cast<std::uint32_t>(std::clamp(rounded, 0L, 255L));
+        };
+        std::uint32_t alpha = channel(a);
+        // Premultiplied colour never exceeds its alpha.
+        auto colour = [&](double value) { return std::min(channel(value), alpha); };
+        return colour(r) | colour(g) << 8 | colour(b) << 16 | alpha << 24;
+    }
+};
+
+// The source cells one target cell covers along an axis, with their share.
+struct Span {
+    int first = 0;
+    std::vector<double> weights;
+};
+
+std::vector<Span> area_spans(int source_size, int target_size) {
+    std::vector<Span> spans(static_cast<size_t>(target_size));
+    double step = double(source_size) / target_size;
+    for (int t = 0; t < target_size; ++t) {
+        double from = t * step, to = (t + 1) * step;
+        int first = static_cast<int>(std::floor(from));
+        int last = std::min(source_size - 1, static_cast<int>(std::ceil(to)) - 1);
+        Span& span = spans[static_cast<size_t>(t)];
+        span.first = first;
+        for (int s = first; s <= last; ++s) {
+            double covered = std::min<double>(to, s + 1) - std::max<double>(from, s);
+            span.weights.push_back(std::max(0.0, covered) / step);
+        }
+    }
+    return spans;
+}
+
+std::uint32_t bilinear(const Image& source, double u, double v) {
+    double x = u - 0.5, y = v - 0.5;
+    double fx0 = std::floor(x), fy0 = std::floor(y);
+    int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+    if (x0 < -1 || y0 < -1 || x0 >= source.width || y0 >= source.height) return 0;
+    auto wx = static_cast<std::uint32_t>((x - fx0) * 256.0 + 0.5);
+    auto wy = static_cast<std::uint32_t>((y - fy0) * 256.0 + 0.5);
+    auto texel = [&](int tx, int ty) -> std::uint32_t {
+        if (tx < 0 || ty < 0 || tx >= source.width || ty >= source.height) return 0;
+        return source.pixels[static_cast<size_t>(ty) * source.width + tx];
+    };
+    std::uint32_t t00 = texel(x0, y0), t10 = texel(x0 + 1, y0);
+    std::uint32_t t01 = texel(x0, y0 + 1), t11 = texel(x0 + 1, y0 + 1);
+    if ((t00 | t10 | t01 | t11) == 0) return 0;
+    // Two channels at a time: 0x00AA00GG and 0x00BB00RR lanes.
+    auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+        std::uint32_t rb = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
+        std::uint32_t ga = ((a >> 8 & 0x00FF00FFu) * (256 - w) + (b >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
+        return rb | ga;
+    };
+    return lerp(lerp(t00, t10, wx), lerp(t01, t11, wx), wy);
+}
+
+}  // namespace
+
+void Image::resize(int w, int h) {
+    width = std::max(0, w);
+    height = std::max(0, h);
+    size_t needed = static_cast<size_t>(width) * height;
+    if (pixels.size() < needed) pixels.resize(needed);
+    indexed = false;
+}
+
+void Image::fill(std::uint32_t pixel) {
+    if (empty()) return;
+    if (pixel == 0) {
+        std::memset(pixels.data(), 0, static_cast<size_t>(width) * height * sizeof pixel);
+        return;
+    }
+    std::fill_n(pixels.data(), width, pixel);
+    for (int y = 1; y < height; ++y) std::memcpy(row(y), row(0), static_cast<size_t>(width) * sizeof pixel);
+}
+
+void Image::index_runs() {
+    // Opaque stretches shorter than this are blended with their neighbours.
+    constexpr int SHORTEST_COPY = 16;
+    runs.clear();
+    row_first_run.assign(static_cast<size_t>(height) + 1, 0);
+    for (int y = 0; y < height; ++y) {
+        row_first_run[static_cast<size_t>(y)] = static_cast<int>(runs.size());
+        const std::uint32_t* line = row(y);
+        int x = 0;
+        while (x < width) {
+            while (x < width && line[x] >> 24 == 0) ++x;
+            int end = x;
+            while (end < width && line[end] >> 24 != 0) ++end;
+            int blend_from = x;
+            for (int i = x; i < end;) {
+                if (line[i] >> 24 != 255) {
+                    ++i;
+                    continue;
+                }
+                int j = i;
+                while (j < end && line[j] >> 24 == 255) ++j;
+                if (j - i >= SHORTEST_COPY) {
+                    if (i > blend_from) runs.push_back({blend_from, i - blend_from, false});
+                    runs.push_back({i, j - i, true});
+                    blend_from = j;
+                }
+                i = j;
+            }
+            if (end > blend_from) runs.push_back({blend_from, end - blend_from, false});
+            x = end;
+        }
+    }
+    row_first_run[static_cast<size_t>(height)] = static_cast<int>(runs.size());
+    indexed = true;
+}
+
+Rect intersect(const Rect& a, const Rect& b) {
+    int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
+    int right = std::min(a.right(), b.right()), bottom = std::min(a.bottom(), b.bottom());
+    return {x, y, std::max(0, right - x), std::max(0, bottom - y)};
+}
+
+void index_runs_covered_by(Image& image, const Image& cover) {
+    if (!cover.indexed || cover.width != image.width || cover.height != image.height) return;
+    image.runs.clear();
+    image.row_first_run.resize(static_cast<size_t>(image.height) + 1);
+    for (int y = 0; y < image.height; ++y) {
+        image.row_first_run[static_cast<size_t>(y)] = static_cast<int>(image.runs.size());
+        int x = 0;
+        for (int r = cover.row_first_run[static_cast<size_t>(y)]; r < cover.row_first_run[static_cast<size_t>(y) + 1]; ++r) {
+            const Image::Run& run = cover.runs[static_cast<size_t>(r)];
+            if (!run.opaque) continue;
+            if (run.x > x) image.runs.push_back({x, run.x - x, false});
+            image.runs.push_back(run);
+            x = run.x + run.length;
+        }
+        if (x < image.width) image.runs.push_back({x, image.width - x, false});
+    }
+    image.row_first_run[static_cast<size_t>(image.height)] = static_cast<int>(image.runs.size());
+    image.indexed = true;
+}
+
+void fill_rect(Image& image, const Rect& rect, std::uint32_t pixel) {
+    Rect area = intersect(rect, {0, 0, image.width, image.height});
+    if (area.empty()) return;
+    std::fill_n(image.row(area.y) + area.x, area.width, pixel);
+    for (int y = area.y + 1; y < area.bottom(); ++y)
+        std::memcpy(image.row(y) + area.x, image.row(area.y) + area.x, static_cast<size_t>(area.width) * sizeof pixel);
+}
+
+void premultiply(const Picture& picture, bool black_transparent, Image& out) {
+    out.resize(picture.width, picture.height);
+    for (size_t i = 0; i < picture.pixels.size() && i < out.pixels.size(); ++i) {
+        std::uint32_t pixel = picture.pixels[i] | 0xFF000000u;
+        out.pixels[i] = black_transparent && (pixel & 0x00FFFFFFu) == 0 ? 0 : pixel;
+    }
+}
+
+void resample_area(const Image& source, int width, int height, Image& out) {
+    out.resize(width, height);
+    if (source.empty() || out.empty()) {
+        out.fill(0);
+        return;
+    }
+    std::vector<Span> columns = area_spans(source.width, width), rows = area_spans(source.height, height);
+    for (int y = 0; y < height; ++y) {
+        const Span& row = rows[static_cast<size_t>(y)];
+        for (int x = 0; x < width; ++x) {
+            const Span& column = columns[static_cast<size_t>(x)];
+            Channels sum;
+            for (size_t j = 0; j < row.weights.size(); ++j) {
+                const std::uint32_t* line = source.row(row.first + static_cast<int>(j));
+                for (size_t i = 0; i < column.weights.size(); ++i)
+                    sum.add(line[column.first + static_cast<int>(i)], row.weights[j] * column.weights[i]);
+            }
+            out.row(y)[x] = sum.pack();
+        }
+    }
+}
+
+void draw_image(Image& destination, const Image& source, int x, int y, const Rect& clip, std::uint32_t level) {
+    Rect area = intersect(intersect(clip, {0, 0, destination.width, destination.height}),
+                          {x, y, source.width, source.height});
+    if (area.empty()) return;
+    if (source.indexed) {
+        for (int row = area.y; row < area.bottom(); ++row) {
+            const std::uint32_t* from = source.row(row - y);
+            std::uint32_t* to = destination.row(row) + x;
+            int last = source.row_first_run[static_cast<size_t>(row - y) + 1];
+            for (int r = source.row_first_run[static_cast<size_t>(row - y)]; r < last; ++r) {
+                const Image::Run& run = source.runs[static_cast<size_t>(r)];
+                int start = std::max(run.x, area.x - x), end = std::min(run.x + run.length, area.right() - x);
+                if (start >= end) continue;
+                if (run.opaque && level >= 256) {
+                    std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof *from);
+                } else if (level >= 256) {
+                    for (int i = start; i < end; ++i) to[i] = blend_over(from[i], to[i]);
+                } else {
+                    for (int i = start; i < end; ++i) to[i] = blend_over(dim_pixel(from[i], level), to[i]);
+                }
+            }
+        }
+        return;
+    }
+    for (int row = area.y; row < area.bottom(); ++row) {
+        const std::uint32_t* from = source.row(row - y) + (area.x - x);
+        std::uint32_t* to = destination.row(row) + area.x;
+        if (level >= 256) {
+            for (int i = 0; i < area.width; ++i) to[i] = blend_over(from[i], to[i]);
+        } else {
+            for (int i = 0; i < area.width; ++i) to[i] = blend_over(dim_pixel(from[i], level), to[i]);
+        }
+    }
+}
+
+void turn_image(const Image& source, const Turn& turn, Image& out, int& origin_x, int& origin_y) {
+    double radians = turn.degrees * PI / 180.0;
+    double c = std::cos(radians), s = std::sin(radians);
+    double pivot_u = (turn.pivot_x + 0.5) * turn.source_scale_x, pivot_v = (turn.pivot_y + 0.5) * turn.source_scale_y;
+    double place_x = (turn.place_x + 0.5) * turn.scale_x, place_y = (turn.place_y + 0.5) * turn.scale_y;
+
+    // Where the source's corners land bounds the target.
+    double low_x = 1e30, low_y = 1e30, high_x = -1e30, high_y = -1e30;
+    for (int corner = 0; corner < 4; ++corner) {
+        double bx = ((corner & 1 ? source.width : 0) - pivot_u) / turn.source_scale_x;
+        double by = ((corner & 2 ? source.height : 0) - pivot_v) / turn.source_scale_y;
+        double tx = place_x + (bx * c - by * s) * turn.scale_x;
+        double ty = place_y + (bx * s + by * c) * turn.scale_y;
+        low_x = std::min(low_x, tx), high_x = std::max(high_x, tx);
+        low_y = std::min(low_y, ty), high_y = std::max(high_y, ty);
+    }
+    origin_x = static_cast<int>(std::floor(low_x)) - 1;
+    origin_y = static_cast<int>(std::floor(low_y)) - 1;
+    out.resize(static_cast<int>(std::ceil(high_x)) + 1 - origin_x, static_cast<int>(std::ceil(high_y)) + 1 - origin_y);
+
+    // Source position of a target pixel centre, affine in the target pixel.
+    double du_dx = turn.source_scale_x * c / turn.scale_x, du_dy = turn.source_scale_x * s / turn.scale_y;
+    double dv_dx = -turn.source_scale_y * s / turn.scale_x, dv_dy = turn.source_scale_y * c / turn.scale_y;
+    double start_x = origin_x + 0.5 - place_x, start_y = origin_y + 0.5 - place_y;
+    for (int y = 0; y < out.height; ++y) {
+        double dy = start_y + y;
+        double u = pivot_u + start_x * du_dx + dy * du_dy;
+        double v = pivot_v + start_x * dv_dx + dy * dv_dy;
+        std::uint32_t* line = out.row(y);
+        for (int x = 0; x < out.width; ++x, u += du_dx, v += dv_dx) line[x] = bilinear(source, u, v);
+    }
+}

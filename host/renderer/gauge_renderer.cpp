@@ -1,0 +1,319 @@
+#include "gauge_renderer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+#include "drawing_rules.h"
+#include "host/module_file.h"
+#include "host/panel.h"
+
+struct GaugeRenderer::ElementCache {
+    // What the cache was built from; a reinstalled tree has new pictures.
+    const Element* element = nullptr;
+    const void* picture_data = nullptr;
+    const void* pictures_data = nullptr;
+    size_t picture_count = 0;
+
+    std::vector<Image> pictures;     // static, slider: one; icons: each; moving images: the strip
+    Image window;                    // moving images: the stencil (alpha 0 where the window is black)
+    bool has_window = false;
+
+    Image needle_source;             // needles: the picture that is turned
+    double source_scale_x = 1.0, source_scale_y = 1.0;
+    bool points_up = false;
+    Image turned;
+    int turned_x = 0, turned_y = 0;
+    double turned_angle = std::numeric_limits<double>::quiet_NaN();
+
+    SizedFont* font = nullptr;       // strings
+    Rect box;
+};
+
+struct GaugeRenderer::GaugeCache {
+    const GaugeHeader* header = nullptr;
+    int width = 0, height = 0;
+    std::vector<ElementCache> elements;
+    Image image;
+    bool drawn = false;
+};
+
+namespace {
+
+constexpr double FONT_SHARE_OF_BOX = 0.8;
+
+int placed(double coordinate, double scale) { return static_cast<int>(std::lround(coordinate * scale)); }
+
+std::uint32_t light_level(u32 flags, const Lighting& lighting) {
+    if (lighting.darkness <= 0.0) return 256;
+    if ((flags & DRAW_LUMINOUS) != 0 && lighting.panel_lights) return 256;
+    return static_cast<std::uint32_t>(std::lround(256.0 * (1.0 - std::min(lighting.darkness, 1.0))));
+}
+
+// Companion pictures follow a bitmap id in steps of 3 (version 610) or 1.
+u32 picture_step(const PlacedGauge& gauge) { return gauge.version_700() ? 1 : 3; }
+
+double travel_share(double value, double low, double high) {
+    if (!(high != low) || !std::isfinite(value)) return 0.0;
+    return std::clamp((value - low) / (high - low), 0.0, 1.0);
+}
+
+int icon_index(Element* element, double value) {
+    auto* icon = element_record<v610::IconElement>(element);
+    int count = static_cast<int>(std::max<u32>(icon->picture_count, 1));
+    if (icon->selector_mode == 1 && icon->selector_range > 0.0 && count > 1)
+        value = value * (count - 1) / icon->selector_range;
+    if (!std::isfinite(value)) return 0;
+    return static_cast<int>(std::clamp(std::trunc(value), 0.0, double(count - 1)));
+}
+
+bool blank(const char* text) {
+    for (const char* c = text; *c != '\0'; ++c)
+        if (*c != ' ') return false;
+    return true;
+}
+
+}  // namespace
+
+GaugeRenderer::GaugeRenderer(FontLibrary& fonts) : fonts_(fonts) {}
+
+GaugeRenderer::~GaugeRenderer() = default;
+
+const Image* GaugeRenderer::image_of(const PlacedGauge& gauge) const {
+    auto found = gauges_.find(&gauge);
+    return found != gauges_.end() && found->second->drawn ? &found->second->image : nullptr;
+}
+
+void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
+    for (auto it = gauges_.begin(); it != gauges_.end();) {
+        if (std::find(gauges.begin(), gauges.end(), it->first) == gauges.end())
+            it = gauges_.erase(it);
+        else
+            ++it;
+    }
+}
+
+bool GaugeRenderer::still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const {
+    if (cache.header != gauge.header || cache.width != gauge.width || cache.height != gauge.height ||
+        cache.elements.size() != gauge.elements.size())
+        return false;
+    for (size_t i = 0; i < cache.elements.size(); ++i) {
+        const ElementCache& kept = cache.elements[i];
+        const ElementState& state = gauge.elements[i];
+        if (kept.element != state.element || kept.picture_data != state.picture.pixels.data() ||
+            kept.pictures_data != state.pictures.data() || kept.picture_count != state.pictures.size())
+            return false;
+    }
+    return true;
+}
+
+void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
+    cache.header = gauge.header;
+    cache.width = gauge.width;
+    cache.height = gauge.height;
+    cache.elements.clear();
+    cache.elements.resize(gauge.elements.size());
+    double sx = gauge.scale_x(), sy = gauge.scale_y();
+    bool natural_size = gauge.width == gauge.natural_width && gauge.height == gauge.natural_height;
+    ModuleHandle module = gauge.module != nullptr ? gauge.module->handle() : nullptr;
+
+    for (size_t i = 0; i < gauge.elements.size(); ++i) {
+        ElementState& state = gauge.elements[i];
+        ElementCache& kept = cache.elements[i];
+        Element* element = state.element;
+        kept.element = element;
+        kept.picture_data = state.picture.pixels.data();
+        kept.pictures_data = state.pictures.data();
+        kept.picture_count = state.pictures.size();
+        bool keyed = (element->draw_flags & DRAW_TRANSPARENT) != 0;
+        bool smooth = (element->draw_flags & DRAW_SMOOTH_SCALING) != 0 && !natural_size && module != nullptr;
+
+        // Picture n as drawn: the host's placed picture, or resampled from
+        // the module's bitmap.
+        auto convert = [&](const Picture& at_placed_size, u32 bitmap_id, Image& out) {
+            if (smooth) {
+                if (auto bitmap = load_bitmap(module, bitmap_id)) {
+                    Image full;
+                    premultiply(*bitmap, keyed, full);
+                    resample_area(full, at_placed_size.width, at_placed_size.height, out);
+                    out.index_runs();
+                    return;
+                }
+            }
+            premultiply(at_placed_size, keyed, out);
+            out.index_runs();
+        };
+
+        switch (element->kind) {
+            case ELEMENT_STATIC_IMAGE:
+            case ELEMENT_SLIDER:
+                kept.pictures.resize(1);
+                convert(state.picture, element->bitmap_id, kept.pictures[0]);
+                break;
+            case ELEMENT_ICON:
+                kept.pictures.resize(state.pictures.size());
+                for (size_t n = 0; n < state.pictures.size(); ++n)
+                    convert(state.pictures[n], element->bitmap_id + static_cast<u32>(n) * picture_step(gauge),
+                            kept.pictures[n]);
+                break;
+            case ELEMENT_MOVING_IMAGE:
+                kept.pictures.resize(1);
+                if (!state.pictures.empty()) premultiply(state.pictures[0], keyed, kept.pictures[0]);
+                kept.has_window = state.pictures.size() > 1 && !state.pictures[1].empty();
+                if (kept.has_window) premultiply(state.pictures[1], true, kept.window);
+                break;
+            case ELEMENT_NEEDLE: {
+                std::optional<Picture> bitmap;
+                if ((element->draw_flags & DRAW_TURN_FROM_BITMAP) != 0 && module != nullptr)
+                    bitmap = load_bitmap(module, element->bitmap_id);
+                if (bitmap) {
+                    premultiply(*bitmap, keyed, kept.needle_source);
+                    kept.source_scale_x = kept.source_scale_y = 1.0;
+                    kept.points_up = needle_points_up(bitmap->width, bitmap->height);
+                } else {
+                    premultiply(state.picture, keyed, kept.needle_source);
+                    kept.source_scale_x = sx;
+                    kept.source_scale_y = sy;
+                    kept.points_up = needle_points_up(static_cast<int>(std::lround(state.picture.width / sx)),
+                                                      static_cast<int>(std::lround(state.picture.height / sy)));
+                }
+                break;
+            }
+            case ELEMENT_STRING: {
+                if (!gauge.version_700()) break;
+                auto* string = element_record<v700::StringElement>(element);
+                kept.box = {placed(element->place.x, sx), placed(element->place.y, sy),
+                            placed(string->box_size.x, sx), placed(string->box_size.y, sy)};
+                int size = std::max(1, static_cast<int>(std::lround(kept.box.height * FONT_SHARE_OF_BOX)));
+                int digits = static_cast<int>(std::clamp<u32>(string->char_capacity, 1, 64));
+                kept.font = fonts_.font(string->face_weight, size);
+                while (kept.font != nullptr && size > 4 && kept.font->glyph('0').advance_64 * digits > kept.box.width * 64)
+                    kept.font = fonts_.font(string->face_weight, --size);
+                break;
+            }
+            default:
+                break;
+        }
+    }
+}
+
+const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
+    std::unique_ptr<GaugeCache>& slot = gauges_[&gauge];
+    if (slot == nullptr) slot = std::make_unique<GaugeCache>();
+    GaugeCache& cache = *slot;
+    if (!still_valid(cache, gauge) || cache.elements.empty()) prepare(cache, gauge);
+    cache.image.resize(gauge.width, gauge.height);
+    cache.image.fill(0);
+    for (size_t i = 0; i < gauge.elements.size(); ++i) {
+        ElementState& state = gauge.elements[i];
+        if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
+        draw_element(cache, gauge, state, cache.elements[i], lighting);
+    }
+    // Drawing over a picture only adds cover, so what the root covers is
+    // opaque in the gauge too: the panel copies that and blends the rest.
+    if (!gauge.elements.empty() && (gauge.elements[0].element->draw_flags & ELEMENT_HIDDEN) == 0 &&
+        gauge.elements[0].element->place.x == 0 && gauge.elements[0].element->place.y == 0 &&
+        !cache.elements.empty() && !cache.elements[0].pictures.empty())
+        index_runs_covered_by(cache.image, cache.elements[0].pictures[0]);
+    cache.drawn = true;
+    return cache.image;
+}
+
+void GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state,
+                                 ElementCache& kept, const Lighting& lighting) {
+    Image& canvas = cache.image;
+    Element* element = state.element;
+    Rect whole{0, 0, canvas.width, canvas.height};
+    double sx = gauge.scale_x(), sy = gauge.scale_y();
+    std::uint32_t level = light_level(element->draw_flags, lighting);
+    int x = placed(element->place.x, sx), y = placed(element->place.y, sy);
+
+    switch (element->kind) {
+        case ELEMENT_STATIC_IMAGE:
+            if (!kept.pictures.empty()) draw_image(canvas, kept.pictures[0], x, y, whole, level);
+            break;
+        case ELEMENT_ICON:
+            if (!kept.pictures.empty())
+                draw_image(canvas, kept.pictures[static_cast<size_t>(std::min<int>(
+                                       icon_index(element, state.value), static_cast<int>(kept.pictures.size()) - 1))],
+                           x, y, whole, level);
+            break;
+        case ELEMENT_SLIDER: {
+            if (kept.pictures.empty() || !gauge.version_700()) break;
+            auto* slider = element_record<v700::SliderElement>(element);
+            double dx = std::isfinite(state.value_x) ? state.value_x * slider->x_scale : 0.0;
+            double dy = std::isfinite(state.value_y) ? state.value_y * slider->y_scale : 0.0;
+            dx = std::clamp(dx, -1e6, 1e6);
+            dy = std::clamp(dy, -1e6, 1e6);
+            draw_image(canvas, kept.pictures[0], placed(element->place.x + dx, sx), placed(element->place.y + dy, sy),
+                       whole, level);
+            break;
+        }
+        case ELEMENT_MOVING_IMAGE: {
+            if (kept.pictures.empty() || kept.pictures[0].empty()) break;
+            const Image& strip = kept.pictures[0];
+            auto* moving = element_record<v610::MovingImageElement>(element);
+            int window_w = kept.has_window ? kept.window.width : strip.width;
+            int window_h = kept.has_window ? kept.window.height : strip.height;
+            int shift_x = static_cast<int>(std::lround(travel_share(state.value_x, moving->x_min, moving->x_max) *
+                                                       std::max(0, strip.width - window_w)));
+            int shift_y = static_cast<int>(std::lround(travel_share(state.value_y, moving->y_min, moving->y_max) *
+                                                       std::max(0, strip.height - window_h)));
+            Rect area = intersect(whole, {x, y, std::min(window_w, strip.width - shift_x),
+                                          std::min(window_h, strip.height - shift_y)});
+            for (int row = area.y; row < area.bottom(); ++row) {
+                const std::uint32_t* from = strip.row(row - y + shift_y) + (area.x - x + shift_x);
+                const std::uint32_t* stencil = kept.has_window ? kept.window.row(row - y) + (area.x - x) : nullptr;
+                std::uint32_t* to = canvas.row(row) + area.x;
+                for (int i = 0; i < area.width; ++i) {
+                    if (stencil != nullptr && stencil[i] == 0) continue;
+                    to[i] = blend_over(level >= 256 ? from[i] : dim_pixel(from[i], level), to[i]);
+                }
+            }
+            break;
+        }
+        case ELEMENT_NEEDLE: {
+            if (kept.needle_source.empty()) break;
+            double angle = std::isfinite(state.needle_angle) ? state.needle_angle : 0.0;
+            if (!(angle == kept.turned_angle)) {
+                Turn turn;
+                turn.degrees = kept.points_up ? angle : angle - 90.0;
+                turn.pivot_x = element->pivot.x;
+                turn.pivot_y = element->pivot.y;
+                turn.place_x = element->place.x;
+                turn.place_y = element->place.y;
+                turn.scale_x = sx;
+                turn.scale_y = sy;
+                turn.source_scale_x = kept.source_scale_x;
+                turn.source_scale_y = kept.source_scale_y;
+                turn_image(kept.needle_source, turn, kept.turned, kept.turned_x, kept.turned_y);
+                kept.turned.index_runs();
+                kept.turned_angle = angle;
+            }
+            draw_image(canvas, kept.turned, kept.turned_x, kept.turned_y, whole, level);
+            break;
+        }
+        case ELEMENT_STRING: {
+            if (!gauge.version_700()) break;
+            auto* string = element_record<v700::StringElement>(element);
+            const char* text = state.text.empty() ? "" : state.text.data();
+            u32 flags = element->draw_flags;
+            if ((flags & DRAW_BLANK_NOTHING) != 0 && blank(text)) break;
+            bool black_paper = (string->paper_colour & 0x00FFFFFFu) == 0;
+            if ((flags & DRAW_ERASE) != 0 && !((flags & DRAW_TRANSPARENT) != 0 && black_paper)) {
+                std::uint32_t paper = dim_pixel(colorref_pixel(string->paper_colour), level);
+                Rect area = intersect(whole, kept.box);
+                for (int row = area.y; row < area.bottom(); ++row) std::fill_n(canvas.row(row) + area.x, area.width, paper);
+            }
+            if (kept.font == nullptr) {
+                if (!blank(text)) font_missing_ = true;
+                break;
+            }
+            draw_text(canvas, kept.box, text, *kept.font, dim_pixel(colorref_pixel(string->ink_colour), level),
+                      string->layout_flags);
+            break;
+        }
+        default:
+            break;
+    }
+}
