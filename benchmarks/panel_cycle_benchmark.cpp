@@ -4,7 +4,9 @@
 // ratios are printed at the end; the cycle should stay within ten copies.
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <cstdio>
+#include <new>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,9 +20,36 @@
 #include "host/renderer/panel_drawing.h"
 #include "platform/standin/standin_control.h"
 
+// Every allocation of the program is counted, so that the benchmarks can
+// show how many a cycle makes. (GCC takes the replaced pair for a mismatch.)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+std::atomic<long long> allocations{0};
+
+void* operator new(std::size_t size) {
+    ++allocations;
+    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
+    throw std::bad_alloc();
+}
+void operator delete(void* block) noexcept { std::free(block); }
+void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+
 namespace {
 
 void ignore_line(void*, const char*) {}
+
+// Allocations per iteration, as the benchmark's counter.
+class AllocationCount {
+public:
+    explicit AllocationCount(benchmark::State& state) : state_(state), start_(allocations.load()) {}
+    ~AllocationCount() {
+        if (state_.iterations() > 0)
+            state_.counters["allocs/cycle"] = double(allocations.load() - start_) / double(state_.iterations());
+    }
+
+private:
+    benchmark::State& state_;
+    long long start_;
+};
 
 // The default panel, placed once and run a few cycles so that every
 // picture, glyph and turned needle is already prepared.
@@ -69,6 +98,7 @@ void vary(Panel& panel, int& step) {
 void BM_PanelCycle(benchmark::State& state) {
     if (!ready(state)) return;
     int step = 0;
+    AllocationCount count(state);
     for (auto _ : state) {
         vary(default_panel->panel, step);
         default_panel->panel.cycle(1);
@@ -79,6 +109,7 @@ void BM_PanelCycle(benchmark::State& state) {
 void BM_PanelCycleAndCompose(benchmark::State& state) {
     if (!ready(state)) return;
     int step = 0;
+    AllocationCount count(state);
     for (auto _ : state) {
         vary(default_panel->panel, step);
         default_panel->panel.cycle(1);

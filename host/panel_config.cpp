@@ -203,7 +203,11 @@ bool read_panel_config(const std::string& path, PanelConfig& config, std::string
 }
 
 std::string panel_gauge_id(const PanelWindowConfig& window, const PanelGaugeLine& gauge) {
-    return "w" + window.section.substr(6) + "g" + gauge.key.substr(5);
+    std::string id = "w";
+    id.append(window.section, std::min<size_t>(6, window.section.size()));
+    id += 'g';
+    id.append(gauge.key, std::min<size_t>(5, gauge.key.size()));
+    return id;
 }
 
 bool place_panel(Panel& panel, PanelConfig& config, std::string* error) {
