@@ -1,0 +1,290 @@
+// The Windows build's files as the simulator's loader sees them: what each
+// .gau exports and binds, and the resources its manifest promises. Read
+// with our own PE reader, without running anything.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+#include <sstream>
+
+#include "tools/pe_check/pe_image.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const fs::path windows_build = GAUGE_WINDOWS_BUILD_DIR;
+const fs::path resources = GAUGE_SOURCE_DIR "/resources";
+
+enum class Sound { silent, wave_playback, sound_library, direct_sound };
+
+struct ModuleCase {
+    const char* module;
+    Sound sound;
+};
+
+void PrintTo(const ModuleCase& module, std::ostream* out) { *out << module.module; }
+
+const ModuleCase fourteen_modules[] = {
+    {"VORNAK_CARB_HT_SW", Sound::silent},        {"VORNAK_L_LIGHT_SW", Sound::wave_playback},
+    {"VORNAK_STROBE_LT_SW", Sound::wave_playback}, {"VORNAK_PRIMER", Sound::silent},
+    {"VORNAK_PANEL_LT_SW", Sound::silent},       {"VORNAK_NAV_LT_SW", Sound::wave_playback},
+    {"VORNAK_TAXI_LT_SW", Sound::wave_playback},   {"VORNAK_BEACON_LT_SW", Sound::wave_playback},
+    {"pellomar", Sound::direct_sound},           {"brv_xpndr_b", Sound::sound_library},
+    {"ZEL.RPM.HRS", Sound::silent},              {"marvik", Sound::silent},
+    {"brv_audio_omi", Sound::sound_library},     {"brv_adf", Sound::sound_library},
+};
+
+std::string lower(std::string text) {
+    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// Windows' own libraries, which every Windows has; anything else (a
+// compiler runtime DLL, say) would keep the module from loading there.
+bool windows_own(const std::string& library) {
+    static const std::set<std::string> own = {"kernel32.dll", "msvcrt.dll", "user32.dll", "winmm.dll"};
+    return own.count(lower(library)) != 0;
+}
+
+std::vector<PeImport> imports_from(const PeImage& image, const std::string& library) {
+    std::vector<PeImport> found;
+    for (const PeImport& import : image.imports)
+        if (lower(import.library) == lower(library)) found.push_back(import);
+    return found;
+}
+
+std::set<unsigned> ordinals_of(const std::vector<PeImport>& imports) {
+    std::set<unsigned> ordinals;
+    for (const PeImport& import : imports)
+        if (import.ordinal) ordinals.insert(*import.ordinal);
+    return ordinals;
+}
+
+bool any_named(const std::vector<PeImport>& imports) {
+    return std::any_of(imports.begin(), imports.end(), [](const PeImport& import) { return !import.name.empty(); });
+}
+
+// A file of the Windows build, or a skip (a failure where CI is set, since
+// CI builds both targets before it tests).
+#define READ_WINDOWS_FILE(image, path)                                                                   \
+    if (!fs::exists(path)) {                                                                             \
+        if (std::getenv("CI") != nullptr) FAIL() << "no " << (path) << ": CI builds the windows preset"; \
+        GTEST_SKIP() << "no Windows build: " << (path) << " is missing (cmake --preset windows)";      \
+    }                                                                                                    \
+    image = PeImage::read_file((path).string())
+
+// --- a manifest, as tools/resgen reads it: "bitmap ID W H BITS ..." and
+// "wave NAME_OR_ID ..." lines ---
+
+struct DeclaredBitmap {
+    std::uint32_t id, width, height, bits, palette;
+    int line;
+};
+struct DeclaredWave {
+    PeResourceName name;
+    int line;
+};
+struct Declarations {
+    std::vector<DeclaredBitmap> bitmaps;
+    std::vector<DeclaredWave> waves;
+};
+
+fs::path manifest_of(const std::string& module) {
+    for (const auto& folder : fs::directory_iterator(resources))
+        if (fs::exists(folder.path() / (module + ".res"))) return folder.path() / (module + ".res");
+    return {};
+}
+
+Declarations read_declarations(const fs::path& manifest) {
+    Declarations declared;
+    std::ifstream in(manifest);
+    std::string text;
+    for (int line = 1; std::getline(in, text); ++line) {
+        std::istringstream words(text);
+        std::string kind, first;
+        words >> kind >> first;
+        if (kind == "bitmap") {
+            DeclaredBitmap bitmap{};
+            std::string bits;
+            words >> bitmap.width >> bitmap.height >> bits;
+            bitmap.id = std::uint32_t(std::stoul(first));
+            bitmap.bits = std::uint32_t(std::stoul(bits));
+            size_t colon = bits.find(':');
+            bitmap.palette = bitmap.bits != 8 ? 0 : colon == std::string::npos ? 256 : std::uint32_t(std::stoul(bits.substr(colon + 1)));
+            bitmap.line = line;
+            declared.bitmaps.push_back(bitmap);
+        } else if (kind == "wave") {
+            bool numeric = !first.empty() && std::all_of(first.begin(), first.end(), ::isdigit);
+            declared.waves.push_back({numeric ? resource_id(std::uint32_t(std::stoul(first))) : resource_text(first), line});
+        }
+    }
+    return declared;
+}
+
+std::uint32_t le32(const std::vector<std::uint8_t>& bytes, size_t at) {
+    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
+           std::uint32_t(bytes[at + 3]) << 24;
+}
+std::uint16_t le16(const std::vector<std::uint8_t>& bytes, size_t at) {
+    return std::uint16_t(bytes[at] | bytes[at + 1] << 8);
+}
+
+class WindowsModule : public ::testing::TestWithParam<ModuleCase> {
+protected:
+    void SetUp() override {
+        READ_WINDOWS_FILE(image, windows_build / "gauges" / (std::string(GetParam().module) + ".gau"));
+    }
+    PeImage image;
+};
+
+TEST_P(WindowsModule, IsA32BitDllExportingExactlyLinkageAndImportTableByName) {
+    EXPECT_EQ(image.machine, 0x14C);
+    EXPECT_TRUE(image.is_dll);
+    std::multiset<std::string> names;
+    for (const PeExport& entry : image.exports) names.insert(entry.name);
+    EXPECT_EQ(names, (std::multiset<std::string>{"ImportTable", "Linkage"}));
+}
+
+TEST_P(WindowsModule, BindsOnlyWindowsOwnLibrariesAndItsSound) {
+    for (const PeImport& import : image.imports) {
+        std::string library = lower(import.library);
+        bool allowed = windows_own(library) || (library == "fssound.dll" && GetParam().sound == Sound::sound_library) ||
+                       (library == "dsound.dll" && GetParam().sound == Sound::direct_sound);
+        EXPECT_TRUE(allowed) << "imports " << (import.name.empty() ? "an ordinal" : import.name) << " from " << import.library;
+    }
+}
+
+TEST_P(WindowsModule, RadioModulesBindTheSoundLibraryByOrdinals1_7_14AndNoName) {
+    std::vector<PeImport> sound = imports_from(image, "FSSound.dll");
+    if (GetParam().sound != Sound::sound_library) {
+        EXPECT_TRUE(sound.empty());
+        return;
+    }
+    EXPECT_EQ(ordinals_of(sound), (std::set<unsigned>{1, 7, 14}));
+    EXPECT_EQ(sound.size(), 3u);
+    EXPECT_FALSE(any_named(sound));
+}
+
+TEST_P(WindowsModule, TheEngineModuleBindsDirectSoundCreateByOrdinal1) {
+    std::vector<PeImport> direct_sound = imports_from(image, "dsound.dll");
+    if (GetParam().sound != Sound::direct_sound) {
+        EXPECT_TRUE(direct_sound.empty());
+        return;
+    }
+    ASSERT_EQ(direct_sound.size(), 1u);
+    EXPECT_EQ(direct_sound[0].ordinal, std::optional<std::uint16_t>(1));
+    EXPECT_TRUE(direct_sound[0].name.empty());
+}
+
+TEST_P(WindowsModule, ExactlyTheSoundingSwitchesImportPlaySoundA) {
+    std::vector<PeImport> multimedia = imports_from(image, "winmm.dll");
+    bool plays = std::any_of(multimedia.begin(), multimedia.end(),
+                             [](const PeImport& import) { return import.name == "PlaySoundA"; });
+    EXPECT_EQ(plays, GetParam().sound == Sound::wave_playback);
+}
+
+TEST_P(WindowsModule, CarriesEveryResourceItsManifestDeclares) {
+    fs::path manifest = manifest_of(GetParam().module);
+    ASSERT_FALSE(manifest.empty()) << "no resources/*/" << GetParam().module << ".res";
+    Declarations declared = read_declarations(manifest);
+    EXPECT_FALSE(declared.bitmaps.empty());
+    for (const DeclaredBitmap& bitmap : declared.bitmaps) {
+        SCOPED_TRACE(manifest.filename().string() + ":" + std::to_string(bitmap.line));
+        const PeResource* found = image.find_resource(resource_id(PE_RESOURCE_BITMAP), resource_id(bitmap.id));
+        ASSERT_NE(found, nullptr) << "bitmap " << bitmap.id << " is missing";
+        const std::vector<std::uint8_t>& dib = found->data;
+        ASSERT_GE(dib.size(), 40u);
+        EXPECT_EQ(le32(dib, 0), 40u) << "not a BITMAPINFOHEADER";
+        EXPECT_EQ(le32(dib, 4), bitmap.width);
+        EXPECT_EQ(le32(dib, 8), bitmap.height);
+        EXPECT_EQ(le16(dib, 14), bitmap.bits);
+        EXPECT_EQ(le32(dib, 16), 0u) << "compressed";
+        EXPECT_EQ(le32(dib, 32), bitmap.palette) << "palette size";
+        std::uint64_t stride = (std::uint64_t(bitmap.width) * bitmap.bits / 8 + 3) & ~std::uint64_t(3);
+        EXPECT_GE(dib.size(), 40 + bitmap.palette * 4 + stride * bitmap.height) << "the pixels are cut short";
+    }
+    for (const DeclaredWave& wave : declared.waves) {
+        SCOPED_TRACE(manifest.filename().string() + ":" + std::to_string(wave.line));
+        const PeResource* found = image.find_resource(resource_text("WAVE"), wave.name);
+        ASSERT_NE(found, nullptr) << "wave " << (wave.name.text.empty() ? std::to_string(wave.name.id) : wave.name.text)
+                                  << " is missing";
+        const std::vector<std::uint8_t>& riff = found->data;
+        ASSERT_GE(riff.size(), 12u);
+        EXPECT_EQ(std::string(riff.begin(), riff.begin() + 4), "RIFF");
+        EXPECT_EQ(std::string(riff.begin() + 8, riff.begin() + 12), "WAVE");
+        EXPECT_LE(le32(riff, 4) + 8ull, riff.size()) << "the RIFF is cut short";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Fourteen, WindowsModule, ::testing::ValuesIn(fourteen_modules),
+                         [](const ::testing::TestParamInfo<ModuleCase>& info) {
+                             std::string name = info.param.module;
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
+
+TEST(WindowsSoundLibrary, ExportsTheModulesOrdinalsAndTheHostsWithoutNames) {
+    PeImage image;
+    READ_WINDOWS_FILE(image, windows_build / "bin" / "FSSound.dll");
+    std::set<unsigned> ordinals;
+    for (const PeExport& entry : image.exports) {
+        ordinals.insert(entry.ordinal);
+        EXPECT_TRUE(entry.name.empty()) << "ordinal " << entry.ordinal << " is named " << entry.name;
+    }
+    EXPECT_EQ(ordinals, (std::set<unsigned>{1, 7, 14, 100, 101}));
+    std::vector<PeImport> multimedia = imports_from(image, "winmm.dll");
+    EXPECT_TRUE(std::any_of(multimedia.begin(), multimedia.end(),
+                            [](const PeImport& import) { return import.name == "PlaySoundA"; }));
+}
+
+TEST(WindowsHost, NeedsNothingButWindowsOwnLibraries) {
+    for (const char* file : {"bin/panel-host.exe", "bin/FSSound.dll"}) {
+        PeImage image;
+        READ_WINDOWS_FILE(image, windows_build / file);
+        for (const PeImport& import : image.imports) EXPECT_TRUE(windows_own(import.library)) << file << ": " << import.library;
+    }
+}
+
+// Damaged images are errors with a reason, never reads past the bytes.
+TEST(PeImageReading, DamagedImagesAreErrors) {
+    const fs::path module = windows_build / "gauges" / "brv_adf.gau";
+    PeImage intact;
+    READ_WINDOWS_FILE(intact, module);
+    ASSERT_FALSE(intact.resources.empty());
+    std::ifstream in(module, std::ios::binary);
+    const std::vector<std::uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::uint32_t pe = le32(good, 0x3C);
+    auto put32 = [](std::vector<std::uint8_t>& bytes, size_t at, std::uint32_t value) {
+        for (int i = 0; i < 4; ++i) bytes[at + i] = std::uint8_t(value >> (8 * i));
+    };
+    struct Damage {
+        const char* what;
+        std::function<void(std::vector<std::uint8_t>&)> apply;
+        const char* reason;
+    };
+    const Damage damages[] = {
+        {"no MZ", [](auto& bytes) { bytes[0] = 'X'; }, "no MZ header"},
+        {"header offset past the end", [&](auto& bytes) { put32(bytes, 0x3C, 0xFFFFFFF0u); }, "the file ends"},
+        {"64-bit optional header", [&](auto& bytes) { bytes[pe + 24] = 0x0B, bytes[pe + 25] = 0x02; }, "not a PE32"},
+        {"export table nowhere", [&](auto& bytes) { put32(bytes, pe + 24 + 96, 0x7FFFFFF0u); }, "lies in no section"},
+        {"cut in half", [](auto& bytes) { bytes.resize(bytes.size() / 2); }, ""},
+        {"cut inside the headers", [&](auto& bytes) { bytes.resize(pe + 30); }, "the file ends"},
+    };
+    for (const Damage& damage : damages) {
+        std::vector<std::uint8_t> bytes = good;
+        damage.apply(bytes);
+        try {
+            PeImage::parse(bytes);
+            ADD_FAILURE() << damage.what << ": read without error";
+        } catch (const PeError& error) {
+            EXPECT_NE(std::string(error.what()).find(damage.reason), std::string::npos) << damage.what << ": " << error.what();
+        }
+    }
+}
+
+}  // namespace

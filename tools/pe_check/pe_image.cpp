@@ -1,0 +1,217 @@
+#include "pe_image.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+constexpr std::uint16_t PE32_MAGIC = 0x10B;
+constexpr std::uint16_t FILE_IS_DLL = 0x2000;
+constexpr std::uint32_t DIRECTORY_EXPORT = 0, DIRECTORY_IMPORT = 1, DIRECTORY_RESOURCE = 2;
+constexpr std::uint32_t HIGH_BIT = 0x80000000u;
+// Bounds on walks through tables the file itself sizes.
+constexpr std::uint32_t MAX_ENTRIES = 65536;
+constexpr int MAX_RESOURCE_DEPTH = 3;
+
+struct Section {
+    std::uint32_t virtual_address, virtual_size, raw_offset, raw_size;
+};
+
+class Reader {
+public:
+    explicit Reader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+
+    std::uint8_t u8(std::uint64_t offset) const { return bytes_[check(offset, 1)]; }
+    std::uint16_t u16(std::uint64_t offset) const {
+        std::size_t at = check(offset, 2);
+        return std::uint16_t(bytes_[at] | bytes_[at + 1] << 8);
+    }
+    std::uint32_t u32(std::uint64_t offset) const {
+        std::size_t at = check(offset, 4);
+        return std::uint32_t(bytes_[at]) | std::uint32_t(bytes_[at + 1]) << 8 | std::uint32_t(bytes_[at + 2]) << 16 |
+               std::uint32_t(bytes_[at + 3]) << 24;
+    }
+    std::string text(std::uint64_t offset) const {
+        std::string out;
+        for (std::uint64_t at = offset;; ++at) {
+            char c = char(u8(at));
+            if (c == '\0') return out;
+            if (out.size() >= 4096) throw PeError("a name has no end");
+            out += c;
+        }
+    }
+    std::vector<std::uint8_t> slice(std::uint64_t offset, std::uint32_t size) const {
+        std::size_t at = check(offset, size);
+        return {bytes_.begin() + std::ptrdiff_t(at), bytes_.begin() + std::ptrdiff_t(at + size)};
+    }
+
+    // The file offset of an address in the loaded image.
+    std::uint64_t at_rva(std::uint32_t rva, std::uint32_t size = 1) const {
+        for (const Section& section : sections) {
+            std::uint32_t span = std::max(section.virtual_size, section.raw_size);
+            if (rva >= section.virtual_address && rva - section.virtual_address < span) {
+                std::uint64_t into = rva - section.virtual_address;
+                if (into + size > section.raw_size)
+                    throw PeError("address 0x" + hex(rva) + " is not backed by the file");
+                return std::uint64_t(section.raw_offset) + into;
+            }
+        }
+        throw PeError("address 0x" + hex(rva) + " lies in no section");
+    }
+
+    static std::string hex(std::uint32_t value) {
+        char buffer[16];
+        std::snprintf(buffer, sizeof buffer, "%X", value);
+        return buffer;
+    }
+
+    std::vector<Section> sections;
+
+private:
+    std::size_t check(std::uint64_t offset, std::uint64_t size) const {
+        if (offset > bytes_.size() || size > bytes_.size() - offset)
+            throw PeError("the file ends before offset " + std::to_string(offset + size));
+        return std::size_t(offset);
+    }
+    const std::vector<std::uint8_t>& bytes_;
+};
+
+std::string upper(std::string text) {
+    for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+    return text;
+}
+
+void read_exports(const Reader& in, std::uint32_t rva, PeImage& image) {
+    std::uint64_t directory = in.at_rva(rva, 40);
+    std::uint32_t base = in.u32(directory + 16), functions = in.u32(directory + 20), names = in.u32(directory + 24);
+    if (functions > MAX_ENTRIES || names > functions) throw PeError("the export directory is implausible");
+    std::uint64_t addresses = functions ? in.at_rva(in.u32(directory + 28), functions * 4) : 0;
+    std::uint64_t name_table = names ? in.at_rva(in.u32(directory + 32), names * 4) : 0;
+    std::uint64_t name_ordinals = names ? in.at_rva(in.u32(directory + 36), names * 2) : 0;
+    std::vector<std::string> name_of(functions);
+    for (std::uint32_t i = 0; i < names; ++i) {
+        std::uint16_t index = in.u16(name_ordinals + i * 2);
+        if (index >= functions) throw PeError("an export name points past the function table");
+        name_of[index] = in.text(in.at_rva(in.u32(name_table + i * 4)));
+    }
+    for (std::uint32_t i = 0; i < functions; ++i)
+        if (in.u32(addresses + i * 4) != 0) image.exports.push_back({base + i, name_of[i]});
+}
+
+void read_imports(const Reader& in, std::uint32_t rva, PeImage& image) {
+    std::uint64_t descriptor = in.at_rva(rva, 20);
+    for (std::uint32_t n = 0;; ++n, descriptor += 20) {
+        if (n >= MAX_ENTRIES) throw PeError("the import directory has no end");
+        std::uint32_t lookup = in.u32(descriptor), name = in.u32(descriptor + 12), bound = in.u32(descriptor + 16);
+        if (lookup == 0 && name == 0 && bound == 0) return;
+        std::string library = in.text(in.at_rva(name));
+        std::uint64_t thunk = in.at_rva(lookup != 0 ? lookup : bound, 4);
+        for (std::uint32_t k = 0;; ++k, thunk += 4) {
+            if (k >= MAX_ENTRIES) throw PeError("the imports of " + library + " have no end");
+            std::uint32_t entry = in.u32(thunk);
+            if (entry == 0) break;
+            PeImport import{library, std::nullopt, ""};
+            if (entry & HIGH_BIT)
+                import.ordinal = std::uint16_t(entry & 0xFFFF);
+            else
+                import.name = in.text(in.at_rva(entry, 3) + 2);  // after the hint
+            image.imports.push_back(import);
+        }
+    }
+}
+
+PeResourceName resource_name(const Reader& in, std::uint64_t section, std::uint32_t field) {
+    if (!(field & HIGH_BIT)) return resource_id(field & 0xFFFF);
+    std::uint64_t at = section + (field & ~HIGH_BIT);
+    std::uint16_t length = in.u16(at);
+    std::string text;
+    for (std::uint16_t i = 0; i < length; ++i) {
+        std::uint16_t unit = in.u16(at + 2 + i * 2u);
+        text += unit < 0x80 ? char(unit) : '?';
+    }
+    if (text.empty()) throw PeError("a resource has an empty name");
+    return resource_text(text);
+}
+
+// Type, name, language: three levels of directories, then the data entries.
+void read_resource_level(const Reader& in, std::uint64_t section, std::uint32_t offset, int depth, PeResource path,
+                         PeImage& image) {
+    std::uint64_t directory = section + offset;
+    std::uint32_t count = std::uint32_t(in.u16(directory + 12)) + in.u16(directory + 14);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        std::uint64_t entry = directory + 16 + i * 8u;
+        std::uint32_t name_field = in.u32(entry), target = in.u32(entry + 4);
+        PeResource here = path;
+        if (depth == 0) here.type = resource_name(in, section, name_field);
+        if (depth == 1) here.name = resource_name(in, section, name_field);
+        if (depth == 2) here.language = name_field & 0xFFFF;
+        bool subdirectory = (target & HIGH_BIT) != 0;
+        if (subdirectory != (depth + 1 < MAX_RESOURCE_DEPTH)) throw PeError("the resource tree is malformed");
+        if (subdirectory) {
+            read_resource_level(in, section, target & ~HIGH_BIT, depth + 1, here, image);
+        } else {
+            std::uint64_t data_entry = section + target;
+            std::uint32_t data_rva = in.u32(data_entry), size = in.u32(data_entry + 4);
+            here.data = in.slice(in.at_rva(data_rva, size), size);
+            if (image.resources.size() >= MAX_ENTRIES) throw PeError("too many resources");
+            image.resources.push_back(std::move(here));
+        }
+    }
+}
+
+}  // namespace
+
+bool PeResourceName::operator==(const PeResourceName& other) const {
+    return text.empty() == other.text.empty() && (text.empty() ? id == other.id : upper(text) == upper(other.text));
+}
+
+PeImage PeImage::parse(const std::vector<std::uint8_t>& bytes) {
+    Reader in(bytes);
+    if (in.u16(0) != 0x5A4D) throw PeError("no MZ header");
+    std::uint32_t pe = in.u32(0x3C);
+    if (in.u32(pe) != 0x00004550) throw PeError("no PE signature");
+    PeImage image;
+    std::uint64_t coff = pe + 4;
+    image.machine = in.u16(coff);
+    std::uint16_t section_count = in.u16(coff + 2), optional_size = in.u16(coff + 16);
+    image.is_dll = (in.u16(coff + 18) & FILE_IS_DLL) != 0;
+    std::uint64_t optional = coff + 20;
+    if (in.u16(optional) != PE32_MAGIC) throw PeError("not a PE32 (32-bit) image");
+    std::uint32_t directory_count = in.u32(optional + 92);
+    auto directory = [&](std::uint32_t index) -> std::pair<std::uint32_t, std::uint32_t> {
+        if (index >= directory_count || 96 + index * 8 + 8 > optional_size) return {0, 0};
+        return {in.u32(optional + 96 + index * 8), in.u32(optional + 100 + index * 8)};
+    };
+    std::uint64_t table = optional + optional_size;
+    for (std::uint16_t i = 0; i < section_count; ++i) {
+        std::uint64_t header = table + i * 40u;
+        in.sections.push_back({in.u32(header + 12), in.u32(header + 8), in.u32(header + 20), in.u32(header + 16)});
+    }
+    if (auto [rva, size] = directory(DIRECTORY_EXPORT); rva != 0 && size != 0) read_exports(in, rva, image);
+    if (auto [rva, size] = directory(DIRECTORY_IMPORT); rva != 0 && size != 0) read_imports(in, rva, image);
+    if (auto [rva, size] = directory(DIRECTORY_RESOURCE); rva != 0 && size != 0) {
+        std::uint64_t section = in.at_rva(rva, 16);
+        read_resource_level(in, section, 0, 0, PeResource{}, image);
+    }
+    return image;
+}
+
+PeImage PeImage::read_file(const std::string& path) {
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw PeError("cannot read " + path);
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    try {
+        return parse(bytes);
+    } catch (const PeError& error) {
+        throw PeError(path + ": " + error.what());
+    }
+}
+
+const PeResource* PeImage::find_resource(const PeResourceName& type, const PeResourceName& name) const {
+    for (const PeResource& resource : resources)
+        if (resource.type == type && resource.name == name) return &resource;
+    return nullptr;
+}
