@@ -430,9 +430,9 @@ void Panel::cycle(int count) {
         tokens_.set(1, tokens_.get(1) + 1.0);
         if (cycle_start_hook_) cycle_start_hook_();
         // A gauge killed by another's code during the cycle is skipped.
-        std::vector<PlacedGauge*> order;
-        for (const auto& gauge : gauges_) order.push_back(gauge.get());
-        for (PlacedGauge* gauge : order)
+        cycle_order_.clear();
+        for (const auto& gauge : gauges_) cycle_order_.push_back(gauge.get());
+        for (PlacedGauge* gauge : cycle_order_)
             if (std::any_of(gauges_.begin(), gauges_.end(), [&](const auto& owned) { return owned.get() == gauge; }))
                 update_gauge(*gauge);
     }

@@ -114,6 +114,7 @@ private:
     std::map<s32, bool> windows_;
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void()> cycle_start_hook_;
+    std::vector<PlacedGauge*> cycle_order_;   // kept between cycles: no allocation once warm
     PlacedGauge* active_ = nullptr;
     Panel* previous_current_ = nullptr;
 };
