@@ -97,10 +97,9 @@ s32 FSSOUND_CALL fssound_load(u32* sound_handle, const char* path) {
 s32 FSSOUND_CALL fssound_play(u32 sound_handle, u32 /*reserved_zero*/) {
     s32 result = 0;
     if (LoadedSound* sound = sound_named(sound_handle)) {
-        if (PlaySoundA(sound->wave.data(), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT)) {
-            playing = sound->wave.data();
-            result = 1;
-        }
+        bool started = PlaySoundA(sound->wave.data(), nullptr, SND_MEMORY | SND_ASYNC | SND_NODEFAULT);
+        playing = started ? sound->wave.data() : nullptr;
+        result = started ? 1 : 0;
     }
     report("fssound play %d", result);
     return result;
