@@ -177,6 +177,18 @@ bool ScenarioRunner::run_line(const ScriptLine& line, std::string* error) {
         if (out_ != nullptr) std::fflush(out_);
         return true;
     }
+    if (command == "echo") {
+        // A line of its own in the output, for scripts that tell a story.
+        std::string text;
+        for (size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
+        if (out_ != nullptr) {
+            std::fprintf(out_, "%s\n", text.c_str());
+            std::fflush(out_);
+        } else {
+            panel_.log().add(text);
+        }
+        return true;
+    }
     if (command == "fault") {
         if (w.size() != 2) return usage("fault NAME | fault none");
         if (!fault_) return *error = "this host has no platform stand-ins to fail", false;
