@@ -18,6 +18,7 @@ struct PixelPoint {
     s32 y;
 };
 GAUGE_ASSERT_SIZE(PixelPoint, 8);
+GAUGE_ASSERT_OFFSET(PixelPoint, y, 4);
 
 // Callbacks carried by elements and click areas.
 using VarHook = f64(GAUGE_CALL*)(ModuleVar* source);        // version 610
@@ -67,6 +68,8 @@ struct FailureRecord {
     u32 reserved;
 };
 GAUGE_ASSERT_SIZE(FailureRecord, 12);
+GAUGE_ASSERT_OFFSET(FailureRecord, reaction, 4);
+GAUGE_ASSERT_OFFSET(FailureRecord, reserved, 8);
 
 enum MouseRectType : u32 {
     MOUSE_LIST_END = 0,
@@ -96,6 +99,7 @@ GAUGE_ASSERT_OFFSET(MouseRect, help_text_id, 24);
 GAUGE_ASSERT_OFFSET(MouseRect, event_mask, 28);
 GAUGE_ASSERT_OFFSET(MouseRect, key_event, 32);
 GAUGE_ASSERT_OFFSET(MouseRect, on_click, 36);
+GAUGE_ASSERT_OFFSET(MouseRect, reserved, 40);
 
 // Pointer event bits.
 constexpr u32 MOUSE_LEFT_PRESS = 0x20000000;
@@ -122,6 +126,7 @@ struct GaugeHeader {
     GaugeServiceHandler service_handler;  // version 700 or 0
 };
 GAUGE_ASSERT_SIZE(GaugeHeader, 88);
+GAUGE_ASSERT_OFFSET(GaugeHeader, format_version, 0);
 GAUGE_ASSERT_OFFSET(GaugeHeader, title, 4);
 GAUGE_ASSERT_OFFSET(GaugeHeader, root_slot, 8);
 GAUGE_ASSERT_OFFSET(GaugeHeader, on_query, 12);

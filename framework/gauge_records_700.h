@@ -50,6 +50,7 @@ GAUGE_ASSERT_OFFSET(NeedleElement, angle_table, 112);
 GAUGE_ASSERT_OFFSET(NeedleElement, angle_table_rows, 116);
 GAUGE_ASSERT_OFFSET(NeedleElement, turn_limit, 120);
 GAUGE_ASSERT_OFFSET(NeedleElement, element_hook, 224);
+GAUGE_ASSERT_OFFSET(NeedleElement, host_words2, 228);
 
 struct StringElement {
     Element header;
@@ -121,6 +122,7 @@ struct IconElement {
 };
 GAUGE_ASSERT_SIZE(IconElement, 136);
 GAUGE_ASSERT_OFFSET(IconElement, value_var, 60);
+GAUGE_ASSERT_OFFSET(IconElement, var_hook, 88);
 GAUGE_ASSERT_OFFSET(IconElement, selector_mode, 92);
 GAUGE_ASSERT_OFFSET(IconElement, selector_range, 100);
 GAUGE_ASSERT_OFFSET(IconElement, picture_count, 112);
@@ -145,9 +147,11 @@ struct MovingImageElement {
 };
 GAUGE_ASSERT_SIZE(MovingImageElement, 268);
 GAUGE_ASSERT_OFFSET(MovingImageElement, x_var, 60);
+GAUGE_ASSERT_OFFSET(MovingImageElement, x_hook, 88);
 GAUGE_ASSERT_OFFSET(MovingImageElement, x_min, 92);
 GAUGE_ASSERT_OFFSET(MovingImageElement, x_max, 100);
 GAUGE_ASSERT_OFFSET(MovingImageElement, y_var, 112);
+GAUGE_ASSERT_OFFSET(MovingImageElement, y_hook, 140);
 GAUGE_ASSERT_OFFSET(MovingImageElement, y_min, 144);
 GAUGE_ASSERT_OFFSET(MovingImageElement, y_max, 152);
 GAUGE_ASSERT_OFFSET(MovingImageElement, x_element_hook, 244);

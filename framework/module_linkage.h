@@ -18,6 +18,7 @@ struct ModuleLinkage {
 };
 GAUGE_ASSERT_OFFSET(ModuleLinkage, module_init, 4);
 GAUGE_ASSERT_OFFSET(ModuleLinkage, module_deinit, 8);
+GAUGE_ASSERT_OFFSET(ModuleLinkage, reserved, 12);
 GAUGE_ASSERT_OFFSET(ModuleLinkage, gauge_headers, 24);
 
 struct ImportTableRecord {
@@ -28,5 +29,7 @@ struct ImportTableRecord {
 };
 GAUGE_ASSERT_SIZE(ImportTableRecord, 16);
 GAUGE_ASSERT_OFFSET(ImportTableRecord, services, 4);
+GAUGE_ASSERT_OFFSET(ImportTableRecord, reserved, 8);
+GAUGE_ASSERT_OFFSET(ImportTableRecord, reserved2, 12);
 
 #pragma pack(pop)
