@@ -20,47 +20,47 @@ struct LampSpot {
 // Left (outer marker, blue), middle (amber), right (inner, white).
 constexpr LampSpot outer_lamp{39, 26, 23, paint::blue, "O"};
 constexpr LampSpot middle_lamp{80, 25, 24, paint::amber, "M"};
-constexpr LampSpot inner_lamp{124, 26, 23, paint::white, "I"};
+constexpr LampSpot inner_lamp{124, 26, 23, rgb(0xE8ECF0), "I"};
 
 constexpr Point marker_corner{30, 57};
 constexpr double marker_x = 51, marker_y = 78;
 constexpr Point test_normal_corner{84, 52};
 constexpr Point test_test_corner{86, 64};
-constexpr double test_x = 93, test_y = 77;
+// The test switch stays where its two pictures overlap (86..99 across,
+// 64..86 down), so that either picture covers the other position.
+constexpr double test_x = 92.5, test_y = 76;
 
 void base(Canvas& c) {
-    plate(c, 0, 0, face_w, face_h, paint::radio);
-    c.bevel(3, 3, face_w - 6, face_h - 6, shade(paint::radio, 0.6), shade(paint::radio, 1.4));
-    for (Point p : {Point{9, 9}, Point{face_w - 9.0, 9}, Point{9, face_h - 9.0}, Point{face_w - 9.0, face_h - 9.0}})
-        screw(c, p.x, p.y, 3.5);
-    for (const LampSpot& l : {outer_lamp, middle_lamp, inner_lamp})
-        c.text_centred(l.x + l.size / 2.0, 16, l.name, paint::white);
-    c.text_centred(18, 62, "ON", paint::white, Font::small);
-    c.text_centred(18, 96, "OFF", paint::white, Font::small);
-    c.text_centred(51, 108, "MKR", paint::white, Font::small);
-    c.text_centred(test_x, 97, "TEST", paint::white, Font::small);
+    radio_face(c, face_w, face_h);
+    c.text_centred(92, 15, "MARKER BEACON", paint::grey, type::tiny);
+    c.text_centred(20, 64, "ON", paint::white, type::tiny);
+    c.text_centred(20, 95, "OFF", paint::white, type::tiny);
+    c.text_centred(51, 106, "MKR", paint::white, type::small);
+    c.text_centred(112, 68, "NORM", paint::grey, type::tiny);
+    c.text_centred(112, 84, "TEST", paint::white, type::tiny);
+    c.text_centred(92, 106, "LAMP", paint::white, type::small);
 
-    // The selector buttons of the audio panel: decoration only.
+    // The audio selector: decoration beside the working parts.
     const char* names[] = {"COM1", "COM2", "NAV1", "NAV2", "ADF", "DME", "MKR", "SPKR"};
-    c.text(190, 14, "AUDIO", paint::white);
+    c.text(180, 20, "AUDIO", paint::white, type::label);
     for (int i = 0; i < 8; ++i) {
-        int x = 180 + i * 35;
-        c.rect(x, 40, 28, 30, paint::panel_dark);
-        c.bevel(x, 40, 28, 30, paint::panel_light, paint::dark);
-        c.rect(x + 8, 46, 12, 6, i == 0 ? paint::green : shade(paint::green, 0.3));
-        c.text_centred(x + 14, 80, names[i], paint::white, Font::small);
+        double x = 180 + i * 35;
+        bezel(c, x - 1.5, 38.5, 31, 33, 1.5, 3, true);
+        c.rounded_rect(x, 40, 28, 30, 2, [](Point p) { return mix(rgb(0x4A4E54), rgb(0x2A2C30), (p.y - 40) / 30); });
+        c.rounded_rect(x + 8, 45, 12, 5, 1, i == 0 ? paint::green : rgb(0x1E3A24));
+        c.text_centred(x + 14, 82, names[i], paint::white, type::tiny);
     }
+    c.text_centred(460, 60, "PILOT", paint::grey, type::tiny);
 }
 
 void marker_lamp(Canvas& c, const LampSpot& l, bool lit) {
-    lamp(c, l.x + l.size / 2.0, l.y + l.size / 2.0, l.size / 2.0 - 0.5, l.colour, lit);
+    lamp(c, l.x + l.size / 2.0, l.y + l.size / 2.0, l.size / 2.0 - 0.5, l.colour, lit, l.name);
 }
 
-void marker_switch(Canvas& c, bool on) { toggle_switch(c, marker_x, marker_y, 7, 15, on); }
+void marker_switch(Canvas& c, bool on) { toggle_switch(c, marker_x, marker_y, 6.5, 14, on); }
 
-// Normal is the lever up, test the lever down; both stay inside the test
-// picture, which is the smaller of the two.
-void test_switch(Canvas& c, bool test) { toggle_switch(c, test_x, test_y, 4.5, 10, !test); }
+// Normal is the lever up, test the lever down.
+void test_switch(Canvas& c, bool test) { toggle_switch(c, test_x, test_y, 4.2, 9, !test); }
 
 void face(Canvas& c, const BitmapRequest&) {
     base(c);

@@ -3,7 +3,8 @@
 //
 // The icons replace part of the face, so each is cut from the face drawn
 // without its moving parts, with the part drawn in its other state. The
-// face coordinates below are where the gauge places its elements.
+// face coordinates below are where the gauge places its elements. The host
+// draws the code digits without paper, white, over the face's windows.
 #include <cmath>
 
 #include "art.h"
@@ -14,60 +15,55 @@ namespace {
 constexpr int face_w = 479, face_h = 119;
 constexpr Point knob_corners[] = {{166, 55}, {243, 55}, {319, 55}, {394, 55}};
 constexpr int digit_x[] = {170, 245, 324, 396};
-constexpr int digit_y = 27;
+constexpr int digit_y = 27, digit_box = 30;
+// The windows end above the knob pictures, whose offsets from their digit
+// differ, so that one knob picture fits all four knobs.
+constexpr int window_top = 23, window_bottom = 54;
 constexpr Point lamp_corner{43, 13};
 constexpr Point power_corner{50, 49};
-constexpr double knob_r = 12.5;
+constexpr double knob_r = 13;
 constexpr double power_off_angle = 213, power_on_angle = 279;
 
 Point knob_centre(Point corner) { return {corner.x + 16, corner.y + 15}; }
 Point power_centre() { return {power_corner.x + 18.5, power_corner.y + 18.5}; }
 
 void base(Canvas& c) {
-    plate(c, 0, 0, face_w, face_h, paint::radio);
-    c.bevel(3, 3, face_w - 6, face_h - 6, shade(paint::radio, 0.6), shade(paint::radio, 1.4));
-    for (Point p : {Point{9, 9}, Point{face_w - 9.0, 9}, Point{9, face_h - 9.0}, Point{face_w - 9.0, face_h - 9.0}})
-        screw(c, p.x, p.y, 3.5);
-    c.text(270, 10, "TRANSPONDER", paint::white);
+    radio_face(c, face_w, face_h);
+    c.text(300, 15, "TRANSPONDER", paint::white, type::label);
+    c.text(380, 15, "ATC", paint::grey, type::label);
 
-    // Reply lamp bezel, ident button, power knob labels.
-    c.text(68, 20, "REPLY", paint::grey, Font::small);
-    c.rect(105, 11, 28, 15, paint::metal_dark);
-    c.bevel(105, 11, 28, 15, paint::metal, paint::panel_dark);
-    c.text_centred(119, 18.5, "IDT", paint::white, Font::small);
-    c.text_centred(30, 64, "ON", paint::white);
-    c.text_centred(46, 102, "OFF", paint::white);
+    // Reply lamp, ident button, power knob and its stops.
+    c.text_centred(53, 40, "REPLY", paint::grey, type::tiny);
+    bezel(c, 103, 9, 32, 19, 2, 3, false);
+    c.rounded_rect(105, 11, 28, 15, 2, [](Point p) { return mix(rgb(0x5A5E64), rgb(0x34373C), (p.y - 11) / 15); });
+    c.text_centred(119, 18.5, "IDT", paint::white, type::small);
+    c.text_centred(28, 62, "ON", paint::white, type::small);
+    c.text_centred(45, 104, "OFF", paint::white, type::small);
     for (double a : {power_off_angle, power_on_angle}) {
         Point in = polar(power_centre().x, power_centre().y, 17, a);
         Point out = polar(power_centre().x, power_centre().y, 21, a);
         c.line(in.x, in.y, out.x, out.y, 2, paint::white);
     }
 
-    // Code windows on one dark glass band, so that every knob has the same
-    // surroundings (the knob pictures reach up to the band): the host draws
-    // the digits on black paper.
-    c.rect(160, 21, 276, 37, paint::dark);
-    for (int x : digit_x) {
-        c.rect(x - 2, digit_y - 2, 34, 2, paint::panel_dark);
-        c.rect(x - 2, digit_y, 2, 54 - digit_y, paint::panel_dark);
-        c.rect(x + 30, digit_y, 2, 54 - digit_y, paint::panel_dark);
-    }
+    // One display window per code digit.
+    for (int x : digit_x) display_window(c, x - 1, window_top, digit_box + 2, window_bottom - window_top);
+    c.text_centred(digit_x[0] - 14, 40, "CODE", paint::grey, type::tiny);
     for (Point corner : knob_corners) {
         Point k = knob_centre(corner);
-        c.text_centred(k.x - 24, k.y + 20, "-", paint::grey);
-        c.text_centred(k.x + 24, k.y + 20, "+", paint::grey);
+        c.text_centred(corner.x - 7, k.y + 17, "-", paint::grey, type::label);
+        c.text_centred(corner.x + 39, k.y + 17, "+", paint::grey, type::label);
     }
 }
 
 void digit_knob(Canvas& c, Point corner, int phase) {
     Point k = knob_centre(corner);
-    ridged_knob(c, k.x, k.y, knob_r, phase, paint::metal_dark);
+    ridged_knob(c, k.x, k.y, knob_r, phase, rgb(0x5A5E64));
 }
 
-void reply_lamp(Canvas& c, bool lit) { lamp(c, lamp_corner.x + 10, lamp_corner.y + 10, 9, paint::amber, lit); }
+void reply_lamp(Canvas& c, bool lit) { lamp(c, lamp_corner.x + 10, lamp_corner.y + 10, 9.5, paint::amber, lit, "R"); }
 
 void power_knob(Canvas& c, bool on) {
-    pointer_knob(c, power_centre().x, power_centre().y, 14, on ? power_on_angle : power_off_angle, paint::metal_dark);
+    pointer_knob(c, power_centre().x, power_centre().y, 14, on ? power_on_angle : power_off_angle, rgb(0x4A4E54));
 }
 
 void face(Canvas& c, const BitmapRequest&) {

@@ -15,69 +15,96 @@
 
 namespace {
 
-// ---- Window toggles: small buttons with a symbol --------------------------
+constexpr double pi = 3.14159265358979323846;
+
+// ---- Window toggles: small push buttons with a symbol ------------------------
 
 void button(Canvas& c, const BitmapRequest& r) {
-    plate(c, 0, 0, r.width, r.height, paint::panel);
-    c.bevel(1, 1, r.width - 2, r.height - 2, shade(paint::panel, 1.6), shade(paint::panel, 0.5));
+    double w = r.width, h = r.height;
+    c.set_matte(paint::panel_dark);
+    c.rounded_rect(0, 0, w, h, std::min(w, h) * 0.18, [h](Point p) { return mix(rgb(0x8A8E94), rgb(0x1A1C20), p.y / h); });
+    c.set_matte({});
+    c.rounded_rect(1, 1, w - 2, h - 2, std::min(w, h) * 0.14,
+                   [h](Point p) { return mix(rgb(0x4E5258), rgb(0x303338), p.y / h); });
 }
 
 void toggle_yoke(Canvas& c, const BitmapRequest& r) {
     button(c, r);
-    double cx = r.width / 2.0, top = r.height * 0.22, bar = r.height * 0.45;
-    double horn = r.width * 0.33;
-    // Column, yoke bar, and the two horns.
-    c.rect(int(cx) - 2, int(bar), 4, int(r.height * 0.3), paint::metal_dark);
-    c.line(cx - horn, bar, cx + horn, bar, 4, paint::metal);
-    c.line(cx - horn, bar, cx - horn, top, 4, paint::metal);
-    c.line(cx + horn, bar, cx + horn, top, 4, paint::metal);
-    c.disc(cx, bar, 4, paint::red);
-    label_in_box(c, 2, int(r.height * 0.8), r.width - 4, int(r.height * 0.18), r.label, paint::white);
+    double cx = r.width / 2.0, bar = r.height * 0.42, top = r.height * 0.18;
+    double horn = r.width * 0.3;
+    // The control wheel: column, the yoke's bar and its two horns.
+    c.rect(int(cx) - 2, int(bar), 5, int(r.height * 0.28), rgb(0x8A8E94));
+    c.line(cx - horn, bar, cx + horn, bar, 5, rgb(0x1E2024));
+    c.line(cx - horn, bar, cx - horn - 1, top, 5, rgb(0x1E2024));
+    c.line(cx + horn, bar, cx + horn + 1, top, 5, rgb(0x1E2024));
+    c.line(cx - horn, bar, cx + horn, bar, 2.5, rgb(0x5A5E64));
+    c.cone_disc(cx, bar, 4.5, rgb(0xB0B4BA), 0.4);
+    label_in_box(c, 2, int(r.height * 0.74), r.width - 4, int(r.height * 0.24), r.label, paint::white, type::small);
 }
 
 void toggle_gps(Canvas& c, const BitmapRequest& r) {
     button(c, r);
-    label_in_box(c, 2, 2, r.width - 4, r.height - 4, r.label.empty() ? "GPS" : r.label, paint::green);
+    label_in_box(c, 1, 2, r.width - 2, r.height - 4, r.label.empty() ? "GPS" : r.label, paint::green, {7, true});
 }
 
+// A window below the panel: an arrow pointing down.
 void toggle_down(Canvas& c, const BitmapRequest& r) {
     button(c, r);
     double cx = r.width / 2.0;
-    c.rect(int(cx) - 2, 3, 4, r.height / 2, paint::white);
-    c.polygon({{cx - 6, r.height / 2.0}, {cx + 6, r.height / 2.0}, {cx, r.height - 3.0}}, paint::white);
+    c.rect(int(cx) - 1, 4, 3, int(r.height * 0.4), paint::white);
+    c.polygon({{cx - 5.5, r.height * 0.52}, {cx + 6.5, r.height * 0.52}, {cx + 0.5, r.height - 3.5}}, paint::white);
 }
 
 void toggle_compass(Canvas& c, const BitmapRequest& r) {
     button(c, r);
     double cx = r.width / 2.0, cy = r.height / 2.0, rad = std::min(r.width, r.height) / 2.0 - 2.5;
-    c.disc(cx, cy, rad, paint::white);
-    c.ring(cx, cy, rad, rad - 1, paint::metal_dark);
+    c.disc(cx, cy, rad, rgb(0xE8E6DC));
+    c.ring(cx, cy, rad, rad - 1, rgb(0x5A5E64));
     c.polygon({{cx, cy - rad + 1.5}, {cx + 2.2, cy}, {cx - 2.2, cy}}, paint::red);
-    c.polygon({{cx, cy + rad - 1.5}, {cx + 2.2, cy}, {cx - 2.2, cy}}, paint::metal_dark);
+    c.polygon({{cx, cy + rad - 1.5}, {cx + 2.2, cy}, {cx - 2.2, cy}}, rgb(0x2A2C30));
 }
 
-// ---- Trim wheel ------------------------------------------------------------
+// ---- Trim wheel ------------------------------------------------------------------
 
+// The wheel's edge shows through a slot; the indicator slides beside it
+// from (39, 60) by the trim value times 130 pixels.
 constexpr int wheel_x = 29, wheel_w = 10, track_x = 39, track_w = 8;
+constexpr double indicator_centre = 62;  // at trim 0
 
 void trim_base(Canvas& c, int w, int h) {
     plate(c, 0, 0, w, h, paint::panel);
-    c.text_centred(14, 8, "DN", paint::white, Font::small);
-    c.text_centred(14, h - 8.0, "UP", paint::white, Font::small);
-    c.text_rotated(14, h / 2.0, 90, "TRIM", paint::white);
-    c.rect(wheel_x - 1, 2, wheel_w + 2, h - 4, paint::dark);
-    c.rect(track_x, 2, track_w, h - 4, paint::panel_dark);
-    for (int i = -4; i <= 4; ++i) c.rect(track_x + 5, h / 2 + i * 12, 3, 1, i == 0 ? paint::amber : paint::grey);
+    c.text_centred(14, 9, "NOSE", paint::white, type::tiny);
+    c.text_centred(14, 17, "DN", paint::white, type::tiny);
+    c.text_centred(14, h - 9.0, "UP", paint::white, type::tiny);
+    c.text_rotated(14, h / 2.0, 90, "TRIM", paint::white, type::label);
+    bezel(c, wheel_x - 2, 1, wheel_w + 4, h - 2, 1.5, 2, true);
+    c.rect(wheel_x, 3, wheel_w, h - 6, rgb(0x0E0E10));
+    c.rect(track_x + 1, 2, track_w - 1, h - 4, paint::panel_dark);
+    // The take-off mark where the indicator sits at neutral trim.
+    for (int i = -4; i <= 4; ++i) {
+        double y = indicator_centre + i * 13;
+        c.line(track_x + 4, y, track_x + 7, y, 1, i == 0 ? paint::white : paint::grey);
+    }
+    c.rect(track_x + 1, int(indicator_centre) - 3, 2, 6, rgb(0x2EC44A));
 }
 
+// The wheel seen edge-on: ridges at equal steps round the rim appear
+// closer together towards the ends, and each frame turns the wheel a
+// quarter of a ridge on, so that the four frames roll.
 void trim_wheel(Canvas& c, int h, int frame) {
-    // Ridges every 8 pixels, 2 pixels further on each frame; rounded shading
-    // from the middle of the wheel towards its edges.
+    double cy = h / 2.0, radius = h / 2.0 - 3;
+    constexpr double step = 10.0;
     for (int y = 3; y < h - 3; ++y) {
-        double edge = std::abs(y - h / 2.0) / (h / 2.0);
-        Rgb body = shade(rgb(0x4A4D52), 1.2 - 0.6 * edge);
-        bool ridge = ((y + 2 * frame) % 8) < 2;
-        c.rect(wheel_x, y, wheel_w, 1, ridge ? shade(body, 0.45) : body);
+        double s = std::clamp((y + 0.5 - cy) / radius, -1.0, 1.0);
+        double facing = std::sqrt(1 - s * s);
+        c.rect(wheel_x, y, wheel_w, 1, shade(rgb(0x505458), 0.35 + 0.85 * facing));
+    }
+    for (double a = -90 + frame * step / 4; a < 90; a += step) {
+        double y = cy + radius * std::sin(a * pi / 180.0);
+        double facing = std::cos(a * pi / 180.0);
+        c.line(wheel_x + 0.5, y, wheel_x + wheel_w - 0.5, y, 0.6 + 1.2 * facing, shade(rgb(0x1A1B1E), 1.0));
+        c.line(wheel_x + 0.5, y + 0.9 + facing, wheel_x + wheel_w - 0.5, y + 0.9 + facing, 0.5 + 0.5 * facing,
+               shade(rgb(0x80848A), 0.5 + 0.6 * facing));
     }
 }
 
@@ -90,40 +117,56 @@ void trim_frame(Canvas& c, const BitmapRequest& r) {
 }
 
 void trim_indicator(Canvas& c, const BitmapRequest& r) {
-    c.polygon({{0, r.height / 2.0}, {double(r.width), -0.01}, {double(r.width), r.height + 0.01}}, paint::amber);
+    c.polygon({{0, r.height / 2.0}, {double(r.width), -0.01}, {double(r.width), r.height + 0.01}}, paint::white);
 }
 
-// ---- Fuel selector: a handle turning about the plate's centre --------------
+// ---- Fuel selector: a handle turning about the plate's centre --------------------
 
 constexpr Point fuel_corner{10, 16};
 constexpr double fuel_cx = 50, fuel_cy = 50;
-constexpr double fuel_angles[] = {225, 315, 45};  // off, left, right
+constexpr double fuel_angles[] = {225, 315, 45};  // off, left (and both), right
 
 void fuel_base(Canvas& c) {
     plate(c, 0, 0, 100, 100, paint::panel);
-    c.text_centred(12, 8, "LEFT", paint::white, Font::small);
-    c.text_centred(88, 8, "RIGHT", paint::white, Font::small);
-    c.text_centred(12, 92, "OFF", paint::red, Font::small);
-    c.text_centred(64, 92, "FUEL", paint::white);
-    c.disc(fuel_cx, fuel_cy, 30, paint::panel_dark);
+    c.text_centred(15, 9, "LEFT", paint::white, type::small);
+    c.text_centred(85, 9, "RIGHT", paint::white, type::small);
+    c.text_centred(14, 91, "OFF", paint::red, type::small);
+    c.text_centred(70, 91, "FUEL", paint::white, type::normal);
     for (double a : fuel_angles) {
-        Point in = polar(fuel_cx, fuel_cy, 30, a), out = polar(fuel_cx, fuel_cy, 38, a);
-        c.line(in.x, in.y, out.x, out.y, 2, a == 225 ? paint::red : paint::white);
+        Point in = polar(fuel_cx, fuel_cy, 31, a), out = polar(fuel_cx, fuel_cy, 40, a);
+        c.line(in.x, in.y, out.x, out.y, 3, a == 225 ? paint::red : paint::white);
     }
+    c.cone_disc(fuel_cx, fuel_cy, 30, rgb(0x5A5E64), 0.25);
+    c.ring(fuel_cx, fuel_cy, 30, 28.8, rgb(0x202226));
+    for (Point p : {Point{7, 50}, Point{93, 50}, Point{50, 93}}) screw(c, p.x, p.y, 3);
 }
 
 void fuel_handle(Canvas& c, int position) {
     double a = fuel_angles[position];
-    Point tip = polar(fuel_cx, fuel_cy, 31, a), tail = polar(fuel_cx, fuel_cy, 12, a + 180);
-    Point left = polar(fuel_cx, fuel_cy, 8, a - 90), right = polar(fuel_cx, fuel_cy, 8, a + 90);
-    c.disc(fuel_cx, fuel_cy, 11, paint::metal_dark);
-    c.polygon({tip, right, tail, left}, rgb(0xB8281E));
-    c.line(fuel_cx, fuel_cy, tip.x, tip.y, 2, paint::white);
+    // A tapering pointer handle, broad at the hub, with a white line to its tip.
+    Point tip = polar(fuel_cx, fuel_cy, 33, a), tail = polar(fuel_cx, fuel_cy, 15, a + 180);
+    Point left = polar(fuel_cx, fuel_cy, 9, a - 90), right = polar(fuel_cx, fuel_cy, 9, a + 90);
+    Point tail_left = polar(tail.x, tail.y, 5, a - 90), tail_right = polar(tail.x, tail.y, 5, a + 90);
+    Point shadow{2, 3};
+    c.darken(fuel_cx - 40, fuel_cy - 40, fuel_cx + 44, fuel_cy + 44,
+             [&](Point p) {
+                 Point q{p.x - shadow.x, p.y - shadow.y};
+                 return polygon_distance(q, {tip, right, tail_right, tail_left, left}) / 2.0;
+             },
+             0.5);
+    c.polygon({tip, right, tail_right, tail_left, left}, [&](Point p) {
+        double along = ((p.x - fuel_cx) * std::sin(a * pi / 180) - (p.y - fuel_cy) * std::cos(a * pi / 180));
+        double across = ((p.x - fuel_cx) * std::cos(a * pi / 180) + (p.y - fuel_cy) * std::sin(a * pi / 180)) / 9.0;
+        return shade(rgb(0xB8281E), 1.15 - 0.35 * across - 0.004 * along);
+    });
+    Point mark = polar(fuel_cx, fuel_cy, 30, a);
+    c.line(fuel_cx, fuel_cy, mark.x, mark.y, 1.8, paint::white);
+    c.cone_disc(fuel_cx, fuel_cy, 5, rgb(0x9A9EA4), 0.4);
 }
 
 void fuel_plate(Canvas& c, const BitmapRequest&) {
     fuel_base(c);
-    c.disc(fuel_cx, fuel_cy, 11, paint::metal_dark);
+    c.cone_disc(fuel_cx, fuel_cy, 5, rgb(0x9A9EA4), 0.4);
 }
 
 template <int Position>
@@ -133,35 +176,25 @@ void fuel_selector(Canvas& c, const BitmapRequest&) {
     fuel_handle(c, Position);
 }
 
-// ---- Starter key switch: the key turns about (40, 40) through five stops ---
+// ---- Starter key switch: the key turns about (40, 40) through five stops ------
 
 constexpr Point key_corner{22, 20};
-constexpr double key_x = 40, key_y = 40;
-constexpr double key_stops[] = {-70, -35, 0, 35, 70};
+constexpr double key_x = 40.5, key_y = 40.5;
+constexpr double key_stops[] = {-60, -30, 0, 30, 60};
 constexpr const char* key_names[] = {"OFF", "R", "L", "BOTH", "START"};
 
 void starter_base(Canvas& c) {
     plate(c, 0, 0, 81, 76, paint::panel);
     for (int i = 0; i < 5; ++i) {
-        Point in = polar(key_x, key_y, 18, key_stops[i]), out = polar(key_x, key_y, 21, key_stops[i]);
-        c.line(in.x, in.y, out.x, out.y, 1.5, paint::white);
-        Point at = polar(key_x, key_y, 28, key_stops[i]);
-        c.text_centred(at.x, at.y, key_names[i], i == 4 ? paint::red : paint::white, Font::small);
+        Point in = polar(key_x, key_y, 17, key_stops[i]), out = polar(key_x, key_y, 19.5, key_stops[i]);
+        c.line(in.x, in.y, out.x, out.y, 1.4, i == 4 ? paint::red : paint::white);
+        Point at = polar(key_x, key_y, i == 2 ? 24.5 : 27.5, key_stops[i]);
+        c.text_centred(at.x, at.y, key_names[i], i == 4 ? paint::red : paint::white, type::tiny);
     }
-    c.disc(key_x, key_y, 16, paint::metal_dark);
-    c.ring(key_x, key_y, 16, 14.5, paint::grey);
-    c.disc(key_x, key_y, 12, paint::panel_dark);
-    c.text_centred(key_x, 68, "IGNITION", paint::white, Font::small);
-}
-
-void starter_key(Canvas& c, int stop) {
-    double a = key_stops[stop];
-    Point tip = polar(key_x, key_y, 16, a), tail = polar(key_x, key_y, 10, a + 180);
-    c.line(tail.x, tail.y, tip.x, tip.y, 9, paint::metal);
-    c.line(tail.x, tail.y, tip.x, tip.y, 4, rgb(0xE0E3E6));
-    Point hole = polar(key_x, key_y, 11, a);
-    c.disc(hole.x, hole.y, 1.8, paint::metal_dark);
-    c.disc(key_x, key_y, 3.5, paint::metal_dark);
+    c.cone_disc(key_x, key_y, 16, rgb(0xA0A4AA), 0.35);
+    c.disc(key_x, key_y, 12.5, rgb(0x1C1D20));
+    c.cone_disc(key_x, key_y, 11, rgb(0x4A4E54), 0.3);
+    c.text_centred(key_x, 68, "IGNITION", paint::white, type::small);
 }
 
 void starter_plate(Canvas& c, const BitmapRequest&) { starter_base(c); }
@@ -171,85 +204,110 @@ template <int Stop>
 void starter_position(Canvas& c, const BitmapRequest&) {
     c.set_origin(int(key_corner.x), int(key_corner.y));
     starter_base(c);
-    starter_key(c, Stop);
+    key_bow(c, key_x, key_y, key_stops[Stop], 16, 9.5);
 }
 
-// ---- Flaps lever ------------------------------------------------------------
+// ---- Flaps lever ------------------------------------------------------------------
 
 // The lever's grip is the top 14 rows of its picture, which the host places
-// at y 130 with the flaps up and about 90 pixels higher fully down.
-constexpr int flaps_up_y = 137, flaps_full_y = 47;
+// at y 130 with the flaps up and 90 pixels higher at 16383 (full).
+constexpr double flaps_place_y = 130, flaps_scale = -0.0054931, flaps_grip_centre = 7;
+double flaps_grip_y(double value) { return flaps_place_y + flaps_grip_centre + value * flaps_scale; }
 
 void flaps_slot(Canvas& c, const BitmapRequest& r) {
     plate(c, 0, 0, r.width, r.height, paint::panel);
-    c.text_centred(r.width / 2.0, 7, r.label.empty() ? "FLAPS" : r.label, paint::white);
-    int slot_x = r.width / 2 - 4;
-    c.rect(slot_x, 16, 8, r.height - 18, paint::dark);
+    c.text_centred(r.width / 2.0, 8, r.label.empty() ? "FLAPS" : r.label, paint::white, type::label);
+    double slot_x = r.width / 2.0 - 4;
+    bezel(c, slot_x - 2, 15, 12, r.height - 16, 2, 3, true);
+    c.rounded_rect(slot_x, 17, 8, r.height - 18, 2, rgb(0x0E0E10));
     const char* marks[] = {"UP", "10", "20", "FULL"};
     for (int i = 0; i < 4; ++i) {
-        int y = flaps_up_y + (flaps_full_y - flaps_up_y) * i / 3;
-        c.rect(slot_x - 12, y, 9, 1, paint::white);
-        c.text_centred(slot_x - 26, y, marks[i], paint::white, Font::small);
+        double y = std::round(flaps_grip_y(16383.0 * i / 3)) + 0.5;
+        c.line(slot_x - 13, y, slot_x - 4, y, 1.4, paint::white);
+        c.line(slot_x + 12, y, slot_x + 21, y, 1.4, paint::white);
+        c.text_centred(slot_x - 24, y, marks[i], paint::white, type::small);
     }
 }
 
 void flaps_lever(Canvas& c, const BitmapRequest& r) {
+    c.set_matte(paint::panel);
     double cx = r.width / 2.0;
-    c.rect(int(cx) - 2, 12, 4, r.height - 12, paint::metal);
-    int w = 34, x = int(cx - w / 2.0);
-    c.rect(x, 1, w, 13, paint::white);
-    c.bevel(x, 1, w, 13, rgb(0xFFFFFF), paint::grey, 2);
-    c.rect(x + 4, 7, w - 8, 1, paint::grey);
+    c.rect(int(cx) - 2, 12, 4, r.height - 12, rgb(0x9A9EA4));
+    c.rect(int(cx) - 1, 12, 1, r.height - 12, rgb(0xD4D8DC));
+    // A flat white grip shaped like a small wing, as flap handles are.
+    double w = 36, x = cx - w / 2;
+    c.polygon({{x, 2}, {x + w, 2}, {x + w - 3, 13}, {x + 3, 13}}, [](Point p) {
+        return mix(rgb(0xFAFAF6), rgb(0x9A9C9A), std::clamp((p.y - 2) / 11.0, 0.0, 1.0));
+    });
+    c.line(x + 5, 7.5, x + w - 5, 7.5, 1, rgb(0x8A8C8A));
 }
 
-// ---- Magnetic compass -------------------------------------------------------
+// ---- Magnetic compass -------------------------------------------------------------
 
 constexpr int card_x = 22, card_y = 41, window_w = 75, window_h = 30;
+// The window's middle column, where the lubber line stands.
+constexpr int lubber_column = window_w / 2;
+// The lubber line covers the card's graduations, below its figures.
+constexpr int lubber_top = 14;
 
 void compass_housing(Canvas& c, const BitmapRequest& r) {
-    c.fill(paint::panel_dark);
-    c.disc(r.width / 2.0, 58, 56, rgb(0x303236));
-    c.rect(6, 58, r.width - 12, r.height - 60, rgb(0x303236));
-    c.rect(card_x - 3, card_y - 3, window_w + 6, window_h + 6, paint::metal_dark);
-    c.rect(card_x, card_y, window_w, window_h, paint::dark);
-    // Lubber line above and below the window, on the window's middle.
-    double mid = card_x + window_w / 2.0;
-    c.line(mid, card_y - 10, mid, card_y - 2, 2, paint::amber);
-    c.line(mid, card_y + window_h + 1, mid, card_y + window_h + 8, 2, paint::amber);
-    // Correction card.
-    c.rect(18, 86, r.width - 36, 26, rgb(0xE6E2D4));
-    c.text(21, 89, "FOR N  30 60 E", paint::dark, Font::small);
-    c.text(21, 96, "STR 0  29 59 90", paint::dark, Font::small);
-    c.text(21, 104, "  COMPASS", paint::dark, Font::small);
-    screw(c, 10, 10, 3);
-    screw(c, r.width - 10.0, 10, 3);
+    double w = r.width;
+    c.set_matte(paint::panel_dark);
+    // The case: a black body with a rounded top, on its mounting plate.
+    c.rounded_rect(2, 2, w - 4, r.height - 4, 14, [&](Point p) { return mix(rgb(0x3A3C40), rgb(0x141516), p.y / r.height); });
+    c.set_matte({});
+    c.rounded_rect(5, 5, w - 10, r.height - 10, 11, [&](Point p) { return mix(rgb(0x26282A), rgb(0x18191A), p.y / r.height); });
+    screw(c, 12, 12, 3.5);
+    screw(c, w - 12, 12, 3.5);
+    // The window: a chrome bezel round the glass the card turns behind.
+    bezel(c, card_x - 5, card_y - 5, window_w + 10, window_h + 10, 3, 7, false);
+    c.rounded_rect(card_x - 2, card_y - 2, window_w + 4, window_h + 4, 5, rgb(0x0E0F10));
+    // The lubber line, seen through the gap the window leaves for it.
+    c.rect(card_x + lubber_column, card_y + lubber_top, 1, window_h - lubber_top + 2, rgb(0xFF8A20));
+    c.polygon({{card_x + lubber_column - 3.0, card_y - 5.0}, {card_x + lubber_column + 4.0, card_y - 5.0},
+               {card_x + lubber_column + 0.5, card_y - 1.0}},
+              rgb(0xFF8A20));
+    // Deviation card.
+    c.rounded_rect(16, 84, w - 32, 28, 2, rgb(0xE6E2D4));
+    const char* rows[][5] = {{"FOR", "N", "30", "60", "E"}, {"STR", "0", "28", "59", "91"}};
+    for (int row = 0; row < 2; ++row)
+        for (int col = 0; col < 5; ++col)
+            c.text_centred(27 + col * 16, 92 + row * 10, rows[row][col], rgb(0x202022), type::tiny);
 }
 
-// The card runs opposite to the heading (the gauge shows 360 - heading
-// between x_min 0 and x_max 360), so with the window's left edge at
-// (360 - heading) * (strip width - window width) / 360 the heading under
-// the lubber line is the one printed at the window's middle; headings grow
-// to the left, as on a real card seen from behind.
+// The card runs opposite to the heading: the gauge gives 360 - heading
+// between x_min 0 and x_max 360, and the host moves the strip's left edge
+// (360 - heading) / 360 of the way from the window's left edge to the
+// window's right edge at the strip's right edge, 576 pixels in all. The
+// window's middle column (37) then shows strip column 37 + (360 - heading)
+// x 1.6, so each heading is printed there: headings grow to the left, as on
+// a real card seen from behind.
+constexpr double strip_travel = 651 - window_w;
+double card_x_of(double heading) { return lubber_column + 0.5 + (360 - heading) * strip_travel / 360.0; }
+
 void compass_card(Canvas& c, const BitmapRequest& r) {
-    c.fill(rgb(0x1A1A1C));
-    double per_degree = double(r.width - window_w) / 360.0;
-    auto x_of = [&](int heading) { return window_w / 2.0 + (360 - heading) * per_degree; };
+    c.fill(rgb(0x141516));
     const char* names[] = {"N", "3", "6", "E", "12", "15", "S", "21", "24", "W", "30", "33"};
-    for (int h = -60; h <= 420; h += 5) {
-        double x = x_of(h);
+    for (int h = -30; h <= 390; h += 5) {
+        double x = card_x_of(h);
         if (x < -10 || x > r.width + 10) continue;
         int wrapped = ((h % 360) + 360) % 360;
-        bool ten = wrapped % 10 == 0;
-        c.rect(int(std::floor(x)), ten ? r.height - 10 : r.height - 6, 1, ten ? 10 : 6, paint::white);
-        if (wrapped % 30 == 0) {
+        bool ten = wrapped % 10 == 0, thirty = wrapped % 30 == 0;
+        double top = thirty ? 14 : ten ? 17 : 21;
+        c.line(x, top, x, r.height + 1, ten ? 1.6 : 1.0, paint::white);
+        if (thirty) {
             bool cardinal = wrapped % 90 == 0;
-            c.text_centred(x + 0.5, 9, names[wrapped / 30], cardinal ? paint::amber : paint::white, Font::normal,
-                           cardinal ? 2 : 1);
+            c.text_centred(x, 7.5, names[wrapped / 30], paint::white, cardinal ? TextStyle{12, true} : type::normal);
         }
     }
 }
 
-void compass_window(Canvas& c, const BitmapRequest&) { c.fill(paint::metal); }
+// Rounded like the glass, and with a gap one column wide over the card's
+// graduations, where the lubber line on the housing shows in front.
+void compass_window(Canvas& c, const BitmapRequest& r) {
+    c.rounded_rect(0, 0, r.width, r.height, 4, paint::metal);
+    c.clear_rect(lubber_column, lubber_top, 1, r.height - lubber_top);
+}
 
 const ArtRegistration registrations[] = {
     {"toggle_yoke_icon", toggle_yoke},

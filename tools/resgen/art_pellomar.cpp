@@ -5,6 +5,7 @@
 // the same whether or not the host lets the background show through black.
 // The lever knobs slide, so they stand on black.
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "art.h"
@@ -12,89 +13,107 @@
 
 namespace {
 
+void rounded_plate(Canvas& c, double w, double h) {
+    c.set_matte(paint::panel_dark);
+    c.rounded_rect(0, 0, w, h, 3.5, [h](Point p) { return mix(rgb(0x6A6E74), rgb(0x1E2024), p.y / h); });
+    c.set_matte({});
+    c.rounded_rect(1, 1, w - 2, h - 2, 2.5, [h](Point p) { return mix(rgb(0x45484E), rgb(0x33363A), p.y / h); });
+}
+
 // Panel-light (36 x 36) and GPS (22 x 42) switch plates.
+constexpr int label_h = 10;
+
 void switch_plate(Canvas& c, const BitmapRequest& r) {
-    plate(c, 0, 0, r.width, r.height, paint::panel);
-    int label_h = 9;
-    c.rect(2, label_h, r.width - 4, r.height - label_h - 2, paint::panel_dark);
-    label_in_box(c, 1, 1, r.width - 2, label_h - 1, r.label, paint::white);
+    rounded_plate(c, r.width, r.height);
+    c.rect(3, 2, r.width - 6, label_h - 1, rgb(0x202226));
+    label_in_box(c, 3, 2, r.width - 6, label_h - 1, r.label, paint::white, type::small);
 }
 
 void switch_picture(Canvas& c, const BitmapRequest& r, bool on) {
     switch_plate(c, r);
-    double mount_h = r.height - 9;
-    double nut = std::min<double>(r.width, mount_h) * 0.2;
-    toggle_switch(c, r.width / 2.0, 9 + mount_h / 2.0, nut, mount_h * 0.32, on);
+    double mount_h = r.height - label_h;
+    double nut = std::min<double>(r.width, mount_h) * 0.22;
+    toggle_switch(c, r.width / 2.0, label_h + mount_h / 2.0, nut, mount_h * 0.32, on);
 }
 
-// Ignition key: the key turns clockwise about (32, 42) through five stops.
-constexpr double key_x = 32, key_y = 42;
-constexpr double key_stops[] = {-70, -35, 0, 35, 70};
+// Ignition key: the key turns clockwise about (32.5, 42) through five stops.
+constexpr double key_x = 32.5, key_y = 42;
+constexpr double key_stops[] = {-60, -30, 0, 30, 60};
 constexpr const char* key_names[] = {"OFF", "R", "L", "BOTH", "START"};
 
 void ignition_surround(Canvas& c, const BitmapRequest& r) {
-    plate(c, 0, 0, r.width, r.height, paint::panel);
+    rounded_plate(c, r.width, r.height);
     for (int i = 0; i < 5; ++i) {
-        Point tick_in = polar(key_x, key_y, 17, key_stops[i]), tick_out = polar(key_x, key_y, 20, key_stops[i]);
-        c.line(tick_in.x, tick_in.y, tick_out.x, tick_out.y, 1.5, paint::white);
-        Point at = polar(key_x, key_y, 26, key_stops[i]);
-        c.text_centred(at.x, at.y, key_names[i], i == 4 ? paint::red : paint::white, Font::small);
+        Point in = polar(key_x, key_y, 16.5, key_stops[i]), out = polar(key_x, key_y, 19, key_stops[i]);
+        c.line(in.x, in.y, out.x, out.y, 1.4, i == 4 ? paint::red : paint::white);
+        Point at = polar(key_x, key_y, i == 2 ? 24 : 26.5, key_stops[i]);
+        c.text_centred(at.x, at.y, key_names[i], i == 4 ? paint::red : paint::white, type::tiny);
     }
-    c.disc(key_x, key_y, 16, paint::metal_dark);
-    c.ring(key_x, key_y, 16, 14.5, paint::grey);
-    c.disc(key_x, key_y, 12, paint::panel_dark);
-    label_in_box(c, 2, r.height - 9, r.width - 4, 7, r.label, paint::white);
+    // The lock: a chrome ring round the dark cylinder and its keyway.
+    c.cone_disc(key_x, key_y, 15.5, rgb(0xA0A4AA), 0.35);
+    c.disc(key_x, key_y, 12, rgb(0x1C1D20));
+    c.cone_disc(key_x, key_y, 10.5, rgb(0x4A4E54), 0.3);
+    label_in_box(c, 3, r.height - 10, r.width - 6, 9, r.label, paint::white, type::tiny);
 }
 
 void ignition_key(Canvas& c, const BitmapRequest& r, int stop) {
     ignition_surround(c, r);
-    double a = key_stops[stop];
-    // The bow is a broad flat bar through the lock, pointing at the stop.
-    Point tip = polar(key_x, key_y, 15, a), tail = polar(key_x, key_y, 9, a + 180);
-    c.line(tail.x, tail.y, tip.x, tip.y, 9, paint::metal);
-    c.line(tail.x, tail.y, tip.x, tip.y, 4, rgb(0xE0E3E6));
-    Point hole = polar(key_x, key_y, 10, a);
-    c.disc(hole.x, hole.y, 1.8, paint::metal_dark);
-    c.disc(key_x, key_y, 3.5, paint::metal_dark);
+    key_bow(c, key_x, key_y, key_stops[stop], 15, 9);
 }
 
 // Levers: a slot with marks; the knob is a slider that stands on black.
+// Its grip is rows 4 to 26 of the knob picture, centred on row 15.
+constexpr double grip_top = 4, grip_h = 22, grip_centre = grip_top + grip_h / 2;
+
 struct Lever {
-    int top_mark_y, bottom_mark_y;  // where the knob's grip sits at the two ends
+    double place_y, scale;  // the slider's place and y_scale
     const char* top;
     const char* bottom;
+    Rgb knob;
 };
 
-constexpr Lever throttle{31, 94, "FULL", "IDLE"};
-constexpr Lever mixture{47, 96, "RICH", "LEAN"};
+constexpr Lever throttle{80, -0.003845, "FULL", "IDLE", rgb(0x2A2C30)};
+constexpr Lever mixture{84, -0.00299, "RICH", "LEAN", rgb(0xB02018)};
+
+// Where the grip's centre sits at a lever value (0 to 16383).
+double grip_y(const Lever& lever, double value) { return lever.place_y + grip_centre + value * lever.scale; }
 
 void lever_slot(Canvas& c, const BitmapRequest& r, const Lever& lever) {
     plate(c, 0, 0, r.width, r.height, paint::panel);
-    int slot_x = r.width / 2 - 5;
-    c.rect(slot_x, 8, 10, r.height - 16, paint::dark);
-    c.frame(slot_x - 1, 7, 12, r.height - 14, paint::panel_dark);
+    double slot_x = r.width / 2.0 - 5;
+    bezel(c, slot_x - 2, 6, 14, r.height - 12, 2, 3, true);
+    c.rounded_rect(slot_x, 8, 10, r.height - 16, 2, rgb(0x0E0E10));
+    double top = grip_y(lever, 16383), bottom = grip_y(lever, 0);
     for (int i = 0; i <= 8; ++i) {
-        int y = lever.top_mark_y + (lever.bottom_mark_y - lever.top_mark_y) * i / 8;
-        c.rect(slot_x - 8, y, i % 4 == 0 ? 6 : 3, 1, paint::white);
+        double y = std::round(top + (bottom - top) * i / 8) + 0.5;
+        c.line(slot_x - (i % 4 == 0 ? 12 : 8), y, slot_x - 4, y, 1.2, paint::white);
     }
-    c.text_centred(slot_x / 2.0 - 2, lever.top_mark_y - 8, lever.top, paint::white, Font::small);
-    c.text_centred(slot_x / 2.0 - 2, lever.bottom_mark_y + 8, lever.bottom, paint::white, Font::small);
+    c.text_centred(slot_x / 2.0 - 1, top - 9, lever.top, paint::white, type::tiny);
+    c.text_centred(slot_x / 2.0 - 1, bottom + 9, lever.bottom, paint::white, type::tiny);
     if (!r.label.empty()) {
         double cx = slot_x + 10 + (r.width - slot_x - 10) / 2.0;
-        if (text_width(r.label, Font::normal) > r.height - 20)
+        TextStyle style = type::label;
+        if (text_width(r.label, style) > r.height - 24)
             throw ArtError("label \"" + r.label + "\" does not fit along the slot");
-        c.text_rotated(cx, r.height / 2.0, 90, r.label, paint::white);
+        c.text_rotated(cx, r.height / 2.0, 90, r.label, paint::white, style);
     }
 }
 
 void lever_knob(Canvas& c, const BitmapRequest& r, Rgb colour) {
+    c.set_matte(paint::panel);
     double cx = r.width / 2.0;
-    c.rect(int(cx) - 3, 20, 6, r.height - 20, paint::metal);
-    c.rect(int(cx) - 3, 20, 2, r.height - 20, paint::white);
-    int w = r.width / 2 + 2, h = 24, x = int(cx - w / 2.0);
-    c.rect(x, 2, w, h, colour);
-    c.bevel(x, 2, w, h, shade(colour, 1.7), shade(colour, 0.5), 2);
-    for (int gy = 8; gy < h; gy += 5) c.rect(x + 4, gy, w - 8, 1, shade(colour, 0.6));
+    // The shaft runs down the slot from the grip.
+    c.rect(int(cx) - 3, int(grip_top + grip_h - 2), 6, r.height - int(grip_top + grip_h - 2), rgb(0x9A9EA4));
+    c.rect(int(cx) - 2, int(grip_top + grip_h - 2), 2, r.height - int(grip_top + grip_h - 2), rgb(0xD4D8DC));
+    c.rect(int(cx) + 2, int(grip_top + grip_h - 2), 1, r.height - int(grip_top + grip_h - 2), rgb(0x5A5E64));
+    // The grip: a broad handle, round across, ridged for the fingers.
+    double w = 46, x = cx - w / 2;
+    c.rounded_rect(x, grip_top, w, grip_h, 6, [=](Point p) {
+        double v = (p.y - grip_top) / grip_h;
+        return shade(colour, 1.75 - 1.3 * v + 0.25 * std::exp(-std::pow((v - 0.25) / 0.12, 2)));
+    });
+    for (double gy = grip_top + 6; gy < grip_top + grip_h - 3; gy += 3.5)
+        c.line(x + 6, gy, x + w - 6, gy, 0.9, shade(colour, 0.55));
 }
 
 std::vector<std::uint8_t> rocker_click() { return click_samples(1234, 1900.0, 80.0, 0xC1A55u); }
@@ -113,9 +132,9 @@ const ArtRegistration registrations[] = {
     {"ignition_key_both", [](Canvas& c, const BitmapRequest& r) { ignition_key(c, r, 3); }},
     {"ignition_key_start", [](Canvas& c, const BitmapRequest& r) { ignition_key(c, r, 4); }},
     {"throttle_slot", [](Canvas& c, const BitmapRequest& r) { lever_slot(c, r, throttle); }},
-    {"throttle_knob", [](Canvas& c, const BitmapRequest& r) { lever_knob(c, r, rgb(0x2A2C30)); }},
+    {"throttle_knob", [](Canvas& c, const BitmapRequest& r) { lever_knob(c, r, throttle.knob); }},
     {"mixture_slot", [](Canvas& c, const BitmapRequest& r) { lever_slot(c, r, mixture); }},
-    {"mixture_knob", [](Canvas& c, const BitmapRequest& r) { lever_knob(c, r, rgb(0xB02018)); }},
+    {"mixture_knob", [](Canvas& c, const BitmapRequest& r) { lever_knob(c, r, mixture.knob); }},
     {"rocker_click", rocker_click},
 };
 

@@ -3,8 +3,10 @@
 // 50 x 58 toggles, a 38 x 38 rocker and a 55 x 44 primer.
 //
 // The switch pictures are complete (plate included) so that they look the
-// same whether or not the host lets the plate show through black.
+// same whether or not the host lets the plate show through black. The
+// plates have rounded corners, transparent round them.
 #include <algorithm>
+#include <cmath>
 
 #include "art.h"
 #include "art_common.h"
@@ -13,13 +15,13 @@ namespace {
 
 struct Layout {
     int label_h;
-    double cx, cy;     // centre of the area below the label
+    double cx, cy;  // centre of the area below the label
     double mount_w, mount_h;
 };
 
 Layout layout(const BitmapRequest& r) {
     Layout l;
-    l.label_h = std::max(9, r.height / 5);
+    l.label_h = std::clamp(r.height / 5, 10, 14);
     l.mount_w = r.width;
     l.mount_h = r.height - l.label_h;
     l.cx = r.width / 2.0;
@@ -29,49 +31,69 @@ Layout layout(const BitmapRequest& r) {
 
 void draw_plate(Canvas& c, const BitmapRequest& r) {
     Layout l = layout(r);
-    plate(c, 0, 0, r.width, r.height, paint::panel);
-    c.rect(2, l.label_h, r.width - 4, r.height - l.label_h - 2, paint::panel_dark);
-    label_in_box(c, 1, 1, r.width - 2, l.label_h - 1, r.label, paint::white);
+    double w = r.width, h = r.height;
+    c.set_matte(paint::panel_dark);
+    c.rounded_rect(0, 0, w, h, 3.5, [h](Point p) { return mix(rgb(0x6A6E74), rgb(0x1E2024), p.y / h); });
+    c.set_matte({});
+    c.rounded_rect(1, 1, w - 2, h - 2, 2.5, [h](Point p) { return mix(rgb(0x45484E), rgb(0x33363A), p.y / h); });
+    // The legend on a darker strip.
+    c.rect(3, 2, r.width - 6, l.label_h - 2, rgb(0x202226));
+    label_in_box(c, 3, 2, r.width - 6, l.label_h - 2, r.label, paint::white);
 }
 
 void toggle(Canvas& c, const BitmapRequest& r, bool on) {
     draw_plate(c, r);
     Layout l = layout(r);
-    double nut = std::min(l.mount_w, l.mount_h) * 0.18;
+    double nut = std::min(l.mount_w, l.mount_h) * 0.2;
+    // ON and OFF stops marked beside the throw.
+    c.line(l.cx + nut * 1.7, l.cy - l.mount_h * 0.3, l.cx + nut * 2.3, l.cy - l.mount_h * 0.3, 1.2, paint::white);
+    c.line(l.cx + nut * 1.7, l.cy + l.mount_h * 0.3, l.cx + nut * 2.3, l.cy + l.mount_h * 0.3, 1.2, paint::grey);
     toggle_switch(c, l.cx, l.cy, nut, l.mount_h * 0.33, on);
 }
 
 void rocker(Canvas& c, const BitmapRequest& r, bool on) {
     draw_plate(c, r);
     Layout l = layout(r);
-    int w = int(l.mount_w * 0.45), h = int(l.mount_h * 0.85);
-    int x = int(l.cx - w / 2.0), y = int(l.cy - h / 2.0), half = h / 2;
-    c.rect(x - 1, y - 1, w + 2, h + 2, paint::dark);
-    // The pressed half sits deep and dark, the other stands out lit.
-    Rgb raised = rgb(0x505458), pressed = rgb(0x222427);
-    c.rect(x, y, w, half, on ? pressed : raised);
-    c.rect(x, y + half, w, h - half, on ? raised : pressed);
-    c.bevel(x, on ? y + half : y, w, on ? h - half : half, shade(raised, 1.5), shade(raised, 0.5));
-    // "I" on the upper half, "O" on the lower; the upper glows when on.
-    c.rect(int(l.cx) - 1, y + 3, 2, half - 6, on ? paint::amber : paint::grey);
-    c.ring(l.cx, y + half + (h - half) / 2.0, (h - half) * 0.25, (h - half) * 0.25 - 1.5, paint::grey);
+    double w = std::round(l.mount_w * 0.42), h = std::round(l.mount_h * 0.84);
+    double x = std::round(l.cx - w / 2.0), y = std::round(l.cy - h / 2.0), half = std::round(h / 2);
+    c.rounded_rect(x - 1.5, y - 1.5, w + 3, h + 3, 2.5, rgb(0x141518));
+    // The pressed half sits deep and dark; the other stands out, lit from
+    // above, its edge catching the light.
+    Rgb raised = rgb(0x50545A), pressed = rgb(0x24262A);
+    double top_h = half, bottom_y = y + half, bottom_h = h - half;
+    c.rounded_rect(x, y, w, top_h, 1.5, [&](Point p) {
+        return on ? mix(rgb(0x1A1B1E), pressed, (p.y - y) / top_h) : mix(rgb(0x6E7278), raised, (p.y - y) / top_h);
+    });
+    c.rounded_rect(x, bottom_y, w, bottom_h, 1.5, [&](Point p) {
+        return on ? mix(raised, rgb(0x6E7278), (p.y - bottom_y) / bottom_h)
+                  : mix(pressed, rgb(0x1A1B1E), (p.y - bottom_y) / bottom_h);
+    });
+    c.line(x + 1, bottom_y, x + w - 1, bottom_y, 1, on ? rgb(0x8A8E94) : rgb(0x101114));
+    // "I" on the upper half, "O" on the lower; the upper glows amber when on.
+    c.line(l.cx, y + 3, l.cx, y + top_h - 3, 1.6, on ? paint::amber : paint::grey);
+    double ring_r = std::min(w, bottom_h) * 0.22;
+    c.ring(l.cx, bottom_y + bottom_h / 2.0, ring_r, ring_r - 1.3, paint::grey);
 }
 
 void primer(Canvas& c, const BitmapRequest& r, bool pushed) {
     draw_plate(c, r);
     Layout l = layout(r);
-    double collar = std::min(l.mount_w, l.mount_h) * 0.4;
-    c.disc(l.cx, l.cy, collar, paint::metal_dark);
-    c.ring(l.cx, l.cy, collar, collar - 1.5, paint::grey);
+    double collar = std::min(l.mount_w, l.mount_h) * 0.42;
+    c.cone_disc(l.cx, l.cy, collar, rgb(0x70747A), 0.35);
+    c.disc(l.cx, l.cy, collar * 0.78, rgb(0x141518));
     if (pushed) {
         // Flush with the collar, in its shadow.
-        c.disc(l.cx, l.cy, collar * 0.72, rgb(0x202224));
-        c.shaded_disc(l.cx, l.cy, collar * 0.62, rgb(0x56595e), rgb(0x2e3034));
+        c.cone_disc(l.cx, l.cy, collar * 0.66, rgb(0x404348), 0.3);
+        c.ring(l.cx, l.cy, collar * 0.66, collar * 0.58, rgb(0x2A2C30));
     } else {
-        // Pulled out: the bright shaft shows and the knob stands larger.
-        c.disc(l.cx + 1, l.cy + 1, collar * 0.7, paint::metal);
-        c.shaded_disc(l.cx - 1, l.cy - 1, collar * 0.85, rgb(0x8a8e94), rgb(0x3a3d42));
-        c.disc(l.cx - collar * 0.35, l.cy - collar * 0.35, collar * 0.18, paint::white);
+        // Pulled out: the bright plunger shows and the knob stands larger,
+        // throwing its shadow down to the right.
+        c.darken(l.cx - collar, l.cy - collar, l.cx + collar + 4, l.cy + collar + 4,
+                 [&](Point p) { return disc_distance(p, l.cx + 2.5, l.cy + 3, collar * 0.82) / 2.0; }, 0.55);
+        c.disc(l.cx + 1, l.cy + 1.5, collar * 0.42, paint::metal);
+        c.cone_disc(l.cx - 1, l.cy - 1.5, collar * 0.86, rgb(0x5C6066), 0.4);
+        c.ring(l.cx - 1, l.cy - 1.5, collar * 0.86, collar * 0.78, rgb(0x7C8086));
+        c.disc(l.cx - collar * 0.4, l.cy - collar * 0.45, collar * 0.16, rgb(0xD0D4D8));
     }
 }
 

@@ -1,13 +1,23 @@
-// A small RGB drawing surface for the generated pictures. Shapes are
-// sampled at pixel centres with no smoothing, so flat artwork keeps few
-// colours and quantises exactly to a palette.
+// A small RGB drawing surface for the generated pictures.
+//
+// Pure black (0, 0, 0) is "nothing here": the host may leave such pixels
+// out, so a canvas starts pure black and visible paint is never pure black.
+// Shapes have smooth edges, from their distance to each pixel centre, and
+// blend into what is painted already; where they meet pure black the edge
+// stays hard (a pixel is taken when at least half covered), unless a matte
+// says what colour the picture will lie over, so that no dark fringe shows
+// round an overlay and the host's own smoothing of turned needles works on
+// clean edges.
 //
 // Drawing uses "art coordinates": set_origin() says which art point canvas
 // pixel (0, 0) shows, so a picture that replaces part of a larger face can
 // draw the face in the face's own coordinates and keep only its window.
+// Pixel (x, y) covers art x..x+1, y..y+1; its centre is (x + 0.5, y + 0.5).
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -24,10 +34,9 @@ constexpr Rgb rgb(std::uint32_t hex) {
     return {std::uint8_t(hex >> 16), std::uint8_t(hex >> 8), std::uint8_t(hex)};
 }
 
-// t = 0 gives a, t = 1 gives b.
+// t = 0 gives a, t = 1 gives b; never pure black unless both are.
 Rgb mix(Rgb a, Rgb b, double t);
-// Brightness times f, clamped; never turns a colour into pure black,
-// which the host may treat as transparent.
+// Brightness times f, clamped; never turns a colour into pure black.
 Rgb shade(Rgb c, double f);
 
 struct Point {
@@ -36,12 +45,21 @@ struct Point {
 };
 
 // Thrown by drawing code that cannot do what a manifest asks (a label that
-// does not fit, a character the font lacks).
+// does not fit, a character the font lacks, a missing font).
 struct ArtError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-enum class Font { small, normal };  // 3 x 5 and 5 x 7 glyphs
+// Liberation Sans at a size in pixels (the em square), bold or regular.
+struct TextStyle {
+    double size = 10;
+    bool bold = true;
+};
+
+// Signed distance from a point to a shape's edge: negative inside.
+using Distance = std::function<double(Point)>;
+// The colour a shape paints at a point (for shading).
+using Paint = std::function<Rgb(Point)>;
 
 class Canvas {
 public:
@@ -52,8 +70,11 @@ public:
     Rgb at(int x, int y) const { return pixels_[std::size_t(y) * width_ + x]; }
 
     void set_origin(int x, int y) { origin_x_ = x; origin_y_ = y; }
+    // The colour the picture will lie over, for edges that meet pure black;
+    // none keeps such edges hard.
+    void set_matte(std::optional<Rgb> matte) { matte_ = matte; }
 
-    // All of these take art coordinates and clip to the canvas.
+    // Whole-pixel fills, in art coordinates, clipped to the canvas.
     void plot(int x, int y, Rgb c);
     void fill(Rgb c);
     void rect(int x, int y, int w, int h, Rgb c);
@@ -61,41 +82,59 @@ public:
     // Raised (or sunk) edge: light on top and left, dark on bottom and right.
     void bevel(int x, int y, int w, int h, Rgb light, Rgb dark, int thickness = 1);
     void gradient_rect(int x, int y, int w, int h, Rgb top, Rgb bottom);
+    // Back to pure black (the host leaves it out), with a hard edge.
+    void clear_rect(int x, int y, int w, int h);
+    void clear_disc(double cx, double cy, double r);
+
+    // Smooth shapes.
+    void shape(double x0, double y0, double x1, double y1, const Distance& distance, const Paint& paint);
+    void shape(double x0, double y0, double x1, double y1, const Distance& distance, Rgb c);
     void disc(double cx, double cy, double r, Rgb c);
     void ring(double cx, double cy, double r_outer, double r_inner, Rgb c);
     // A disc lit from the upper left: light to dark across the diagonal.
     void shaded_disc(double cx, double cy, double r, Rgb light, Rgb dark);
+    // A disc lit from above: a cone of light and shade turning about the
+    // centre, as on brushed metal.
+    void cone_disc(double cx, double cy, double r, Rgb base, double contrast);
     void line(double x0, double y0, double x1, double y1, double width, Rgb c);
     void polygon(const std::vector<Point>& points, Rgb c);
+    void polygon(const std::vector<Point>& points, const Paint& paint);
+    void rounded_rect(double x, double y, double w, double h, double radius, Rgb c);
+    void rounded_rect(double x, double y, double w, double h, double radius, const Paint& paint);
+    // A band between two radii from one clock angle to another (0 up,
+    // clockwise, from < to).
+    void arc(double cx, double cy, double r_outer, double r_inner, double from, double to, Rgb c);
+    // Darkens what is painted under a shape by up to `amount` (0..1), for
+    // shadows; pure black stays as it is.
+    void darken(double x0, double y0, double x1, double y1, const Distance& distance, double amount);
 
-    // Text with its top-left corner at (x, y).
-    void text(int x, int y, std::string_view s, Rgb c, Font font = Font::normal, int scale = 1);
-    // Text centred on (cx, cy).
-    void text_centred(double cx, double cy, std::string_view s, Rgb c, Font font = Font::normal,
-                      int scale = 1);
-    // Text centred on (cx, cy), turned clockwise by degrees.
-    void text_rotated(double cx, double cy, double degrees, std::string_view s, Rgb c,
-                      Font font = Font::normal, int scale = 1);
+    // Text with its pen starting at (x, baseline).
+    void text(double x, double baseline, std::string_view s, Rgb c, TextStyle style);
+    // Text centred on (cx, cy): across by its advance, up and down by the
+    // capital height.
+    void text_centred(double cx, double cy, std::string_view s, Rgb c, TextStyle style);
+    // The same, turned clockwise by degrees about (cx, cy).
+    void text_rotated(double cx, double cy, double degrees, std::string_view s, Rgb c, TextStyle style);
 
 private:
-    template <class Inside>
-    void cover(double x0, double y0, double x1, double y1, Rgb c, Inside inside);
+    // Paints coverage (0..1) of colour c at canvas pixel px, py.
+    void blend(int px, int py, Rgb c, double coverage);
 
     int width_;
     int height_;
     int origin_x_ = 0;
     int origin_y_ = 0;
+    std::optional<Rgb> matte_;
     std::vector<Rgb> pixels_;
 };
 
-// Font metrics, and whether a character can be drawn (lower case draws as
-// upper case).
-bool font_has_glyph(char c);
-int text_width(std::string_view s, Font font, int scale = 1);
-int text_height(Font font, int scale = 1);
+// Signed distances of the plain shapes, for building others.
+double disc_distance(Point p, double cx, double cy, double r);
+double segment_distance(Point p, Point a, Point b);
+double polygon_distance(Point p, const std::vector<Point>& points);
+double rounded_rect_distance(Point p, double x, double y, double w, double h, double radius);
 
-// Bits of one glyph row, the leftmost pixel in the highest used bit; null
-// when the font lacks the character.
-const std::uint8_t* glyph_rows(char c, Font font);
-int glyph_columns(Font font);
-int glyph_rows_count(Font font);
+// Font metrics, in pixels. Unknown characters throw ArtError.
+double text_width(std::string_view s, TextStyle style);
+double cap_height(TextStyle style);
+bool font_has_glyph(char c);
