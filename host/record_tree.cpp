@@ -373,7 +373,8 @@ void text(std::string& out, const RecordNode& node, int indent) {
     std::string pad(indent * 2, ' ');
     for (size_t i = 0; i < node.children.size(); ++i) {
         const RecordNode& child = node.children[i];
-        std::string label = node.kind == RecordNode::Kind::list ? "[" + std::to_string(i) + "]" : child.name;
+        std::string label = child.name;
+        if (node.kind == RecordNode::Kind::list) label = "[" + std::to_string(i) + "]";
         if (is_flat_list(child)) {
             out += pad + label + ": [";
             for (size_t j = 0; j < child.children.size(); ++j)
