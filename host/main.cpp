@@ -16,6 +16,9 @@
 #ifdef PANEL_HOST_DRAWS
 #include "renderer/panel_drawing.h"
 #endif
+#ifdef PANEL_HOST_VIEWS
+#include "viewer/viewer.h"
+#endif
 
 namespace {
 
@@ -27,6 +30,9 @@ const char* const usage_text =
 
 int usage() {
     std::fputs(usage_text, stderr);
+#ifdef PANEL_HOST_VIEWS
+    std::fputs(VIEW_USAGE, stderr);
+#endif
     return 2;
 }
 
@@ -139,10 +145,17 @@ int main(int argc, char** argv) {
         if (!read_options(argv[0], args, render, session)) return usage();
         return run_session(session, render);
     }
+#ifdef PANEL_HOST_VIEWS
+    if (command == "view")
+        return view_command(args, default_modules_folder(argv[0]), default_data_folder(argv[0]), default_panel_file());
+#endif
     if (command == "inspect") return inspect_command(args);
     if (command == "check") return check_command(args);
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage_text, stdout);
+#ifdef PANEL_HOST_VIEWS
+        std::fputs(VIEW_USAGE, stdout);
+#endif
         return 0;
     }
     return usage();

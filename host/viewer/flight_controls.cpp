@@ -1,0 +1,171 @@
+#include "flight_controls.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+namespace {
+
+constexpr u32 TOKEN_PANEL_LIGHTS = 10, TOKEN_BEARING = 39, TOKEN_HEADING = 83, TOKEN_THROTTLE = 128,
+              TOKEN_MIXTURE = 130, TOKEN_KEY_SWITCH = 132, TOKEN_ENGINE_SPEED = 135, TOKEN_FULL_SPEED = 154,
+              TOKEN_MARKER = 354, TOKEN_ENGINE_RUNNING = 421, TOKEN_AVIONICS = 773;
+constexpr u32 EVENT_TRIM_DOWN = 0x10047, EVENT_TRIM_UP = 0x1004F, EVENT_KEY_TOWARDS_OFF = 0x10062,
+              EVENT_THROTTLE_SET = 0x100A1, EVENT_PANEL_LIGHTS = 0x100D6, EVENT_MIXTURE_SET = 0x100ED,
+              EVENT_STARTER = 0x102B0;
+constexpr double LEVER_FULL = 16383.0;
+
+// The engine model: idle and full-throttle speeds, how quickly the speed
+// follows (seconds), and the cycle length.
+constexpr double IDLE_RPM = 650.0, FULL_RPM = 2550.0, SETTLE_SECONDS = 0.9, CYCLE_SECONDS = 1.0 / 18.0;
+
+double wrap_degrees(double degrees) {
+    double wrapped = std::fmod(degrees, 360.0);
+    return wrapped < 0.0 ? wrapped + 360.0 : wrapped;
+}
+
+const char* marker_name(int marker) {
+    switch (marker) {
+        case 1: return "outer";
+        case 2: return "middle";
+        case 3: return "inner";
+        default: return "none";
+    }
+}
+
+}  // namespace
+
+const std::vector<KeyBinding>& key_bindings() {
+    static const std::vector<KeyBinding> bindings = {
+        {"F1", false, false, ViewAction::help, 0, "F1", "this help"},
+        {"F2", false, false, ViewAction::log_pane, 0, "F2", "event log pane"},
+        {"I", false, false, ViewAction::inspector, 0, "I", "token inspector (Enter edits, Esc closes)"},
+        {"F12", false, false, ViewAction::screenshot, 0, "F12", "screenshot (PNG in the current folder)"},
+        {"Q", true, false, ViewAction::quit, 0, "Ctrl+Q", "quit"},
+        {"S", false, false, ViewAction::engine_start, 0, "S", "engine start (key to START)"},
+        {"X", false, false, ViewAction::engine_stop, 0, "X", "engine stop (key to OFF)"},
+        {"PageUp", false, false, ViewAction::throttle, 5, "PgUp / PgDn", "throttle +5% / -5%"},
+        {"PageDown", false, false, ViewAction::throttle, -5, "", ""},
+        {"Home", false, false, ViewAction::throttle, 100, "Home / End", "throttle full / idle"},
+        {"End", false, false, ViewAction::throttle, -100, "", ""},
+        {"]", false, false, ViewAction::mixture, 5, "] / [", "mixture richer / leaner"},
+        {"[", false, false, ViewAction::mixture, -5, "", ""},
+        {"Left", false, false, ViewAction::heading, -2, "Left / Right", "turn 2 degrees (token 83)"},
+        {"Right", false, false, ViewAction::heading, 2, "", ""},
+        {"Left", false, true, ViewAction::heading, -15, "Shift+Left / Right", "turn 15 degrees"},
+        {"Right", false, true, ViewAction::heading, 15, "", ""},
+        {",", false, false, ViewAction::bearing, -5, ", / .", "ADF station bearing -5 / +5 (token 39)"},
+        {".", false, false, ViewAction::bearing, 5, "", ""},
+        {"M", false, false, ViewAction::marker, 0, "M", "marker passage: outer, middle, inner in turn (token 354)"},
+        {"L", false, false, ViewAction::panel_lights, 0, "L", "panel lights (token 10)"},
+        {"A", false, false, ViewAction::avionics, 0, "A", "avionics power (token 773)"},
+        {"Up", false, false, ViewAction::trim, -1, "Up / Down", "elevator trim nose down / up"},
+        {"Down", false, false, ViewAction::trim, 1, "", ""},
+        {"1", false, false, ViewAction::window, 1, "1 .. 9", "open / close the panel's windows"},
+        {"2", false, false, ViewAction::window, 2, "", ""},
+        {"3", false, false, ViewAction::window, 3, "", ""},
+        {"4", false, false, ViewAction::window, 4, "", ""},
+        {"5", false, false, ViewAction::window, 5, "", ""},
+        {"6", false, false, ViewAction::window, 6, "", ""},
+        {"7", false, false, ViewAction::window, 7, "", ""},
+        {"8", false, false, ViewAction::window, 8, "", ""},
+        {"9", false, false, ViewAction::window, 9, "", ""},
+    };
+    return bindings;
+}
+
+std::vector<s32> FlightControls::window_ids() const {
+    std::vector<s32> ids;
+    if (config_ != nullptr)
+        for (const PanelWindowConfig& window : config_->windows)
+            if (!window.main()) ids.push_back(window.ident);
+    return ids;
+}
+
+void FlightControls::set_throttle_like(u32 token, u32 key_event, int percent, const char* name) {
+    TokenTable& tokens = panel_.tokens();
+    double value = tokens.get(token) + LEVER_FULL * percent / 100.0;
+    value = std::clamp(std::round(value), 0.0, LEVER_FULL);
+    panel_.trigger_key_event(key_event, static_cast<u32>(value));
+    std::snprintf(status_, sizeof status_, "%s %.0f%%", name, tokens.get(token) / LEVER_FULL * 100.0);
+}
+
+bool FlightControls::act(ViewAction action, int argument) {
+    TokenTable& tokens = panel_.tokens();
+    switch (action) {
+        case ViewAction::engine_start:
+            panel_.trigger_key_event(EVENT_STARTER, 0);
+            std::snprintf(status_, sizeof status_, "Engine start");
+            return true;
+        case ViewAction::engine_stop:
+            for (int step = 0; step < 8 && tokens.get(TOKEN_KEY_SWITCH) > 0.0; ++step)
+                panel_.trigger_key_event(EVENT_KEY_TOWARDS_OFF, 0);
+            std::snprintf(status_, sizeof status_, "Engine stop");
+            return true;
+        case ViewAction::throttle:
+            set_throttle_like(TOKEN_THROTTLE, EVENT_THROTTLE_SET, argument, "Throttle");
+            return true;
+        case ViewAction::mixture:
+            set_throttle_like(TOKEN_MIXTURE, EVENT_MIXTURE_SET, argument, "Mixture");
+            return true;
+        case ViewAction::heading:
+            tokens.set(TOKEN_HEADING, wrap_degrees(tokens.get(TOKEN_HEADING) + argument));
+            std::snprintf(status_, sizeof status_, "Heading %03.0f", tokens.get(TOKEN_HEADING));
+            return true;
+        case ViewAction::bearing:
+            tokens.set(TOKEN_BEARING, wrap_degrees(tokens.get(TOKEN_BEARING) + argument));
+            std::snprintf(status_, sizeof status_, "ADF station bearing %03.0f", tokens.get(TOKEN_BEARING));
+            return true;
+        case ViewAction::marker:
+            tokens.set(TOKEN_MARKER, next_marker_);
+            std::snprintf(status_, sizeof status_, "Marker passage: %s", marker_name(next_marker_));
+            next_marker_ = next_marker_ % 3 + 1;
+            marker_cycles_ = MARKER_CYCLES;
+            return true;
+        case ViewAction::panel_lights:
+            panel_.trigger_key_event(EVENT_PANEL_LIGHTS, 0);
+            std::snprintf(status_, sizeof status_, "Panel lights %s", tokens.get(TOKEN_PANEL_LIGHTS) != 0.0 ? "on" : "off");
+            return true;
+        case ViewAction::avionics:
+            tokens.set(TOKEN_AVIONICS, tokens.get(TOKEN_AVIONICS) != 0.0 ? 0.0 : 1.0);
+            std::snprintf(status_, sizeof status_, "Avionics %s", tokens.get(TOKEN_AVIONICS) != 0.0 ? "on" : "off");
+            return true;
+        case ViewAction::trim:
+            panel_.trigger_key_event(argument > 0 ? EVENT_TRIM_UP : EVENT_TRIM_DOWN, 0);
+            std::snprintf(status_, sizeof status_, "Trim %+.2f", tokens.get(783));
+            return true;
+        case ViewAction::window: {
+            std::vector<s32> ids = window_ids();
+            if (argument < 1 || argument > static_cast<int>(ids.size())) {
+                std::snprintf(status_, sizeof status_, "The panel has no window %d", argument);
+                return true;
+            }
+            s32 id = ids[static_cast<size_t>(argument - 1)];
+            bool shown = panel_.panel_window_toggle(static_cast<u32>(id)) != 0;
+            std::snprintf(status_, sizeof status_, "Window %d %s", id, shown ? "open" : "closed");
+            return true;
+        }
+        default:
+            return false;
+    }
+}
+
+void FlightControls::before_cycle() {
+    TokenTable& tokens = panel_.tokens();
+    if (marker_cycles_ > 0 && --marker_cycles_ == 0) tokens.set(TOKEN_MARKER, 0.0);
+    if (!engine_model_) {
+        rpm_ = tokens.get(TOKEN_ENGINE_SPEED) / 65535.0 * tokens.get(TOKEN_FULL_SPEED);
+        return;
+    }
+    double target = 0.0;
+    if (tokens.get(TOKEN_ENGINE_RUNNING) > 0.0) {
+        double throttle = std::clamp(tokens.get(TOKEN_THROTTLE) / LEVER_FULL, 0.0, 1.0);
+        // Leaner than a quarter the engine loses power, at cut-off it dies away.
+        double mixture = std::clamp(tokens.get(TOKEN_MIXTURE) / LEVER_FULL, 0.0, 1.0);
+        double richness = std::min(1.0, mixture * 4.0);
+        target = (IDLE_RPM + (FULL_RPM - IDLE_RPM) * throttle) * richness;
+    }
+    rpm_ += (target - rpm_) * (1.0 - std::exp(-CYCLE_SECONDS / SETTLE_SECONDS));
+    if (rpm_ < 1.0 && target == 0.0) rpm_ = 0.0;
+    double full = tokens.get(TOKEN_FULL_SPEED);
+    if (full > 0.0) tokens.set(TOKEN_ENGINE_SPEED, std::round(rpm_ / full * 65535.0));
+}

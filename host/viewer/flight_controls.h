@@ -1,0 +1,78 @@
+// What the keyboard does in the viewer: the aircraft's controls (engine,
+// levers, heading, marker passage, ADF bearing, lights, avionics, trim),
+// the panel windows, and the viewer's own keys. The table of bindings is
+// what the help overlay shows.
+//
+// Controls that have a key event go through the host's key events, as a
+// gauge's would (they are logged); the rest set their token directly.
+// While no script plays, a small engine model turns the tachometer:
+// running, the engine speed settles towards a speed set by the throttle
+// (and a lean mixture), stopped it runs down.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/panel.h"
+#include "host/panel_config.h"
+
+enum class ViewAction {
+    help,
+    log_pane,
+    inspector,
+    screenshot,
+    quit,
+    engine_start,
+    engine_stop,
+    throttle,        // argument: change in percent, 100 full, -100 idle
+    mixture,         // argument: change in percent
+    heading,         // argument: degrees
+    bearing,         // argument: degrees
+    marker,
+    panel_lights,
+    avionics,
+    trim,            // argument: +1 nose up, -1 nose down
+    window,          // argument: 1.. the configuration's n-th window after the main panel
+};
+
+struct KeyBinding {
+    const char* key;       // the key's SDL name
+    bool ctrl, shift;
+    ViewAction action;
+    int argument;
+    const char* label;     // as the help shows the key
+    const char* what;
+};
+
+const std::vector<KeyBinding>& key_bindings();
+
+constexpr int MARKER_CYCLES = 54;   // a beacon is heard for three seconds
+
+class FlightControls {
+public:
+    FlightControls(Panel& panel, const PanelConfig* config) : panel_(panel), config_(config) {}
+
+    // An aircraft or window action; false for the viewer's own actions.
+    bool act(ViewAction action, int argument);
+    // Before each update cycle.
+    void before_cycle();
+    // The engine model runs only while this is on.
+    void set_engine_model(bool on) { engine_model_ = on; }
+    double engine_rpm() const { return rpm_; }
+
+    // The window ids the window keys toggle, in key order.
+    std::vector<s32> window_ids() const;
+    // What the last action did, for the status line ("" for nothing).
+    const char* status() const { return status_; }
+
+private:
+    void set_throttle_like(u32 token, u32 key_event, int percent, const char* name);
+
+    Panel& panel_;
+    const PanelConfig* config_;
+    bool engine_model_ = true;
+    double rpm_ = 0.0;
+    int marker_cycles_ = 0;
+    int next_marker_ = 1;
+    char status_[128] = "";
+};

@@ -1,0 +1,48 @@
+// The viewer's overlays, drawn in window pixels over the panel: the help,
+// the token inspector, the event log pane, the help-text tooltip and the
+// status line. Boxes are opaque and everything outside them is clear, so
+// the picture reads the same as straight or premultiplied alpha.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "host/renderer/canvas.h"
+#include "host/renderer/text.h"
+#include "token_inspector.h"
+
+constexpr int LOG_PANE_WIDTH = 380;
+
+// An opaque colour from 0xRRGGBB.
+constexpr std::uint32_t overlay_colour(std::uint32_t rrggbb) {
+    return (rrggbb >> 16 & 0xFF) | (rrggbb & 0xFF00) | (rrggbb & 0xFF) << 16 | 0xFF000000u;
+}
+
+class Overlay {
+public:
+    explicit Overlay(FontLibrary& fonts = FontLibrary::shared());
+
+    // A clear picture of the window's size.
+    void begin(int width, int height);
+    const Image& image() const { return image_; }
+    bool fonts_missing() const { return font_ == nullptr; }
+
+    void help(const char* title, const std::vector<std::string>& window_names, double cycles_per_second);
+    void inspector(const TokenInspector& inspector, Panel& panel);
+    // The newest lines at the bottom, scroll lines up from the newest.
+    void log_pane(const std::vector<std::string>& lines, int scroll, int window_height);
+    void tooltip(int x, int y, u32 help_text_id);
+    void status(const char* text);
+
+private:
+    void box(const Rect& rect, std::uint32_t colour, std::uint32_t border);
+    void line(int x, int y, int width, const char* text, std::uint32_t ink, bool bold = false);
+    int text_width(const char* text, bool bold = false);
+
+    FontLibrary& fonts_;
+    SizedFont* font_ = nullptr;
+    SizedFont* bold_ = nullptr;
+    int line_height_ = 18;
+    Image image_;
+};

@@ -1,0 +1,163 @@
+#include "script_player.h"
+
+#include <cmath>
+#include <fstream>
+#include <sstream>
+
+namespace {
+
+bool parse_coordinate(const std::string& text, int& value) {
+    long long parsed;
+    if (!parse_int(text, parsed) || parsed < -1000000 || parsed > 1000000) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+bool parse_cycles(const std::string& text, long long& value) {
+    return parse_int(text, value) && value >= 0 && value <= 100000000;
+}
+
+}  // namespace
+
+ScriptPlayer::ScriptPlayer(ScenarioRunner& runner, Panel& panel, PointerInput& pointer)
+    : runner_(runner), panel_(panel), pointer_(pointer) {}
+
+bool ScriptPlayer::load_file(const std::string& path, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        if (error != nullptr) *error = path + ": cannot read the script";
+        return false;
+    }
+    std::stringstream text;
+    text << in.rdbuf();
+    load_text(path, text.str());
+    return true;
+}
+
+void ScriptPlayer::load_text(const std::string& name, const std::string& text) {
+    name_ = name;
+    lines_.clear();
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines_.push_back(line);
+    next_line_ = 0;
+    pending_cycles_ = 0;
+    awaiting_ = pointer_held_ = sweeping_ = false;
+    error_.clear();
+    state_ = State::playing;
+}
+
+void ScriptPlayer::fail(const ScriptLine& line, const std::string& why) {
+    error_ = line.file + ":" + std::to_string(line.number) + ": " + why;
+    state_ = State::failed;
+    if (pointer_held_) pointer_.release();
+    pointer_held_ = sweeping_ = awaiting_ = false;
+}
+
+bool ScriptPlayer::start_pointer(const ScriptLine& line, std::string* error) {
+    const std::vector<std::string>& w = line.words;
+    bool sweep = w[0] == "sweep";
+    if (w.size() != (sweep ? 7u : 5u)) {
+        *error = sweep ? "usage: sweep ID X1 Y1 X2 Y2 N" : "usage: hold ID X Y N";
+        return false;
+    }
+    PlacedGauge* gauge = panel_.find_gauge(w[1]);
+    if (gauge == nullptr) return *error = "no gauge named " + w[1] + " is placed", false;
+    long long cycles;
+    if (!parse_coordinate(w[2], from_x_) || !parse_coordinate(w[3], from_y_)) return *error = "bad coordinate", false;
+    if (sweep && (!parse_coordinate(w[4], to_x_) || !parse_coordinate(w[5], to_y_)))
+        return *error = "bad coordinate", false;
+    if (!parse_cycles(w.back(), cycles)) return *error = "bad cycle count " + w.back(), false;
+    pointer_.press(*gauge, from_x_, from_y_);
+    pointer_held_ = true;
+    sweeping_ = sweep;
+    sweep_cycles_ = cycles;
+    sweep_step_ = 0;
+    pending_cycles_ = cycles;
+    return true;
+}
+
+bool ScriptPlayer::run_line(const ScriptLine& line, std::string* error) {
+    const std::vector<std::string>& w = line.words;
+    const std::string& command = w[0];
+    if (command == "cycle") {
+        long long count = 1;
+        if (w.size() > 2 || (w.size() == 2 && !parse_cycles(w[1], count))) return *error = "usage: cycle [N]", false;
+        pending_cycles_ = count;
+        return true;
+    }
+    if (command == "hold" || command == "sweep") return start_pointer(line, error);
+    if (command == "await") {
+        long long limit = DEFAULT_AWAIT_CYCLES;
+        if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !parse_cycles(w[2], limit)))
+            return *error = "usage: await TEXT [N]", false;
+        awaiting_ = true;
+        awaited_ = w[1];
+        await_from_ = panel_.log().lines().size();
+        await_left_ = limit;
+        await_line_ = line;
+        return true;
+    }
+    if (command == "screenshot") {
+        if (w.size() != 2) return *error = "usage: screenshot FILE", false;
+        if (!screenshot_) return *error = "this viewer takes no screenshots", false;
+        return screenshot_(w[1], error);
+    }
+    if (command == "quit") {
+        if (w.size() != 1) return *error = "usage: quit", false;
+        state_ = State::quit;
+        return true;
+    }
+    return runner_.run_line(line, error);
+}
+
+void ScriptPlayer::before_cycle() {
+    if (state_ != State::playing) return;
+    for (;;) {
+        if (pending_cycles_ > 0) {
+            --pending_cycles_;
+            if (sweeping_ && sweep_cycles_ > 0) {
+                ++sweep_step_;
+                double share = double(sweep_step_) / double(sweep_cycles_);
+                pointer_.drag_to(static_cast<int>(std::lround(from_x_ + (to_x_ - from_x_) * share)),
+                                 static_cast<int>(std::lround(from_y_ + (to_y_ - from_y_) * share)));
+            }
+            return;
+        }
+        if (pointer_held_) {
+            if (sweeping_) pointer_.drag_to(to_x_, to_y_);
+            pointer_.release();
+            pointer_held_ = sweeping_ = false;
+        }
+        if (awaiting_) {
+            const std::vector<std::string>& log = panel_.log().lines();
+            for (size_t i = await_from_; i < log.size(); ++i) {
+                if (log[i].find(awaited_) != std::string::npos) {
+                    awaiting_ = false;
+                    break;
+                }
+            }
+            if (awaiting_) {
+                await_from_ = log.size();
+                if (await_left_-- <= 0) {
+                    fail(await_line_, "no event log line with \"" + awaited_ + "\" came");
+                    return;
+                }
+                return;   // this cycle is spent waiting
+            }
+        }
+        if (next_line_ >= lines_.size()) {
+            state_ = State::finished;
+            return;
+        }
+        ScriptLine line;
+        line.file = name_;
+        line.number = static_cast<int>(++next_line_);
+        std::string error;
+        if (!split_script_line(lines_[next_line_ - 1], line.words, &error) ||
+            (!line.words.empty() && !run_line(line, &error))) {
+            fail(line, error);
+            return;
+        }
+        if (state_ != State::playing) return;
+    }
+}

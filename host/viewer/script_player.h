@@ -1,0 +1,75 @@
+// Plays a scenario script in the viewer, paced by its update cycles: a
+// `cycle N` takes N of the viewer's cycles (18 a second, or faster at a
+// higher speed), so a demonstration can be watched; every other command of
+// the host's scripts runs as `run` runs it. The viewer adds:
+//
+//   hold ID X Y N                press at pixel X, Y of gauge ID, hold for N
+//                                cycles (areas that answer repeats repeat), release
+//   sweep ID X1 Y1 X2 Y2 N       press at X1, Y1, move to X2, Y2 over N
+//                                cycles (levers follow), release
+//   await TEXT [N]               wait until an event log line containing TEXT
+//                                appears, at most N cycles (default 2160,
+//                                two minutes), else the script fails
+//   screenshot FILE              writes the panel as it stands as a PNG
+//   quit                         ends the script and closes the viewer
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "host/scenario.h"
+#include "pointer_input.h"
+
+constexpr long long DEFAULT_AWAIT_CYCLES = 2160;
+
+class ScriptPlayer {
+public:
+    enum class State { idle, playing, finished, failed, quit };
+    using Screenshot = std::function<bool(const std::string& path, std::string* error)>;
+
+    ScriptPlayer(ScenarioRunner& runner, Panel& panel, PointerInput& pointer);
+
+    // False with the reason when the file cannot be read.
+    bool load_file(const std::string& path, std::string* error);
+    void load_text(const std::string& name, const std::string& text);
+    void set_screenshot(Screenshot screenshot) { screenshot_ = std::move(screenshot); }
+
+    // Before each update cycle: runs the script up to the next command that
+    // takes cycles. When this leaves it finished, failed or quit, the cycle
+    // is no longer the script's.
+    void before_cycle();
+
+    State state() const { return state_; }
+    bool playing() const { return state_ == State::playing; }
+    // "FILE:LINE: message" after a failure.
+    const std::string& error() const { return error_; }
+
+private:
+    bool run_line(const ScriptLine& line, std::string* error);
+    bool start_pointer(const ScriptLine& line, std::string* error);
+    void fail(const ScriptLine& line, const std::string& why);
+
+    ScenarioRunner& runner_;
+    Panel& panel_;
+    PointerInput& pointer_;
+    Screenshot screenshot_;
+    std::string name_;
+    std::vector<std::string> lines_;
+    size_t next_line_ = 0;
+    State state_ = State::idle;
+    std::string error_;
+
+    long long pending_cycles_ = 0;   // owed by the running command
+    // await
+    bool awaiting_ = false;
+    std::string awaited_;
+    size_t await_from_ = 0;
+    long long await_left_ = 0;
+    ScriptLine await_line_;
+    // hold and sweep
+    bool pointer_held_ = false;
+    bool sweeping_ = false;
+    int from_x_ = 0, from_y_ = 0, to_x_ = 0, to_y_ = 0;
+    long long sweep_cycles_ = 0, sweep_step_ = 0;
+};

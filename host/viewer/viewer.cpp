@@ -1,0 +1,632 @@
+#include "viewer.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+
+#include "audio_output.h"
+#include "flight_controls.h"
+#include "host/host_platform.h"
+#include "host/panel.h"
+#include "host/panel_config.h"
+#include "host/renderer/panel_drawing.h"
+#include "host/renderer/png_file.h"
+#include "host/scenario.h"
+#include "overlay.h"
+#include "platform/standin/standin_control.h"
+#include "pointer_input.h"
+#include "script_player.h"
+#include "token_inspector.h"
+#include "view_layout.h"
+
+const char* const VIEW_USAGE =
+    "       panel-host view [--modules DIR] [--data DIR] [--panel FILE] [--script FILE] [--speed X] [--mute]\n"
+    "                       [--screenshot FILE] [--exit-after-script] [--window-size WxH] [--log-pane]\n";
+
+namespace {
+
+constexpr double CYCLES_PER_SECOND = 18.0;
+constexpr int MAX_CATCH_UP = 4;              // cycles run at once before falling behind is given up
+constexpr double MIN_PRESENT_SECONDS = 1.0 / 60.0;
+constexpr Uint32 STATUS_MILLISECONDS = 3000;
+
+void say(const char* format, const char* detail) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "panel-host view: ");
+    std::fprintf(stderr, format, detail);
+    std::fputc('\n', stderr);
+}
+
+// The stand-ins' reports: into the event log, and the DirectSound ones
+// to the sound output too.
+struct PlatformLines {
+    EventLog* log;
+    AudioOutput* audio;
+};
+
+void platform_line(void* context, const char* line) {
+    auto* lines = static_cast<PlatformLines*>(context);
+    lines->log->add(line);
+    lines->audio->platform_line(line);
+}
+
+// The pointer shapes: 5 a hand, 1 and 2 an arrow up (more) and down (less).
+class Cursors {
+public:
+    Cursors() {
+        hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+        up_ = arrow(true);
+        down_ = arrow(false);
+    }
+    ~Cursors() {
+        for (SDL_Cursor* cursor : {hand_, up_, down_})
+            if (cursor != nullptr) SDL_FreeCursor(cursor);
+    }
+    void show(int shape) {
+        if (shape == shown_) return;
+        shown_ = shape;
+        SDL_Cursor* cursor = shape == 5 ? hand_ : shape == 1 ? up_ : shape == 2 ? down_ : nullptr;
+        SDL_SetCursor(cursor != nullptr ? cursor : SDL_GetDefaultCursor());
+    }
+
+private:
+    static SDL_Cursor* arrow(bool up) {
+        constexpr int SIZE = 21, MIDDLE = 10;
+        auto inside = [](int x, int y) {
+            if (x < 0 || y < 0 || x >= SIZE || y >= SIZE) return false;
+            if (y >= 1 && y <= 9) return std::abs(x - MIDDLE) <= y - 1;
+            return y >= 10 && y <= 19 && std::abs(x - MIDDLE) <= 3;
+        };
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, SIZE, SIZE, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (surface == nullptr) return nullptr;
+        for (int y = 0; y < SIZE; ++y) {
+            auto* row = reinterpret_cast<Uint32*>(static_cast<Uint8*>(surface->pixels) + y * surface->pitch);
+            for (int x = 0; x < SIZE; ++x) {
+                int sy = up ? y : SIZE - 1 - y;
+                bool in = inside(x, sy);
+                bool edge = !in && (inside(x - 1, sy) || inside(x + 1, sy) || inside(x, sy - 1) || inside(x, sy + 1));
+                row[x] = in ? 0xFFFFFFFFu : edge ? 0xFF000000u : 0u;
+            }
+        }
+        SDL_Cursor* cursor = SDL_CreateColorCursor(surface, MIDDLE, MIDDLE);
+        SDL_FreeSurface(surface);
+        return cursor;
+    }
+
+    SDL_Cursor* hand_ = nullptr;
+    SDL_Cursor* up_ = nullptr;
+    SDL_Cursor* down_ = nullptr;
+    int shown_ = POINTER_SHAPE_NONE;
+};
+
+std::string next_screenshot_name() {
+    char name[64];
+    for (int n = 1; n < 10000; ++n) {
+        std::snprintf(name, sizeof name, "screenshot-%03d.png", n);
+        std::error_code error;
+        if (!std::filesystem::exists(name, error)) break;
+    }
+    return name;
+}
+
+class Viewer {
+public:
+    Viewer(const ViewOptions& options, EventLog& log) : options_(options), log_(log) {}
+    ~Viewer();
+    int run();
+
+private:
+    bool start(std::string* error);
+    void handle(const SDL_Event& event);
+    void key(const SDL_KeyboardEvent& event);
+    void pointer_at(int window_x, int window_y);
+    void relayout();
+    void run_cycle();
+    void present();
+    void set_status(const char* text);
+    bool screenshot(const std::string& path, std::string* error);
+    void script_ended();
+
+    const ViewOptions& options_;
+    EventLog& log_;
+    // The sound outlives the panel: gauges closing with it still stop their sounds.
+    AudioOutput audio_;
+    PlatformLines platform_lines_{&log_, &audio_};
+    Panel panel_{log_};
+    PanelConfig config_;
+    std::unique_ptr<ScenarioRunner> runner_;
+    std::unique_ptr<PanelDrawing> drawing_;
+    PointerInput pointer_{panel_};
+    std::unique_ptr<FlightControls> controls_;
+    TokenInspector inspector_{panel_};
+    std::unique_ptr<ScriptPlayer> player_;
+    Overlay overlay_;
+
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* panel_texture_ = nullptr;
+    SDL_Texture* overlay_texture_ = nullptr;
+    int texture_width_ = 0, texture_height_ = 0;
+    int overlay_width_ = 0, overlay_height_ = 0;
+    std::unique_ptr<Cursors> cursors_;
+    ViewLayout layout_;
+    const Image* picture_ = nullptr;
+
+    bool running_ = true;
+    int status_code_ = 0;
+    bool help_ = false;
+    bool log_pane_ = false;
+    int log_scroll_ = 0;
+    int mouse_x_ = -1, mouse_y_ = -1;
+    bool mouse_in_window_ = false;
+    char status_[160] = "";
+    Uint32 status_until_ = 0;
+    std::vector<std::string> window_names_;
+
+    long long cycles_ = 0, behind_ = 0;
+    Uint64 started_ = 0;
+    double measured_rate_ = CYCLES_PER_SECOND;
+    Uint64 rate_window_start_ = 0;
+    long long rate_window_cycles_ = 0;
+};
+
+Viewer::~Viewer() {
+    // The panel closes while the stand-ins can still report, and before the
+    // sound device goes.
+    if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
+    if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
+    cursors_.reset();
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+bool Viewer::start(std::string* error) {
+    panel_.set_modules_folder(options_.modules);
+    panel_.set_cycle_start_hook([this] {
+        host_platform_begin_cycle();
+        audio_.cycle_started(standin_cycle());
+    });
+    standin_set_log_sink(platform_line, &platform_lines_);
+
+    if (!options_.mute) {
+        std::string why;
+        if (!audio_.open(&why)) say("no audio device (%s): the panel stays silent", why.c_str());
+    }
+    if (!read_panel_config(options_.panel_file, config_, error) || !place_panel(panel_, config_, error)) return false;
+    for (const PanelWindowConfig& window : config_.windows)
+        if (!window.main())
+            window_names_.push_back((window.title.empty() ? window.section : window.title) + " (id " +
+                                    std::to_string(window.ident) + ")");
+
+    runner_ = std::make_unique<ScenarioRunner>(panel_, stdout);
+    if (auto faults = host_platform_fault_handler()) runner_->set_fault_handler(faults);
+    drawing_ = std::make_unique<PanelDrawing>(panel_, &config_);
+    drawing_->add_commands(*runner_);
+    controls_ = std::make_unique<FlightControls>(panel_, &config_);
+    player_ = std::make_unique<ScriptPlayer>(*runner_, panel_, pointer_);
+    player_->set_screenshot([this](const std::string& path, std::string* why) { return screenshot(path, why); });
+    if (!options_.script.empty() && !player_->load_file(options_.script, error)) return false;
+
+    picture_ = &drawing_->painter().paint(panel_, &config_, false);
+
+    int width = options_.window_width, height = options_.window_height;
+    if (width <= 0 || height <= 0) {
+        width = picture_->width + (options_.log_pane ? LOG_PANE_WIDTH : 0);
+        height = picture_->height;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            double fit = std::min({1.0, usable.w * 0.95 / width, usable.h * 0.9 / height});
+            width = std::max(320, static_cast<int>(width * fit));
+            height = std::max(200, static_cast<int>(height * fit));
+        }
+    }
+    std::string title = "panel-host view: " + std::filesystem::path(options_.panel_file).filename().string();
+    if (!options_.script.empty()) title += " + " + std::filesystem::path(options_.script).filename().string();
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) return *error = std::string("cannot open a window: ") + SDL_GetError(), false;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
+    cursors_ = std::make_unique<Cursors>();
+    SDL_StopTextInput();
+    log_pane_ = options_.log_pane;
+    relayout();
+    if (overlay_.fonts_missing())
+        say("%s", "the help and the log pane have no text: Liberation Sans (fonts-liberation2) was not found");
+    return true;
+}
+
+void Viewer::relayout() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    ViewRect area{0, 0, width, height};
+    if (log_pane_ && width > LOG_PANE_WIDTH + 100) area.width -= LOG_PANE_WIDTH;
+    layout_ = ViewLayout::fit(picture_->width, picture_->height, drawing_->painter().origin_x(),
+                              drawing_->painter().origin_y(), area);
+}
+
+void Viewer::set_status(const char* text) {
+    if (text == nullptr || text[0] == '\0') return;
+    std::snprintf(status_, sizeof status_, "%s", text);
+    status_until_ = SDL_GetTicks() + STATUS_MILLISECONDS;
+}
+
+bool Viewer::screenshot(const std::string& path, std::string* error) {
+    const Image& picture = drawing_->painter().paint(panel_, &config_, false);
+    picture_ = &picture;
+    if (!write_png(path, picture, error)) return false;
+    std::fflush(stdout);
+    std::fprintf(stderr, "panel-host view: screenshot %s\n", path.c_str());
+    return true;
+}
+
+void Viewer::pointer_at(int window_x, int window_y) {
+    mouse_x_ = window_x;
+    mouse_y_ = window_y;
+    int px, py;
+    PlacedGauge* gauge = nullptr;
+    if (layout_.window_to_panel(window_x, window_y, px, py)) gauge = gauge_at(panel_, &config_, px, py);
+    pointer_.hover(gauge, gauge != nullptr ? px - gauge->x : 0, gauge != nullptr ? py - gauge->y : 0);
+    if (PlacedGauge* pressed = pointer_.pressed_gauge()) {
+        layout_.window_to_panel_unclipped(window_x, window_y, px, py);
+        pointer_.drag_to(px - pressed->x, py - pressed->y);
+    }
+    cursors_->show(pointer_.pointer_shape());
+}
+
+void Viewer::key(const SDL_KeyboardEvent& event) {
+    SDL_Keycode code = event.keysym.sym;
+    Uint16 mods = event.keysym.mod;
+    bool ctrl = (mods & KMOD_CTRL) != 0, shift = (mods & KMOD_SHIFT) != 0, alt = (mods & KMOD_ALT) != 0;
+    if (inspector_.is_open()) {
+        using Key = TokenInspector::Key;
+        bool used = true;
+        switch (code) {
+            case SDLK_UP: inspector_.key(Key::up); break;
+            case SDLK_DOWN: inspector_.key(Key::down); break;
+            case SDLK_PAGEUP: inspector_.key(Key::page_up); break;
+            case SDLK_PAGEDOWN: inspector_.key(Key::page_down); break;
+            case SDLK_RETURN:
+            case SDLK_KP_ENTER: inspector_.key(Key::enter); set_status(inspector_.status()); break;
+            case SDLK_ESCAPE: inspector_.key(Key::escape); break;
+            case SDLK_BACKSPACE: inspector_.key(Key::backspace); break;
+            default: used = false; break;
+        }
+        if (!inspector_.is_open()) SDL_StopTextInput();
+        // Everything but the function keys and Ctrl+Q belongs to the inspector.
+        bool passes = (code >= SDLK_F1 && code <= SDLK_F12) || (ctrl && code == SDLK_q);
+        if (used || !passes) return;
+    }
+    if (code == SDLK_ESCAPE) {
+        help_ = false;
+        return;
+    }
+    for (const KeyBinding& binding : key_bindings()) {
+        if (SDL_GetKeyFromName(binding.key) != code || binding.ctrl != ctrl || binding.shift != shift || alt) continue;
+        switch (binding.action) {
+            case ViewAction::help: help_ = !help_; break;
+            case ViewAction::log_pane:
+                log_pane_ = !log_pane_;
+                log_scroll_ = 0;
+                relayout();
+                break;
+            case ViewAction::inspector:
+                inspector_.open();
+                SDL_StartTextInput();
+                break;
+            case ViewAction::screenshot: {
+                std::string path = next_screenshot_name(), error;
+                char text[160];
+                if (screenshot(path, &error))
+                    std::snprintf(text, sizeof text, "Screenshot %s", path.c_str());
+                else
+                    std::snprintf(text, sizeof text, "Screenshot failed: %s", error.c_str());
+                set_status(text);
+                break;
+            }
+            case ViewAction::quit: running_ = false; break;
+            default:
+                controls_->act(binding.action, binding.argument);
+                set_status(controls_->status());
+                break;
+        }
+        return;
+    }
+}
+
+void Viewer::handle(const SDL_Event& event) {
+    switch (event.type) {
+        case SDL_QUIT: running_ = false; break;
+        case SDL_WINDOWEVENT:
+            if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
+                relayout();
+            } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
+                mouse_in_window_ = false;
+                pointer_.leave();
+            } else if (event.window.event == SDL_WINDOWEVENT_ENTER) {
+                mouse_in_window_ = true;
+            }
+            break;
+        case SDL_MOUSEMOTION:
+            mouse_in_window_ = true;
+            pointer_at(event.motion.x, event.motion.y);
+            break;
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button != SDL_BUTTON_LEFT) break;
+            pointer_at(event.button.x, event.button.y);
+            if (int px, py; layout_.window_to_panel(event.button.x, event.button.y, px, py)) {
+                if (PlacedGauge* gauge = gauge_at(panel_, &config_, px, py)) {
+                    pointer_.press(*gauge, px - gauge->x, py - gauge->y);
+                    cursors_->show(pointer_.pointer_shape());
+                }
+            }
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT) break;
+            pointer_.release();
+            pointer_at(event.button.x, event.button.y);
+            break;
+        case SDL_MOUSEWHEEL:
+            if (log_pane_) log_scroll_ = std::clamp(log_scroll_ + event.wheel.y * 3, 0,
+                                                    std::max(0, static_cast<int>(log_.lines().size()) - 1));
+            break;
+        case SDL_KEYDOWN: key(event.key); break;
+        case SDL_TEXTINPUT:
+            if (inspector_.is_open()) inspector_.text(event.text.text);
+            break;
+        default: break;
+    }
+}
+
+void Viewer::script_ended() {
+    ScriptPlayer::State state = player_->state();
+    if (state == ScriptPlayer::State::failed) {
+        say("%s", player_->error().c_str());
+        set_status(player_->error().c_str());
+        if (options_.exit_after_script) {
+            status_code_ = 2;
+            running_ = false;
+        }
+        return;
+    }
+    bool ends = state == ScriptPlayer::State::quit || options_.exit_after_script;
+    if (!options_.screenshot.empty() && (ends || state == ScriptPlayer::State::finished)) {
+        std::string error;
+        if (!screenshot(options_.screenshot, &error)) {
+            say("%s", error.c_str());
+            status_code_ = 2;
+            running_ = false;
+            return;
+        }
+    }
+    if (ends) running_ = false;
+    set_status("The script has ended");
+}
+
+void Viewer::run_cycle() {
+    if (player_->playing()) {
+        player_->before_cycle();
+        if (!player_->playing()) {
+            script_ended();
+            if (!running_) return;
+        }
+    }
+    controls_->set_engine_model(!player_->playing());
+    controls_->before_cycle();
+    pointer_.before_cycle();
+    panel_.cycle(1);
+    ++cycles_;
+    ++rate_window_cycles_;
+}
+
+void Viewer::present() {
+    picture_ = &drawing_->painter().paint(panel_, &config_, false);
+    if (picture_->width != layout_.picture_width || picture_->height != layout_.picture_height ||
+        drawing_->painter().origin_x() != layout_.origin_x || drawing_->painter().origin_y() != layout_.origin_y)
+        relayout();
+    if (panel_texture_ == nullptr || texture_width_ != picture_->width || texture_height_ != picture_->height) {
+        if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
+        panel_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                           picture_->width, picture_->height);
+        texture_width_ = picture_->width;
+        texture_height_ = picture_->height;
+    }
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    if (panel_texture_ != nullptr) {
+        SDL_UpdateTexture(panel_texture_, nullptr, picture_->pixels.data(), picture_->width * 4);
+        SDL_Rect shown{layout_.shown.x, layout_.shown.y, layout_.shown.width, layout_.shown.height};
+        SDL_RenderCopy(renderer_, panel_texture_, nullptr, &shown);
+    }
+
+    u32 help_id = mouse_in_window_ ? pointer_.help_text_due() : 0;
+    bool status = status_[0] != '\0' && SDL_TICKS_PASSED(status_until_, SDL_GetTicks()) == SDL_FALSE;
+    if (help_ || inspector_.is_open() || log_pane_ || help_id != 0 || status) {
+        int width = 0, height = 0;
+        SDL_GetRendererOutputSize(renderer_, &width, &height);
+        overlay_.begin(width, height);
+        if (log_pane_) overlay_.log_pane(log_.lines(), log_scroll_, height);
+        if (status) overlay_.status(status_);
+        if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);
+        if (inspector_.is_open()) overlay_.inspector(inspector_, panel_);
+        if (help_id != 0) overlay_.tooltip(mouse_x_, mouse_y_, help_id);
+        const Image& image = overlay_.image();
+        if (overlay_texture_ == nullptr || overlay_width_ != image.width || overlay_height_ != image.height) {
+            if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
+            overlay_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                                 image.width, image.height);
+            if (overlay_texture_ != nullptr) SDL_SetTextureBlendMode(overlay_texture_, SDL_BLENDMODE_BLEND);
+            overlay_width_ = image.width;
+            overlay_height_ = image.height;
+        }
+        if (overlay_texture_ != nullptr) {
+            SDL_UpdateTexture(overlay_texture_, nullptr, image.pixels.data(), image.width * 4);
+            SDL_RenderCopy(renderer_, overlay_texture_, nullptr, nullptr);
+        }
+    }
+    SDL_RenderPresent(renderer_);
+}
+
+int Viewer::run() {
+    std::string error;
+    if (!start(&error)) {
+        say("%s", error.c_str());
+        return 2;
+    }
+    const Uint64 frequency = SDL_GetPerformanceFrequency();
+    auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency; };
+    started_ = SDL_GetPerformanceCounter();
+    rate_window_start_ = started_;
+    double next_cycle = now(), last_present = -1.0;
+    bool drawn = false;
+    present();
+    while (running_) {
+        double rate = CYCLES_PER_SECOND * (player_->playing() ? options_.speed : 1.0);
+        double wait = next_cycle - now();
+        SDL_Event event;
+        if (SDL_WaitEventTimeout(&event, wait > 0.0 ? static_cast<int>(wait * 1000.0) : 0) != 0) {
+            handle(event);
+            while (running_ && SDL_PollEvent(&event) != 0) handle(event);
+        }
+        if (!running_) break;
+        int due = 0;
+        while (running_ && now() >= next_cycle && due < MAX_CATCH_UP) {
+            run_cycle();
+            next_cycle += 1.0 / rate;
+            ++due;
+            drawn = false;
+        }
+        if (now() >= next_cycle) {
+            // Too far behind: those cycles are not made up.
+            ++behind_;
+            next_cycle = now() + 1.0 / rate;
+        }
+        Uint64 counter = SDL_GetPerformanceCounter();
+        if (counter - rate_window_start_ >= frequency) {
+            measured_rate_ = rate_window_cycles_ * double(frequency) / double(counter - rate_window_start_);
+            rate_window_start_ = counter;
+            rate_window_cycles_ = 0;
+        }
+        double at = now();
+        if (running_ && (!drawn || help_ || inspector_.is_open() || log_pane_ || mouse_in_window_) &&
+            at - last_present >= MIN_PRESENT_SECONDS) {
+            present();
+            last_present = at;
+            drawn = true;
+        }
+    }
+    double seconds = double(SDL_GetPerformanceCounter() - started_) / frequency;
+    std::fflush(stdout);
+    std::fprintf(stderr, "panel-host view: %lld cycles in %.1f s (%.1f a second)%s\n", cycles_, seconds,
+                 seconds > 0.0 ? cycles_ / seconds : 0.0, behind_ > 0 ? "; it fell behind at times" : "");
+    return status_code_;
+}
+
+// A desktop to show the window on. SDL would fall back to drawing
+// offscreen where there is none, which nobody would see: only the desktop
+// drivers are tried, unless SDL_VIDEODRIVER names one.
+bool open_display(std::string* why) {
+    if (SDL_Init(SDL_INIT_EVENTS) != 0) return *why = SDL_GetError(), false;
+    if (const char* chosen = std::getenv("SDL_VIDEODRIVER"); chosen != nullptr && *chosen != '\0') {
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        return *why = SDL_GetError(), false;
+    }
+    *why = "neither DISPLAY nor WAYLAND_DISPLAY is set";
+    const struct {
+        const char* variable;
+        const char* driver;
+    } desktops[] = {{"DISPLAY", "x11"}, {"WAYLAND_DISPLAY", "wayland"}};
+    for (const auto& desktop : desktops) {
+        const char* set = std::getenv(desktop.variable);
+        if (set == nullptr || *set == '\0') continue;
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, desktop.driver);
+        if (SDL_InitSubSystem(SDL_INIT_VIDEO) == 0) return true;
+        *why = std::string(desktop.variable) + "=" + set + ": " + SDL_GetError();
+    }
+    return false;
+}
+
+}  // namespace
+
+bool parse_view_options(const std::vector<std::string>& args, ViewOptions& options, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = why;
+        return false;
+    };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool has_value = i + 1 < args.size();
+        if ((arg == "--modules" || arg == "--data" || arg == "--panel" || arg == "--script" || arg == "--screenshot") &&
+            has_value) {
+            std::string& target = arg == "--modules" ? options.modules
+                                  : arg == "--data"  ? options.data
+                                  : arg == "--panel" ? options.panel_file
+                                  : arg == "--script" ? options.script
+                                                      : options.screenshot;
+            target = args[++i];
+        } else if (arg == "--speed" && has_value) {
+            double speed;
+            if (!parse_number(args[++i], speed) || !(speed > 0.0) || speed > 1000.0)
+                return fail("--speed takes a number above 0, at most 1000");
+            options.speed = speed;
+        } else if (arg == "--window-size" && has_value) {
+            const std::string& size = args[++i];
+            size_t x = size.find('x');
+            long long width, height;
+            if (x == std::string::npos || !parse_int(size.substr(0, x), width) || !parse_int(size.substr(x + 1), height) ||
+                width < 64 || height < 64 || width > 16384 || height > 16384)
+                return fail("--window-size takes WIDTHxHEIGHT, 64 to 16384 each");
+            options.window_width = static_cast<int>(width);
+            options.window_height = static_cast<int>(height);
+        } else if (arg == "--mute") {
+            options.mute = true;
+        } else if (arg == "--exit-after-script") {
+            options.exit_after_script = true;
+        } else if (arg == "--log-pane") {
+            options.log_pane = true;
+        } else {
+            return fail("unknown option " + arg);
+        }
+    }
+    if (options.exit_after_script && options.script.empty()) return fail("--exit-after-script needs --script");
+    return true;
+}
+
+int view_command(const std::vector<std::string>& args, const std::string& modules, const std::string& data,
+                 const std::string& default_panel) {
+    ViewOptions options;
+    options.modules = modules;
+    options.data = data;
+    options.panel_file = default_panel;
+    std::string error;
+    if (!parse_view_options(args, options, &error)) {
+        std::fprintf(stderr, "panel-host view: %s\nusage:\n%s", error.c_str(), VIEW_USAGE);
+        return 2;
+    }
+    std::string why;
+    if (!open_display(&why)) {
+        std::fprintf(stderr,
+                     "panel-host view: no display to open a window on (%s); set DISPLAY, or run it under xvfb-run\n",
+                     why.c_str());
+        SDL_Quit();
+        return 2;
+    }
+    EventLog log;
+    log.stream_to(stdout);
+    host_platform_open(log, options.data);
+    int status;
+    {
+        Viewer viewer(options, log);
+        status = viewer.run();
+    }
+    host_platform_close();
+    SDL_Quit();
+    return status;
+}

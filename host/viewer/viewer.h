@@ -1,0 +1,28 @@
+// panel-host view: the panel in a desktop window (SDL2), flown with the
+// mouse and the keyboard, with the modules' sounds.
+#pragma once
+
+#include <string>
+#include <vector>
+
+struct ViewOptions {
+    std::string modules, data;
+    std::string panel_file;
+    std::string script;
+    double speed = 1.0;               // cycle rate while a script plays, times 18
+    bool mute = false;
+    std::string screenshot;           // written when the script ends
+    bool exit_after_script = false;
+    int window_width = 0, window_height = 0;   // 0: the panel's size, as the screen allows
+    bool log_pane = false;
+};
+
+// False with the reason on a malformed or unknown option.
+bool parse_view_options(const std::vector<std::string>& args, ViewOptions& options, std::string* error);
+
+extern const char* const VIEW_USAGE;
+
+// Exit status: 0 when closed (or the script ended it), 2 on bad options, a
+// panel or script that fails, or no display to open a window on.
+int view_command(const std::vector<std::string>& args, const std::string& modules, const std::string& data,
+                 const std::string& default_panel);
