@@ -84,8 +84,8 @@ void face(Canvas& c, const BitmapRequest&) {
     // The red line at the top of the normal range.
     Point red_in = polar(hub_x, hub_y, 53.5, clock_angle(2700)), red_out = polar(hub_x, hub_y, 65.8, clock_angle(2700));
     c.line(red_in.x, red_in.y, red_out.x, red_out.y, 2.6, paint::red);
-    c.text_centred(hub_x, 51, "RPM", paint::white, {10, true});
-    c.text_centred(hub_x, 61.5, "X 100", paint::grey, {7, true});
+    // Below the hub, where the needle passes only at the lowest speeds.
+    c.text_centred(hub_x, 85, "RPM X 100", paint::white, {7.5, true});
 
     // Hour meter: the drums turn behind these windows, a decimal point
     // between the units and the tenths.
@@ -130,12 +130,12 @@ void window(Canvas& c, const BitmapRequest&) { c.fill(paint::metal); }
 // and the hub, on transparent black.
 void needle(Canvas& c, const BitmapRequest& r) {
     double y = 10.5, pivot = 10.5, tip = r.width - 0.5;
-    c.polygon({{1.0, y - 1.6}, {pivot, y - 2.0}, {tip - 9, y - 1.1}, {tip, y}, {tip - 9, y + 1.1}, {pivot, y + 2.0},
-               {1.0, y + 1.6}},
-              paint::white);
-    c.line(1.5, y, pivot - 3, y, 3.4, rgb(0xD8D8D2));
-    c.disc(pivot, y, 2.5, rgb(0x6A6E74));
-    c.disc(pivot - 0.5, y - 0.5, 1.2, rgb(0xA4A8AE));
+    c.polygon({{pivot, y - 2.0}, {tip - 9, y - 1.1}, {tip, y}, {tip - 9, y + 1.1}, {pivot, y + 2.0}}, paint::white);
+    // The counterweight behind the pivot is dark, so that the eye finds
+    // the pivot at the hub.
+    c.polygon({{1.0, y - 2.0}, {pivot, y - 2.4}, {pivot, y + 2.4}, {1.0, y + 2.0}}, rgb(0x3A3C40));
+    c.disc(pivot, y, 2.5, rgb(0x8A8E94));
+    c.disc(pivot - 0.4, y - 0.4, 1.2, rgb(0xC4C8CC));
 }
 
 const ArtRegistration registrations[] = {

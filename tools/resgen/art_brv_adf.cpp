@@ -210,9 +210,13 @@ void card(Canvas& c, const BitmapRequest& r, const Set& s) {
 void pointer(Canvas& c, const BitmapRequest& r, const Set& s) {
     double cx = r.width / 2.0, h = r.height;
     Rgb body = s.pointer, edge = shade(s.pointer, 0.6);
-    c.polygon({{cx, 0.5}, {cx + 6, 24}, {cx + 1.8, 21}, {cx + 1.8, h - 22}, {cx + 6.5, h - 6}, {cx + 6.5, h - 1},
-               {cx, h - 9}, {cx - 6.5, h - 1}, {cx - 6.5, h - 6}, {cx - 1.8, h - 22}, {cx - 1.8, 21}, {cx - 6, 24}},
+    // A long arrow to the station; the tail is a plain bar with a crosspiece,
+    // so that head and tail are told apart at a glance.
+    c.polygon({{cx, 0.5}, {cx + 6.5, 26}, {cx + 2, 22}, {cx + 2, 76}, {cx - 2, 76}, {cx - 2, 22}, {cx - 6.5, 26}},
               [&](Point p) { return p.x < cx ? body : edge; });
+    c.polygon({{cx - 1.6, 76}, {cx + 1.6, 76}, {cx + 1.6, h - 1}, {cx - 1.6, h - 1}},
+              [&](Point p) { return p.x < cx ? body : edge; });
+    c.rect(int(cx) - 5, int(h) - 14, 10, 3, edge);
     c.disc(7.5, 76.5, 5.5, shade(s.bezel, 1.3));
     c.disc(7.5, 76.5, 2.2, shade(s.pointer, 0.5));
 }

@@ -50,7 +50,6 @@ void base(Canvas& c) {
         c.rounded_rect(x + 8, 45, 12, 5, 1, i == 0 ? paint::green : rgb(0x1E3A24));
         c.text_centred(x + 14, 82, names[i], paint::white, type::tiny);
     }
-    c.text_centred(460, 60, "PILOT", paint::grey, type::tiny);
 }
 
 void marker_lamp(Canvas& c, const LampSpot& l, bool lit) {

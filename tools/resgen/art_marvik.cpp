@@ -138,7 +138,7 @@ void fuel_base(Canvas& c) {
     }
     c.cone_disc(fuel_cx, fuel_cy, 30, rgb(0x5A5E64), 0.25);
     c.ring(fuel_cx, fuel_cy, 30, 28.8, rgb(0x202226));
-    for (Point p : {Point{7, 50}, Point{93, 50}, Point{50, 93}}) screw(c, p.x, p.y, 3);
+    for (Point p : {Point{7, 50}, Point{93, 50}}) screw(c, p.x, p.y, 3);
 }
 
 void fuel_handle(Canvas& c, int position) {
@@ -180,7 +180,8 @@ void fuel_selector(Canvas& c, const BitmapRequest&) {
 
 constexpr Point key_corner{22, 20};
 constexpr double key_x = 40.5, key_y = 40.5;
-constexpr double key_stops[] = {-60, -30, 0, 30, 60};
+constexpr double key_stops[] = {-70, -35, 0, 35, 70};
+constexpr double key_name_radius[] = {27.5, 26, 24.5, 27.5, 29.5};
 constexpr const char* key_names[] = {"OFF", "R", "L", "BOTH", "START"};
 
 void starter_base(Canvas& c) {
@@ -188,7 +189,7 @@ void starter_base(Canvas& c) {
     for (int i = 0; i < 5; ++i) {
         Point in = polar(key_x, key_y, 17, key_stops[i]), out = polar(key_x, key_y, 19.5, key_stops[i]);
         c.line(in.x, in.y, out.x, out.y, 1.4, i == 4 ? paint::red : paint::white);
-        Point at = polar(key_x, key_y, i == 2 ? 24.5 : 27.5, key_stops[i]);
+        Point at = polar(key_x, key_y, key_name_radius[i], key_stops[i]);
         c.text_centred(at.x, at.y, key_names[i], i == 4 ? paint::red : paint::white, type::tiny);
     }
     c.cone_disc(key_x, key_y, 16, rgb(0xA0A4AA), 0.35);
@@ -204,7 +205,7 @@ template <int Stop>
 void starter_position(Canvas& c, const BitmapRequest&) {
     c.set_origin(int(key_corner.x), int(key_corner.y));
     starter_base(c);
-    key_bow(c, key_x, key_y, key_stops[Stop], 16, 9.5);
+    key_bow(c, key_x, key_y, key_stops[Stop], 15, 9.5);
 }
 
 // ---- Flaps lever ------------------------------------------------------------------
@@ -297,7 +298,7 @@ void compass_card(Canvas& c, const BitmapRequest& r) {
         c.line(x, top, x, r.height + 1, ten ? 1.6 : 1.0, paint::white);
         if (thirty) {
             bool cardinal = wrapped % 90 == 0;
-            c.text_centred(x, 7.5, names[wrapped / 30], paint::white, cardinal ? TextStyle{12, true} : type::normal);
+            c.text_centred(x, 7.5, names[wrapped / 30], paint::white, cardinal ? TextStyle{14, true} : TextStyle{12, true});
         }
     }
 }

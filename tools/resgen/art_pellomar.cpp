@@ -38,7 +38,8 @@ void switch_picture(Canvas& c, const BitmapRequest& r, bool on) {
 
 // Ignition key: the key turns clockwise about (32.5, 42) through five stops.
 constexpr double key_x = 32.5, key_y = 42;
-constexpr double key_stops[] = {-60, -30, 0, 30, 60};
+constexpr double key_stops[] = {-64, -32, 0, 32, 64};
+constexpr double key_name_radius[] = {27, 25, 24, 28, 27};
 constexpr const char* key_names[] = {"OFF", "R", "L", "BOTH", "START"};
 
 void ignition_surround(Canvas& c, const BitmapRequest& r) {
@@ -46,7 +47,7 @@ void ignition_surround(Canvas& c, const BitmapRequest& r) {
     for (int i = 0; i < 5; ++i) {
         Point in = polar(key_x, key_y, 16.5, key_stops[i]), out = polar(key_x, key_y, 19, key_stops[i]);
         c.line(in.x, in.y, out.x, out.y, 1.4, i == 4 ? paint::red : paint::white);
-        Point at = polar(key_x, key_y, i == 2 ? 24 : 26.5, key_stops[i]);
+        Point at = polar(key_x, key_y, key_name_radius[i], key_stops[i]);
         c.text_centred(at.x, at.y, key_names[i], i == 4 ? paint::red : paint::white, type::tiny);
     }
     // The lock: a chrome ring round the dark cylinder and its keyway.
@@ -67,29 +68,38 @@ constexpr double grip_top = 4, grip_h = 22, grip_centre = grip_top + grip_h / 2;
 
 struct Lever {
     double place_y, scale;  // the slider's place and y_scale
+    double plate_h;         // the slot plate's height: the knob's picture does not give it
     const char* top;
     const char* bottom;
     Rgb knob;
 };
 
-constexpr Lever throttle{80, -0.003845, "FULL", "IDLE", rgb(0x2A2C30)};
-constexpr Lever mixture{84, -0.00299, "RICH", "LEAN", rgb(0xB02018)};
+constexpr Lever throttle{80, -0.003845, 167, "FULL", "IDLE", rgb(0x2A2C30)};
+constexpr Lever mixture{84, -0.00299, 159, "RICH", "LEAN", rgb(0xB02018)};
+
+// The slot runs from slot_margin below the plate's top to as far above its
+// bottom.
+constexpr double slot_margin = 8;
 
 // Where the grip's centre sits at a lever value (0 to 16383).
 double grip_y(const Lever& lever, double value) { return lever.place_y + grip_centre + value * lever.scale; }
 
 void lever_slot(Canvas& c, const BitmapRequest& r, const Lever& lever) {
+    if (r.height != lever.plate_h)
+        throw ArtError("the slot plate is " + std::to_string(r.height) + " pixels high, its knob is drawn for " +
+                       std::to_string(int(lever.plate_h)));
     plate(c, 0, 0, r.width, r.height, paint::panel);
     double slot_x = r.width / 2.0 - 5;
-    bezel(c, slot_x - 2, 6, 14, r.height - 12, 2, 3, true);
-    c.rounded_rect(slot_x, 8, 10, r.height - 16, 2, rgb(0x0E0E10));
+    bezel(c, slot_x - 2, slot_margin - 2, 14, r.height - 2 * slot_margin + 4, 2, 3, true);
+    c.rounded_rect(slot_x, slot_margin, 10, r.height - 2 * slot_margin, 2, rgb(0x0E0E10));
     double top = grip_y(lever, 16383), bottom = grip_y(lever, 0);
     for (int i = 0; i <= 8; ++i) {
         double y = std::round(top + (bottom - top) * i / 8) + 0.5;
         c.line(slot_x - (i % 4 == 0 ? 12 : 8), y, slot_x - 4, y, 1.2, paint::white);
     }
-    c.text_centred(slot_x / 2.0 - 1, top - 9, lever.top, paint::white, type::tiny);
-    c.text_centred(slot_x / 2.0 - 1, bottom + 9, lever.bottom, paint::white, type::tiny);
+    // Clear of the grip, whichever end it stands at.
+    c.text_centred(slot_x / 2.0 - 1, top - grip_h / 2 - 5, lever.top, paint::white, type::tiny);
+    c.text_centred(slot_x / 2.0 - 1, bottom + grip_h / 2 + 5, lever.bottom, paint::white, type::tiny);
     if (!r.label.empty()) {
         double cx = slot_x + 10 + (r.width - slot_x - 10) / 2.0;
         TextStyle style = type::label;
@@ -99,15 +109,19 @@ void lever_slot(Canvas& c, const BitmapRequest& r, const Lever& lever) {
     }
 }
 
-void lever_knob(Canvas& c, const BitmapRequest& r, Rgb colour) {
+void lever_knob(Canvas& c, const BitmapRequest& r, const Lever& lever) {
+    Rgb colour = lever.knob;
     c.set_matte(paint::panel);
     double cx = r.width / 2.0;
-    // The shaft runs down the slot from the grip.
-    c.rect(int(cx) - 3, int(grip_top + grip_h - 2), 6, r.height - int(grip_top + grip_h - 2), rgb(0x9A9EA4));
-    c.rect(int(cx) - 2, int(grip_top + grip_h - 2), 2, r.height - int(grip_top + grip_h - 2), rgb(0xD4D8DC));
-    c.rect(int(cx) + 2, int(grip_top + grip_h - 2), 1, r.height - int(grip_top + grip_h - 2), rgb(0x5A5E64));
+    // The shaft runs down the slot from the grip and ends inside it with
+    // the lever at its lowest.
+    int shaft_top = int(grip_top + grip_h - 2), shaft_end = int(lever.plate_h - slot_margin - lever.place_y) - 4;
+    c.rect(int(cx) - 3, shaft_top, 6, shaft_end - shaft_top, rgb(0x9A9EA4));
+    c.rect(int(cx) - 2, shaft_top, 2, shaft_end - shaft_top, rgb(0xD4D8DC));
+    c.rect(int(cx) + 2, shaft_top, 1, shaft_end - shaft_top, rgb(0x5A5E64));
+    c.rounded_rect(cx - 3, shaft_end - 2, 6, 4, 2, rgb(0x6A6E74));
     // The grip: a broad handle, round across, ridged for the fingers.
-    double w = 46, x = cx - w / 2;
+    double w = 40, x = cx - w / 2;
     c.rounded_rect(x, grip_top, w, grip_h, 6, [=](Point p) {
         double v = (p.y - grip_top) / grip_h;
         return shade(colour, 1.75 - 1.3 * v + 0.25 * std::exp(-std::pow((v - 0.25) / 0.12, 2)));
@@ -132,9 +146,9 @@ const ArtRegistration registrations[] = {
     {"ignition_key_both", [](Canvas& c, const BitmapRequest& r) { ignition_key(c, r, 3); }},
     {"ignition_key_start", [](Canvas& c, const BitmapRequest& r) { ignition_key(c, r, 4); }},
     {"throttle_slot", [](Canvas& c, const BitmapRequest& r) { lever_slot(c, r, throttle); }},
-    {"throttle_knob", [](Canvas& c, const BitmapRequest& r) { lever_knob(c, r, throttle.knob); }},
+    {"throttle_knob", [](Canvas& c, const BitmapRequest& r) { lever_knob(c, r, throttle); }},
     {"mixture_slot", [](Canvas& c, const BitmapRequest& r) { lever_slot(c, r, mixture); }},
-    {"mixture_knob", [](Canvas& c, const BitmapRequest& r) { lever_knob(c, r, mixture.knob); }},
+    {"mixture_knob", [](Canvas& c, const BitmapRequest& r) { lever_knob(c, r, mixture); }},
     {"rocker_click", rocker_click},
 };
 

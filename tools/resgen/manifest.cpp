@@ -115,8 +115,15 @@ BitmapEntry read_bitmap(const LineReader& in, const std::vector<Token>& t) {
     if (t.size() == 7) {
         if (!t[6].quoted) in.fail("the label must be in double quotes");
         e.label = t[6].text;
-        for (char c : e.label)
-            if (!font_has_glyph(c)) in.fail(std::string("the label has a character the font lacks: '") + c + "'");
+        for (char c : e.label) {
+            bool drawable = false;
+            try {
+                drawable = font_has_glyph(c);
+            } catch (const ArtError& error) {
+                in.fail(error.what());
+            }
+            if (!drawable) in.fail(std::string("the label has a character the font lacks: '") + c + "'");
+        }
     }
     return e;
 }
