@@ -4,7 +4,11 @@
 // With a table: each row's target, seen from the needle's place, gives the
 // row's angle (kept in the row's host_angle); a value between two rows
 // turns the needle linearly between their angles, the short way round; a
-// value beyond the first or last row holds the needle at that row.
+// value beyond the first or last row holds the needle at that row. A table
+// in degrees round a circle (its rows turn the needle by as many degrees as
+// their values change, as a card's or a knob's do) does not stop at its end
+// rows: values past them go on round, between the last row and the first
+// row one turn on, so a card whose rows run 270 .. 0 still turns for 300.
 // Without a table the value is the angle itself, in degrees.
 #pragma once
 

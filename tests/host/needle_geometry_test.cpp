@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/needle_geometry.h"
 
 namespace {
@@ -35,6 +37,22 @@ TEST(NeedleGeometry, DecreasingTablesAndTheShortWayRound) {
     EXPECT_NEAR(needle_angle_for(needle.element(), 250.0), -67.5, 1e-9);
     EXPECT_NEAR(needle_angle_for(needle.element(), 100.0), 135.0, 1e-9);
     EXPECT_NEAR(needle_angle_for(needle.element(), 50.0), 135.0, 1e-9);
+}
+
+TEST(NeedleGeometry, ACardInDegreesGoesOnRoundPastItsEndRows) {
+    // A card at 50,50 whose rows run 270 (left) .. 0 (down), as the ADF's do.
+    NonlinearityEntry card[4] = {{{10, 50}, 270.0, 0}, {{50, 10}, 180.0, 0}, {{90, 50}, 90.0, 0}, {{50, 90}, 0.0, 0}};
+    v610::NeedleElement record{.header = {.kind = ELEMENT_NEEDLE, .place = {50, 50}}, .angle_table = card,
+                               .angle_table_rows = 4};
+    struct { double value, angle; } cases[] = {
+        {0.0, 180.0}, {90.0, 90.0}, {270.0, -90.0},   // on the rows
+        {315.0, -135.0}, {359.0, -179.0},             // round past the 270 row towards 0 again
+        {360.0, 180.0}, {-45.0, -135.0}, {405.0, 135.0},
+    };
+    for (auto c : cases) {
+        double angle = needle_angle_for(&record.header, c.value);
+        EXPECT_NEAR(std::remainder(angle - c.angle, 360.0), 0.0, 1e-9) << c.value << " gave " << angle;
+    }
 }
 
 TEST(NeedleGeometry, WithoutATableTheValueIsTheAngle) {
