@@ -168,7 +168,10 @@ private:
     Uint32 status_until_ = 0;
     std::vector<std::string> window_names_;
 
-    long long cycles_ = 0, behind_ = 0;
+    long long cycles_ = 0, behind_ = 0;   // cycles run, and not run in time
+    double busy_total_ = 0.0, busy_longest_ = 0.0;   // seconds in cycles
+    double frame_total_ = 0.0;                       // seconds drawing frames
+    long long frames_ = 0;
     Uint64 started_ = 0;
     double measured_rate_ = CYCLES_PER_SECOND;
     Uint64 rate_window_start_ = 0;
@@ -484,9 +487,9 @@ int Viewer::run() {
     auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency; };
     started_ = SDL_GetPerformanceCounter();
     rate_window_start_ = started_;
-    double next_cycle = now(), last_present = -1.0;
-    bool drawn = false;
     present();
+    double next_cycle = now(), last_present = -1.0;
+    bool drawn = true;
     while (running_) {
         double rate = CYCLES_PER_SECOND * (player_->playing() ? options_.speed : 1.0);
         double wait = next_cycle - now();
@@ -498,14 +501,18 @@ int Viewer::run() {
         if (!running_) break;
         int due = 0;
         while (running_ && now() >= next_cycle && due < MAX_CATCH_UP) {
+            double begun = now();
             run_cycle();
+            double busy = now() - begun;
+            busy_total_ += busy;
+            busy_longest_ = std::max(busy_longest_, busy);
             next_cycle += 1.0 / rate;
             ++due;
             drawn = false;
         }
-        if (now() >= next_cycle) {
+        if (double late = now() - next_cycle; late >= 0.0) {
             // Too far behind: those cycles are not made up.
-            ++behind_;
+            behind_ += 1 + static_cast<long long>(late * rate);
             next_cycle = now() + 1.0 / rate;
         }
         Uint64 counter = SDL_GetPerformanceCounter();
@@ -518,14 +525,21 @@ int Viewer::run() {
         if (running_ && (!drawn || help_ || inspector_.is_open() || log_pane_ || mouse_in_window_) &&
             at - last_present >= MIN_PRESENT_SECONDS) {
             present();
+            frame_total_ += now() - at;
+            ++frames_;
             last_present = at;
             drawn = true;
         }
     }
     double seconds = double(SDL_GetPerformanceCounter() - started_) / frequency;
     std::fflush(stdout);
-    std::fprintf(stderr, "panel-host view: %lld cycles in %.1f s (%.1f a second)%s\n", cycles_, seconds,
-                 seconds > 0.0 ? cycles_ / seconds : 0.0, behind_ > 0 ? "; it fell behind at times" : "");
+    std::fprintf(stderr, "panel-host view: %lld cycles in %.1f s (%.1f a second)", cycles_, seconds,
+                 seconds > 0.0 ? cycles_ / seconds : 0.0);
+    if (cycles_ > 0)
+        std::fprintf(stderr, "; a cycle took %.2f ms on average, %.2f ms at most, a frame %.2f ms", busy_total_ * 1000.0 / cycles_,
+                     busy_longest_ * 1000.0, frames_ > 0 ? frame_total_ * 1000.0 / frames_ : 0.0);
+    if (behind_ > 0) std::fprintf(stderr, "; it fell %lld cycles behind the rate asked for", behind_);
+    std::fputc('\n', stderr);
     return status_code_;
 }
 

@@ -1,0 +1,320 @@
+// panel-host view as a person meets it, run as its own process: under a
+// private Xvfb server, worked with xdotool, its event log and screenshot
+// read back; without a display; without a sound device; and heard through
+// SDL's file-writing sound driver.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/module_file.h"
+#include "host/panel.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int WINDOW_SCALE = 2;           // the test panel is 200 x 120, its window 400 x 240
+constexpr int SWITCH_X = 40, SWITCH_Y = 30;
+constexpr u32 SWITCH_OFF = 8192, SWITCH_ON = 8195;
+
+std::string read_file(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+
+// A process of the test's own, with its output in files.
+class Process {
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process() { stop(); }
+
+    // env: "NAME=VALUE" sets, "NAME" unsets. keep_fd stays open in the child.
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder,
+               const std::string& name, int keep_fd = -1) {
+        out_ = folder / (name + ".out");
+        err_ = folder / (name + ".err");
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+        for (const std::string& change : env) {
+            std::string key = change.substr(0, change.find('='));
+            std::erase_if(environment, [&](const std::string& e) { return e.compare(0, key.size() + 1, key + "=") == 0; });
+            if (change.find('=') != std::string::npos) environment.push_back(change);
+        }
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            int null = open("/dev/null", O_RDONLY);
+            int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(null, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            for (int fd = 3; fd < 256; ++fd)
+                if (fd != keep_fd) close(fd);
+            std::vector<char*> args, envp;
+            for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+            envp.push_back(nullptr);
+            execvpe(args[0], args.data(), envp.data());
+            _exit(127);
+        }
+        return true;
+    }
+
+    // The exit status, or -1 when it had to be killed after the timeout.
+    int wait(double seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (pid_ > 0) {
+            int status = 0;
+            pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                stop();
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+    std::string out() const { return read_file(out_); }
+    std::string err() const { return read_file(err_); }
+
+private:
+    pid_t pid_ = 0;
+    fs::path out_, err_;
+};
+
+struct Picture32 {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    const std::uint8_t* at(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
+};
+
+bool read_png(const fs::path& path, Picture32& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+    image.format = PNG_FORMAT_RGBA;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("viewer_window_test-" + std::to_string(getpid()) + "-" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::copy_file(fs::path(VIEWER_TEST_DATA) / "landing_panel.cfg", folder_ / "landing_panel.cfg");
+    }
+    void TearDown() override {
+        xvfb_.stop();
+        if (!HasFailure()) fs::remove_all(folder_);
+    }
+
+    // A display of our own; Xvfb names its number once it takes connections.
+    void start_display() {
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        ASSERT_TRUE(xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"},
+                                {}, folder_, "xvfb", pipe_fds[1]));
+        close(pipe_fds[1]);
+        std::string number;
+        pollfd ready{pipe_fds[0], POLLIN, 0};
+        char c;
+        while (poll(&ready, 1, 15000) > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(pipe_fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << xvfb_.err();
+        display_ = ":" + number;
+    }
+
+    std::vector<std::string> viewer_env(const std::string& audio_driver) const {
+        std::vector<std::string> env = {"DISPLAY=" + display_, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                        "PANEL_HOST_MODULES=" GAUGE_MODULES_DIR};
+        env.push_back(audio_driver.empty() ? "SDL_AUDIODRIVER" : "SDL_AUDIODRIVER=" + audio_driver);
+        return env;
+    }
+
+    int xdotool(const std::vector<std::string>& args, std::string* out = nullptr) {
+        Process tool;
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (!tool.start(argv, {"DISPLAY=" + display_}, folder_, "xdotool")) return -1;
+        int status = tool.wait(30);
+        if (out != nullptr) *out = tool.out();
+        return status;
+    }
+
+    // The switch's pixels in a screenshot of the test panel: how many of
+    // those where its two pictures differ show the on picture, and how many
+    // the off one.
+    void count_switch_pixels(const fs::path& screenshot, int& on, int& off, int& differing) {
+        Picture32 shot;
+        ASSERT_TRUE(read_png(screenshot, shot)) << screenshot;
+        ASSERT_EQ(shot.width, 200);
+        ASSERT_EQ(shot.height, 120);
+        std::string error;
+        std::unique_ptr<ModuleFile> module =
+            ModuleFile::open(std::string(GAUGE_MODULES_DIR) + "/VORNAK_L_LIGHT_SW.gau", &error);
+        ASSERT_NE(module, nullptr) << error;
+        std::optional<Picture> off_picture = load_bitmap(module->handle(), SWITCH_OFF, &error);
+        std::optional<Picture> on_picture = load_bitmap(module->handle(), SWITCH_ON, &error);
+        ASSERT_TRUE(off_picture && on_picture) << error;
+        on = off = differing = 0;
+        auto rgb = [](std::uint32_t pixel) { return pixel & 0xFFFFFFu; };
+        for (int y = 0; y < on_picture->height; ++y) {
+            for (int x = 0; x < on_picture->width; ++x) {
+                std::uint32_t a = rgb(off_picture->at(x, y)), b = rgb(on_picture->at(x, y));
+                // Pure black is see-through in the switch's pictures.
+                if (a == b || a == 0 || b == 0) continue;
+                ++differing;
+                const std::uint8_t* shown = shot.at(SWITCH_X + x, SWITCH_Y + y);
+                std::uint32_t pixel = shown[0] | shown[1] << 8 | shown[2] << 16;
+                on += pixel == b;
+                off += pixel == a;
+            }
+        }
+    }
+
+    fs::path folder_;
+    Process xvfb_;
+    std::string display_;
+};
+
+TEST_F(ViewerWindowTest, PressingTheLandingLightSwitchInTheWindowSendsItsEventAndShowsItsOtherPicture) {
+    start_display();
+    write_file(folder_ / "press.script",
+               "screenshot before.png\n"
+               "await \"key 0x1020B\" 900\n"
+               "await \"key 0x100D6\" 900\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script", "press.script",
+                              "--screenshot", "after.png", "--exit-after-script", "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    // The middle of the switch, in window pixels: panel pixels times the
+    // window's scale.
+    int x = (SWITCH_X + 15) * WINDOW_SCALE, y = (SWITCH_Y + 20) * WINDOW_SCALE;
+    EXPECT_EQ(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    // And the panel lights from the keyboard.
+    EXPECT_EQ(xdotool({"key", "l"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+
+    std::string log = viewer.out();
+    EXPECT_NE(log.find("playsound Click2 1\nkey 0x1020B 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("key 0x100D6 0\n"), std::string::npos) << log;
+    int on, off, differing;
+    count_switch_pixels(folder_ / "before.png", on, off, differing);
+    EXPECT_GT(differing, 20);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(off, differing);
+    count_switch_pixels(folder_ / "after.png", on, off, differing);
+    EXPECT_EQ(on, differing);
+    EXPECT_EQ(off, 0);
+}
+
+TEST_F(ViewerWindowTest, WithoutADisplayItSaysSoAndExitsWithStatus2) {
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg"},
+                             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, folder_, "viewer"));
+    EXPECT_EQ(viewer.wait(30), 2);
+    EXPECT_NE(viewer.err().find("panel-host view: no display to open a window on"), std::string::npos) << viewer.err();
+    EXPECT_EQ(viewer.out(), "");
+}
+
+TEST_F(ViewerWindowTest, WithoutASoundDeviceTheDefaultPanelFliesSilently) {
+    start_display();
+    write_file(folder_ / "fly.script",
+               "click w00g07 15 20\n"
+               "cycle 18\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--script", "fly.script", "--exit-after-script", "--speed", "4"},
+                             viewer_env("no-such-sound-driver"), folder_, "viewer"));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    EXPECT_NE(viewer.err().find("panel-host view: no audio device"), std::string::npos) << viewer.err();
+    EXPECT_NE(viewer.err().find("18 cycles in"), std::string::npos) << viewer.err();
+    // The switch still "plays" its click; only nobody hears it.
+    EXPECT_NE(viewer.out().find("playsound Click2 1\nkey 0x1020B 0\n"), std::string::npos) << viewer.out();
+}
+
+TEST_F(ViewerWindowTest, TheClickIsHeardUnlessMuted) {
+    start_display();
+    write_file(folder_ / "click.script",
+               "cycle 2\n"
+               "click w00g00 15 20\n"
+               "cycle 12\n");
+    for (bool mute : {false, true}) {
+        SCOPED_TRACE(mute ? "muted" : "sounding");
+        fs::path sound = folder_ / (mute ? "muted.raw" : "sound.raw");
+        std::vector<std::string> args = {PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script",
+                                         "click.script", "--exit-after-script"};
+        if (mute) args.push_back("--mute");
+        std::vector<std::string> env = viewer_env("disk");
+        env.push_back("SDL_DISKAUDIOFILE=" + sound.string());
+        Process viewer;
+        ASSERT_TRUE(viewer.start(args, env, folder_, "viewer"));
+        ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+        EXPECT_NE(viewer.out().find("playsound Click2 1\n"), std::string::npos);
+        if (mute) {
+            EXPECT_FALSE(fs::exists(sound)) << "muted, the viewer opens no sound device";
+            continue;
+        }
+        // The device takes 32-bit float stereo; the click rings well above silence.
+        std::string samples = read_file(sound);
+        float peak = 0.0f;
+        for (size_t i = 0; i + 4 <= samples.size(); i += 4) {
+            float value;
+            std::memcpy(&value, samples.data() + i, 4);
+            peak = std::max(peak, std::fabs(value));
+        }
+        EXPECT_GT(samples.size(), 4u * 2 * 4410) << "at least a tenth of a second was written";
+        EXPECT_GT(peak, 0.3f);
+    }
+}
+
+}  // namespace
