@@ -253,6 +253,8 @@ void Viewer::relayout() {
     if (log_pane_ && width > LOG_PANE_WIDTH + 100) area.width -= LOG_PANE_WIDTH;
     layout_ = ViewLayout::fit(picture_->width, picture_->height, drawing_->painter().origin_x(),
                               drawing_->painter().origin_y(), area);
+    // What is under the pointer has moved with the panel.
+    if (mouse_in_window_ && cursors_ != nullptr) pointer_at(mouse_x_, mouse_y_);
 }
 
 void Viewer::set_status(const char* text) {
@@ -449,7 +451,7 @@ void Viewer::present() {
         SDL_RenderCopy(renderer_, panel_texture_, nullptr, &shown);
     }
 
-    u32 help_id = mouse_in_window_ ? pointer_.help_text_due() : 0;
+    u32 help_id = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.help_text_due() : 0;
     bool status = status_[0] != '\0' && SDL_TICKS_PASSED(status_until_, SDL_GetTicks()) == SDL_FALSE;
     if (help_ || inspector_.is_open() || log_pane_ || help_id != 0 || status) {
         int width = 0, height = 0;
