@@ -152,20 +152,27 @@ bool FlightControls::act(ViewAction action, int argument) {
 void FlightControls::before_cycle() {
     TokenTable& tokens = panel_.tokens();
     if (marker_cycles_ > 0 && --marker_cycles_ == 0) tokens.set(TOKEN_MARKER, 0.0);
-    if (!engine_model_) {
-        rpm_ = tokens.get(TOKEN_ENGINE_SPEED) / 65535.0 * tokens.get(TOKEN_FULL_SPEED);
+    double full = tokens.get(TOKEN_FULL_SPEED);
+    double shown = full > 0.0 ? tokens.get(TOKEN_ENGINE_SPEED) / 65535.0 * full : 0.0;
+    bool running = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;
+    // The model turns the engine while it runs and while it runs down after;
+    // otherwise (and for a script) engine speed is whatever it was set to.
+    if (!engine_model_ || full <= 0.0 || (!running && !spinning_)) {
+        rpm_ = shown;
+        spinning_ = false;
         return;
     }
+    // Set from elsewhere (the inspector): the engine goes on from there.
+    if (std::abs(shown - rpm_) > 0.5) rpm_ = shown;
     double target = 0.0;
-    if (tokens.get(TOKEN_ENGINE_RUNNING) > 0.0) {
+    if (running) {
         double throttle = std::clamp(tokens.get(TOKEN_THROTTLE) / LEVER_FULL, 0.0, 1.0);
         // Leaner than a quarter the engine loses power, at cut-off it dies away.
         double mixture = std::clamp(tokens.get(TOKEN_MIXTURE) / LEVER_FULL, 0.0, 1.0);
-        double richness = std::min(1.0, mixture * 4.0);
-        target = (IDLE_RPM + (FULL_RPM - IDLE_RPM) * throttle) * richness;
+        target = (IDLE_RPM + (FULL_RPM - IDLE_RPM) * throttle) * std::min(1.0, mixture * 4.0);
     }
     rpm_ += (target - rpm_) * (1.0 - std::exp(-CYCLE_SECONDS / SETTLE_SECONDS));
     if (rpm_ < 1.0 && target == 0.0) rpm_ = 0.0;
-    double full = tokens.get(TOKEN_FULL_SPEED);
-    if (full > 0.0) tokens.set(TOKEN_ENGINE_SPEED, std::round(rpm_ / full * 65535.0));
+    spinning_ = running || rpm_ > 0.0;
+    tokens.set(TOKEN_ENGINE_SPEED, std::round(rpm_ / full * 65535.0));
 }

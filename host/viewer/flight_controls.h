@@ -7,7 +7,7 @@
 // gauge's would (they are logged); the rest set their token directly.
 // While no script plays, a small engine model turns the tachometer:
 // running, the engine speed settles towards a speed set by the throttle
-// (and a lean mixture), stopped it runs down.
+// (and a lean mixture); stopped, it runs down, and is then left alone.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +72,7 @@ private:
     const PanelConfig* config_;
     bool engine_model_ = true;
     double rpm_ = 0.0;
+    bool spinning_ = false;   // running, or running down after a stop
     int marker_cycles_ = 0;
     int next_marker_ = 1;
     char status_[128] = "";

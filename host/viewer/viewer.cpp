@@ -315,6 +315,11 @@ void Viewer::key(const SDL_KeyboardEvent& event) {
     }
     for (const KeyBinding& binding : key_bindings()) {
         if (SDL_GetKeyFromName(binding.key) != code || binding.ctrl != ctrl || binding.shift != shift || alt) continue;
+        // A held key repeats only what moves by steps.
+        bool steps = binding.action == ViewAction::throttle || binding.action == ViewAction::mixture ||
+                     binding.action == ViewAction::heading || binding.action == ViewAction::bearing ||
+                     binding.action == ViewAction::trim;
+        if (event.repeat != 0 && !steps) return;
         switch (binding.action) {
             case ViewAction::help: help_ = !help_; break;
             case ViewAction::log_pane:

@@ -413,9 +413,14 @@ TEST_F(ControlsTest, TheEngineStartsRunsUpWithTheThrottleAndStopsWithTheKey) {
     EXPECT_EQ(panel.tokens().get(421), 0.0);
     cycles(18 * 8);
     EXPECT_EQ(controls.engine_rpm(), 0.0);
-    // While a script plays it owns the engine speed.
-    controls.set_engine_model(false);
+    EXPECT_EQ(panel.tokens().get(135), 0.0);
+    // Stopped and still, the engine speed is whoever sets it; so it is while
+    // a script plays, engine running or not.
     panel.tokens().set(135, 30000);
+    cycles(3);
+    EXPECT_EQ(panel.tokens().get(135), 30000.0);
+    controls.set_engine_model(false);
+    controls.act(ViewAction::engine_start, 0);
     cycles(3);
     EXPECT_EQ(panel.tokens().get(135), 30000.0);
 }
