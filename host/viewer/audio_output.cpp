@@ -1,5 +1,8 @@
 #include "audio_output.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -19,11 +22,37 @@ int buffer_number(const char* line, const char* prefix) {
     return end != line + length && *end == '\0' && number >= 0 && number < 1 << 30 ? static_cast<int>(number) : -1;
 }
 
+// The sound libraries under SDL report every driver they try and fail on
+// standard error; the viewer says in one line what came of it.
+class QuietStandardError {
+public:
+    QuietStandardError() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        int null = open("/dev/null", O_WRONLY);
+        if (saved_ >= 0 && null >= 0) dup2(null, 2);
+        if (null >= 0) ::close(null);
+    }
+    ~QuietStandardError() {
+        std::fflush(stderr);
+        if (saved_ >= 0) {
+            dup2(saved_, 2);
+            ::close(saved_);
+        }
+    }
+    QuietStandardError(const QuietStandardError&) = delete;
+    QuietStandardError& operator=(const QuietStandardError&) = delete;
+
+private:
+    int saved_ = -1;
+};
+
 }  // namespace
 
 AudioOutput::~AudioOutput() { close(); }
 
 bool AudioOutput::open(std::string* why) {
+    QuietStandardError quiet;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         if (why != nullptr) *why = SDL_GetError();
         return false;

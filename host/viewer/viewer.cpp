@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <memory>
 
 #include "audio_output.h"
@@ -196,11 +197,16 @@ bool Viewer::start(std::string* error) {
     });
     standin_set_log_sink(platform_line, &platform_lines_);
 
+    if (!read_panel_config(options_.panel_file, config_, error)) return false;
+    if (!options_.script.empty()) {
+        std::ifstream script(options_.script);
+        if (!script) return *error = options_.script + ": cannot read the script", false;
+    }
     if (!options_.mute) {
         std::string why;
         if (!audio_.open(&why)) say("no audio device (%s): the panel stays silent", why.c_str());
     }
-    if (!read_panel_config(options_.panel_file, config_, error) || !place_panel(panel_, config_, error)) return false;
+    if (!place_panel(panel_, config_, error)) return false;
     for (const PanelWindowConfig& window : config_.windows)
         if (!window.main())
             window_names_.push_back((window.title.empty() ? window.section : window.title) + " (id " +
