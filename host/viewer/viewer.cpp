@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -507,7 +508,7 @@ int Viewer::run() {
         double rate = CYCLES_PER_SECOND * (player_->playing() ? options_.speed : 1.0);
         double wait = next_cycle - now();
         SDL_Event event;
-        if (SDL_WaitEventTimeout(&event, wait > 0.0 ? static_cast<int>(wait * 1000.0) : 0) != 0) {
+        if (SDL_WaitEventTimeout(&event, wait > 0.0 ? static_cast<int>(std::ceil(wait * 1000.0)) : 0) != 0) {
             handle(event);
             while (running_ && SDL_PollEvent(&event) != 0) handle(event);
         }
