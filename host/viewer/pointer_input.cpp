@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "host/renderer/panel_image.h"
+
 namespace {
 
 constexpr size_t MAX_MOUSE_RECTS = 1024;
@@ -125,7 +127,7 @@ void PointerInput::before_cycle() {
     // Repeats only while the pointer stays on the pressed area and the
     // gauge is still there to be seen.
     bool on_area = panel_.area_at(*pressed_, held_x_, held_y_, MOUSE_LEFT_REPEAT) == pressed_area_;
-    if (!on_area || !(pressed_->window_id == 0 || panel_.window_shown(pressed_->window_id))) {
+    if (!on_area || !gauge_shown(panel_, *pressed_)) {
         held_cycles_ = 0;
         return;
     }

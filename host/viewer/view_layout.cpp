@@ -20,7 +20,7 @@ PlacedGauge* top_gauge(const Panel& panel, int x, int y, bool (*in_group)(const 
     const auto& gauges = panel.gauges();
     for (auto it = gauges.rbegin(); it != gauges.rend(); ++it) {
         PlacedGauge& gauge = **it;
-        if (in_group(gauge, window_id, config) && gauge_visible(panel, gauge) && on_gauge(gauge, x, y)) return &gauge;
+        if (in_group(gauge, window_id, config) && gauge_shown(panel, gauge) && on_gauge(gauge, x, y)) return &gauge;
     }
     return nullptr;
 }
@@ -79,10 +79,6 @@ void ViewLayout::panel_to_window(int panel_x, int panel_y, int& window_x, int& w
     };
     window_x = shown.x + map(panel_x - origin_x, picture_width, shown.width);
     window_y = shown.y + map(panel_y - origin_y, picture_height, shown.height);
-}
-
-bool gauge_visible(const Panel& panel, const PlacedGauge& gauge) {
-    return gauge.window_id == 0 || panel.window_shown(gauge.window_id);
 }
 
 PlacedGauge* gauge_at(const Panel& panel, const PanelConfig* config, int x, int y) {

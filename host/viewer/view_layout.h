@@ -11,6 +11,7 @@
 
 #include "host/panel.h"
 #include "host/panel_config.h"
+#include "host/renderer/panel_image.h"
 
 struct ViewRect {
     int x = 0, y = 0, width = 0, height = 0;
@@ -33,9 +34,6 @@ struct ViewLayout {
     // The window pixel at the top-left of a panel pixel.
     void panel_to_window(int panel_x, int panel_y, int& window_x, int& window_y) const;
 };
-
-// Whether a gauge is drawn: in the main panel, or in a window that is shown.
-bool gauge_visible(const Panel& panel, const PlacedGauge& gauge);
 
 // The gauge on top at panel pixel x, y, in the order the panel is painted
 // (the main panel, then each shown window in configuration order over it,
