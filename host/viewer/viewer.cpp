@@ -181,8 +181,8 @@ private:
 };
 
 Viewer::~Viewer() {
-    // The panel closes while the stand-ins can still report, and before the
-    // sound device goes.
+    // The window goes first; then, in the members' order, the panel closes
+    // (its gauges may still stop their sounds) before the sound device.
     if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
     if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
     cursors_.reset();
