@@ -1,18 +1,5 @@
 # Runs one scenario in a fresh scratch folder and compares its output.
-file(REMOVE_RECURSE ${SCRATCH})
-file(MAKE_DIRECTORY ${SCRATCH})
-string(REGEX REPLACE "\\.expected$" ".status" status_file ${EXPECTED})
-set(expected_status 0)
-if(EXISTS ${status_file})
-  file(STRINGS ${status_file} expected_status LIMIT_COUNT 1)
-endif()
-# NAME.args: further arguments of `run`, given before the script.
-string(REGEX REPLACE "\\.expected$" ".args" args_file ${EXPECTED})
-set(extra_args "")
-if(EXISTS ${args_file})
-  file(READ ${args_file} extra_args)
-  separate_arguments(extra_args UNIX_COMMAND "${extra_args}")
-endif()
+include(${CMAKE_CURRENT_LIST_DIR}/scenario_options.cmake)
 execute_process(
   COMMAND ${HOST} run ${extra_args} ${SCRIPT}
   WORKING_DIRECTORY ${SCRATCH}
