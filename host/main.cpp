@@ -9,7 +9,7 @@
 #include "check.h"
 #include "host_paths.h"
 #include "host_platform.h"
-#include "inspect.h"
+#include "record_listing.h"
 #include "panel.h"
 #include "panel_config.h"
 #include "scenario.h"

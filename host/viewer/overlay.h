@@ -10,7 +10,7 @@
 
 #include "host/renderer/canvas.h"
 #include "host/renderer/text.h"
-#include "token_inspector.h"
+#include "token_editor.h"
 
 constexpr int LOG_PANE_WIDTH = 380;
 

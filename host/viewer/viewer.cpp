@@ -23,7 +23,7 @@
 #include "platform/standin/standin_control.h"
 #include "pointer_input.h"
 #include "script_player.h"
-#include "token_inspector.h"
+#include "token_editor.h"
 #include "view_layout.h"
 
 const char* const VIEW_USAGE =

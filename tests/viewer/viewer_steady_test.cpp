@@ -14,7 +14,7 @@
 #include "host/viewer/overlay.h"
 #include "host/viewer/pointer_input.h"
 #include "host/viewer/script_player.h"
-#include "host/viewer/token_inspector.h"
+#include "host/viewer/token_editor.h"
 #include "tests/support/panel_fixture.h"
 
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

@@ -13,7 +13,7 @@
 #include "host/viewer/flight_controls.h"
 #include "host/viewer/pointer_input.h"
 #include "host/viewer/script_player.h"
-#include "host/viewer/token_inspector.h"
+#include "host/viewer/token_editor.h"
 #include "host/viewer/view_layout.h"
 #include "host/viewer/wave_mixer.h"
 #include "tests/support/panel_fixture.h"

@@ -1,4 +1,4 @@
-#include "inspect.h"
+#include "record_listing.h"
 
 #include <cstdio>
 

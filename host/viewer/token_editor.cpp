@@ -1,4 +1,4 @@
-#include "token_inspector.h"
+#include "token_editor.h"
 
 #include <algorithm>
 #include <cstdio>
