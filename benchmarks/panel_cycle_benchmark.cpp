@@ -4,10 +4,7 @@
 // ratios are printed at the end; the cycle should stay within ten copies.
 #include <benchmark/benchmark.h>
 
-#include <atomic>
 #include <cstdio>
-#include <new>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <memory>
@@ -19,19 +16,7 @@
 #include "host/panel_config.h"
 #include "host/renderer/panel_drawing.h"
 #include "platform/standin/standin_control.h"
-
-// Every allocation of the program is counted, so that the benchmarks can
-// show how many a cycle makes. (GCC takes the replaced pair for a mismatch.)
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-std::atomic<long long> allocations{0};
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
+#include "tests/support/allocation_count.h"
 
 namespace {
 
@@ -40,10 +25,10 @@ void ignore_line(void*, const char*) {}
 // Allocations per iteration, as the benchmark's counter.
 class AllocationCount {
 public:
-    explicit AllocationCount(benchmark::State& state) : state_(state), start_(allocations.load()) {}
+    explicit AllocationCount(benchmark::State& state) : state_(state), start_(allocations_so_far()) {}
     ~AllocationCount() {
         if (state_.iterations() > 0)
-            state_.counters["allocs/cycle"] = double(allocations.load() - start_) / double(state_.iterations());
+            state_.counters["allocs/cycle"] = double(allocations_so_far() - start_) / double(state_.iterations());
     }
 
 private:

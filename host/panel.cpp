@@ -61,12 +61,6 @@ const char* element_kind_name(u32 kind) {
     }
 }
 
-ElementState* PlacedGauge::state_of(const Element* element) {
-    for (ElementState& state : elements)
-        if (state.element == element) return &state;
-    return nullptr;
-}
-
 std::optional<Picture> load_bitmap(ModuleHandle module, u32 bitmap_id, std::string* error) {
     ResourceHandle found = platform_find_resource(module, PLATFORM_RESOURCE_ID(bitmap_id), PLATFORM_RESOURCE_BITMAP);
     if (found == nullptr || bitmap_id > 0xFFFF) {

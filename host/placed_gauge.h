@@ -61,7 +61,6 @@ struct PlacedGauge {
     Element* root() const { return header->root_slot != nullptr ? *header->root_slot : nullptr; }
     double scale_x() const { return natural_width > 0 ? double(width) / natural_width : 1.0; }
     double scale_y() const { return natural_height > 0 ? double(height) / natural_height : 1.0; }
-    ElementState* state_of(const Element* element);
 };
 
 const char* element_kind_name(u32 kind);

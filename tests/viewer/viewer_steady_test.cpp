@@ -4,9 +4,6 @@
 // waiting, help, inspector, log pane, tooltip, status line).
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <new>
 
 #include "host/panel_config.h"
 #include "host/renderer/panel_drawing.h"
@@ -15,20 +12,8 @@
 #include "host/viewer/pointer_input.h"
 #include "host/viewer/script_player.h"
 #include "host/viewer/token_editor.h"
+#include "tests/support/allocation_count.h"
 #include "tests/support/panel_fixture.h"
-
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-namespace {
-std::atomic<long long> allocations{0};
-}
-
-void* operator new(std::size_t size) {
-    ++allocations;
-    if (void* block = std::malloc(size != 0 ? size : 1)) return block;
-    throw std::bad_alloc();
-}
-void operator delete(void* block) noexcept { std::free(block); }
-void operator delete(void* block, std::size_t) noexcept { std::free(block); }
 
 namespace {
 
@@ -73,9 +58,9 @@ TEST_F(SteadyViewerTest, ACycleWithEveryOverlayUpAllocatesNothing) {
     for (int i = 0; i < 18 * 12; ++i) cycle();
     ASSERT_TRUE(player.playing());
     ASSERT_EQ(pointer.help_text_due(), 0xAB6Cu);
-    long long before = allocations.load();
+    long long before = allocations_so_far();
     for (int i = 0; i < 60; ++i) cycle();
-    EXPECT_EQ(allocations.load() - before, 0);
+    EXPECT_EQ(allocations_so_far() - before, 0);
 }
 
 }  // namespace
