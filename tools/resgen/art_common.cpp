@@ -226,3 +226,17 @@ std::vector<std::uint8_t> click_samples(std::size_t samples, double ring_hz, dou
     }
     return out;
 }
+
+void key_lock_face(Canvas& c, const KeyLock& lock) {
+    static constexpr const char* names[] = {"OFF", "R", "L", "BOTH", "START"};
+    for (int i = 0; i < 5; ++i) {
+        Point in = polar(lock.x, lock.y, lock.tick_inner, lock.stops[i]);
+        Point out = polar(lock.x, lock.y, lock.tick_outer, lock.stops[i]);
+        c.line(in.x, in.y, out.x, out.y, 1.4, i == 4 ? paint::red : paint::white);
+        Point at = polar(lock.x, lock.y, lock.name_radius[i], lock.stops[i]);
+        c.text_centred(at.x, at.y, names[i], i == 4 ? paint::red : paint::white, type::tiny);
+    }
+    c.cone_disc(lock.x, lock.y, lock.ring, rgb(0xA0A4AA), 0.35);
+    c.disc(lock.x, lock.y, lock.ring - 3.5, rgb(0x1C1D20));
+    c.cone_disc(lock.x, lock.y, lock.ring - 5, rgb(0x4A4E54), 0.3);
+}

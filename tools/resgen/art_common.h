@@ -76,6 +76,17 @@ void lamp(Canvas& c, double cx, double cy, double r, Rgb colour, bool lit, std::
 // a broad flat head reaching `reach` out, `width` across, with its shadow.
 void key_bow(Canvas& c, double cx, double cy, double clock_degrees, double reach, double width);
 
+// A key switch's lock face: a tick and a name (OFF, R, L, BOTH, START; the
+// last in red) at each of the five stops, and the chrome-ringed cylinder.
+struct KeyLock {
+    double x, y;                  // the cylinder's centre
+    const double* stops;          // five clock angles, off first
+    const double* name_radius;    // where each stop's name sits
+    double tick_inner, tick_outer;
+    double ring;                  // the chrome ring's radius
+};
+void key_lock_face(Canvas& c, const KeyLock& lock);
+
 // A mechanical click: a sharp transient, then a ringing burst that decays
 // fast, then silence; `samples` bytes in all. Deterministic for a seed.
 std::vector<std::uint8_t> click_samples(std::size_t samples, double ring_hz, double decay_samples,

@@ -182,19 +182,10 @@ constexpr Point key_corner{22, 20};
 constexpr double key_x = 40.5, key_y = 40.5;
 constexpr double key_stops[] = {-70, -35, 0, 35, 70};
 constexpr double key_name_radius[] = {27.5, 26, 24.5, 27.5, 29.5};
-constexpr const char* key_names[] = {"OFF", "R", "L", "BOTH", "START"};
 
 void starter_base(Canvas& c) {
     plate(c, 0, 0, 81, 76, paint::panel);
-    for (int i = 0; i < 5; ++i) {
-        Point in = polar(key_x, key_y, 17, key_stops[i]), out = polar(key_x, key_y, 19.5, key_stops[i]);
-        c.line(in.x, in.y, out.x, out.y, 1.4, i == 4 ? paint::red : paint::white);
-        Point at = polar(key_x, key_y, key_name_radius[i], key_stops[i]);
-        c.text_centred(at.x, at.y, key_names[i], i == 4 ? paint::red : paint::white, type::tiny);
-    }
-    c.cone_disc(key_x, key_y, 16, rgb(0xA0A4AA), 0.35);
-    c.disc(key_x, key_y, 12.5, rgb(0x1C1D20));
-    c.cone_disc(key_x, key_y, 11, rgb(0x4A4E54), 0.3);
+    key_lock_face(c, {key_x, key_y, key_stops, key_name_radius, 17, 19.5, 16});
     c.text_centred(key_x, 68, "IGNITION", paint::white, type::small);
 }
 

@@ -40,20 +40,10 @@ void switch_picture(Canvas& c, const BitmapRequest& r, bool on) {
 constexpr double key_x = 32.5, key_y = 42;
 constexpr double key_stops[] = {-64, -32, 0, 32, 64};
 constexpr double key_name_radius[] = {27, 25, 24, 28, 27};
-constexpr const char* key_names[] = {"OFF", "R", "L", "BOTH", "START"};
 
 void ignition_surround(Canvas& c, const BitmapRequest& r) {
     rounded_plate(c, r.width, r.height);
-    for (int i = 0; i < 5; ++i) {
-        Point in = polar(key_x, key_y, 16.5, key_stops[i]), out = polar(key_x, key_y, 19, key_stops[i]);
-        c.line(in.x, in.y, out.x, out.y, 1.4, i == 4 ? paint::red : paint::white);
-        Point at = polar(key_x, key_y, key_name_radius[i], key_stops[i]);
-        c.text_centred(at.x, at.y, key_names[i], i == 4 ? paint::red : paint::white, type::tiny);
-    }
-    // The lock: a chrome ring round the dark cylinder and its keyway.
-    c.cone_disc(key_x, key_y, 15.5, rgb(0xA0A4AA), 0.35);
-    c.disc(key_x, key_y, 12, rgb(0x1C1D20));
-    c.cone_disc(key_x, key_y, 10.5, rgb(0x4A4E54), 0.3);
+    key_lock_face(c, {key_x, key_y, key_stops, key_name_radius, 16.5, 19, 15.5});
     label_in_box(c, 3, r.height - 10, r.width - 6, 9, r.label, paint::white, type::tiny);
 }
 
