@@ -122,7 +122,8 @@ void Canvas::gradient_rect(int x, int y, int w, int h, Rgb top, Rgb bottom) {
     for (int row = 0; row < h; ++row) rect(x, y + row, w, 1, mix(top, bottom, h > 1 ? double(row) / (h - 1) : 0.0));
 }
 
-void Canvas::shape(double x0, double y0, double x1, double y1, const Distance& distance, const Paint& paint) {
+template <class Visit>
+void Canvas::for_covered_pixels(double x0, double y0, double x1, double y1, const Distance& distance, Visit&& visit) {
     int px0 = std::max(int(std::floor(x0)) - 1 - origin_x_, 0);
     int py0 = std::max(int(std::floor(y0)) - 1 - origin_y_, 0);
     int px1 = std::min(int(std::ceil(x1)) + 1 - origin_x_, width_);
@@ -131,8 +132,13 @@ void Canvas::shape(double x0, double y0, double x1, double y1, const Distance& d
         for (int px = px0; px < px1; ++px) {
             Point p{px + origin_x_ + 0.5, py + origin_y_ + 0.5};
             double coverage = std::clamp(0.5 - distance(p), 0.0, 1.0);
-            if (coverage > 0.0) blend(px, py, paint(p), coverage);
+            if (coverage > 0.0) visit(px, py, p, coverage);
         }
+}
+
+void Canvas::shape(double x0, double y0, double x1, double y1, const Distance& distance, const Paint& paint) {
+    for_covered_pixels(x0, y0, x1, y1, distance,
+                       [&](int px, int py, Point p, double coverage) { blend(px, py, paint(p), coverage); });
 }
 
 void Canvas::shape(double x0, double y0, double x1, double y1, const Distance& distance, Rgb c) {
@@ -213,15 +219,8 @@ void Canvas::arc(double cx, double cy, double r_outer, double r_inner, double fr
 }
 
 void Canvas::darken(double x0, double y0, double x1, double y1, const Distance& distance, double amount) {
-    int px0 = std::max(int(std::floor(x0)) - 1 - origin_x_, 0);
-    int py0 = std::max(int(std::floor(y0)) - 1 - origin_y_, 0);
-    int px1 = std::min(int(std::ceil(x1)) + 1 - origin_x_, width_);
-    int py1 = std::min(int(std::ceil(y1)) + 1 - origin_y_, height_);
-    for (int py = py0; py < py1; ++py)
-        for (int px = px0; px < px1; ++px) {
-            Rgb& d = pixels_[std::size_t(py) * width_ + px];
-            if (d == black) continue;
-            double coverage = std::clamp(0.5 - distance(Point{px + origin_x_ + 0.5, py + origin_y_ + 0.5}), 0.0, 1.0);
-            if (coverage > 0.0) d = shade(d, 1.0 - amount * coverage);
-        }
+    for_covered_pixels(x0, y0, x1, y1, distance, [&](int px, int py, Point, double coverage) {
+        Rgb& d = pixels_[std::size_t(py) * width_ + px];
+        if (d != black) d = shade(d, 1.0 - amount * coverage);
+    });
 }

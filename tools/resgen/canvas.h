@@ -119,6 +119,11 @@ public:
 private:
     // Paints coverage (0..1) of colour c at canvas pixel px, py.
     void blend(int px, int py, Rgb c, double coverage);
+    // Calls visit(px, py, coverage) for each canvas pixel that a shape with
+    // this distance covers within the bounds x0, y0 .. x1, y1 (with a pixel
+    // of margin for the smooth edge).
+    template <class Visit>
+    void for_covered_pixels(double x0, double y0, double x1, double y1, const Distance& distance, Visit&& visit);
 
     int width_;
     int height_;
