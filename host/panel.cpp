@@ -356,7 +356,6 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
             if (!v700) break;
             auto* string = element_record<v700::StringElement>(element);
             for (ModuleVar& var : string->text_vars) lookup(var);
-            string->text_buffer = state.text.data();
             state.value = string->element_hook != nullptr ? string->element_hook(element) : 0.0;
             u32 capacity = static_cast<u32>(state.text.size() - 1 - TEXT_GUARD_BYTES);
             bool ended = std::memchr(state.text.data(), '\0', capacity + 1) != nullptr;
