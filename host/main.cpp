@@ -23,7 +23,7 @@
 namespace {
 
 const char* const usage_text =
-    "usage: panel-host run [--modules DIR] [--data DIR] [--panel FILE] SCRIPT...\n"
+    "usage: panel-host run [--modules DIR] [--data DIR] [--panel FILE] [--trace] SCRIPT...\n"
     "       panel-host render [--modules DIR] [--data DIR] [--panel FILE] [--script FILE]... [--cycles N] -o OUT.png\n"
     "       panel-host inspect [--json] MODULE.gau\n"
     "       panel-host check MODULE.gau...\n";
@@ -43,6 +43,7 @@ struct Session {
     std::vector<std::string> scripts;
     long long cycles = 1;                // render: cycles after the scripts
     std::string output;                  // render: the PNG file
+    bool trace = false;                  // every service call the gauges make goes to the log
 };
 
 // The default panel: beside the program in the build, else in the sources.
@@ -69,6 +70,7 @@ int run_session(const Session& session, bool render) {
         Panel panel(log);
         panel.set_modules_folder(session.modules);
         panel.set_cycle_start_hook(host_platform_begin_cycle);
+        panel.set_call_trace(session.trace);
         PanelConfig config;
         bool configured = !session.panel_file.empty();
         std::string error;
@@ -118,6 +120,8 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
         bool has_value = i + 1 < args.size();
         if ((arg == "--modules" || arg == "--data" || arg == "--panel") && has_value) {
             (arg == "--modules" ? session.modules : arg == "--data" ? session.data : session.panel_file) = args[++i];
+        } else if (arg == "--trace") {
+            session.trace = true;
         } else if (render && arg == "--script" && has_value) {
             session.scripts.push_back(args[++i]);
         } else if (render && arg == "--cycles" && has_value) {

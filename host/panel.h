@@ -74,6 +74,13 @@ public:
     // Called at the start of every cycle, after the tick (the platform stand-ins).
     void set_cycle_start_hook(std::function<void()> hook) { cycle_start_hook_ = std::move(hook); }
 
+    // Every service call a gauge makes goes to the log as a "call ..." line
+    // while this is on (host_services.cpp writes them).
+    void set_call_trace(bool on) { call_trace_ = on; }
+    bool call_trace() const { return call_trace_; }
+    // The gauge whose code runs now; null between calls.
+    const PlacedGauge* active_gauge() const { return active_; }
+
     // The host operations, as the services table calls them.
     void element_list_query(Element* root);
     void element_list_install(Element* root, ModuleHandle module_instance);
@@ -116,6 +123,7 @@ private:
     std::function<void()> cycle_start_hook_;
     std::vector<PlacedGauge*> cycle_order_;   // kept between cycles: no allocation once warm
     PlacedGauge* active_ = nullptr;
+    bool call_trace_ = false;
     Panel* previous_current_ = nullptr;
 };
 

@@ -189,6 +189,12 @@ bool ScenarioRunner::run_line(const ScriptLine& line, std::string* error) {
         }
         return true;
     }
+    if (command == "trace") {
+        // Logs every service call the gauges make from here on, or no more.
+        if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return usage("trace on | trace off");
+        panel_.set_call_trace(w[1] == "on");
+        return true;
+    }
     if (command == "fault") {
         if (w.size() != 2) return usage("fault NAME | fault none");
         if (!fault_) return *error = "this host has no platform stand-ins to fail", false;
