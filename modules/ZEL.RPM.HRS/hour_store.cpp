@@ -61,31 +61,75 @@ bool hour_file_write(const char* path, const s32 (&values)[HOUR_FILE_INTEGERS]) 
     return file != nullptr && write_and_close(file, values);
 }
 
+// Where the hour file really is: a symbolic link is followed, so that a
+// save replaces the file it names, in that file's own folder, and the
+// temporary file sits beside it. False for a link loop or a path too long.
+struct HourPath {
+    char file[HOUR_PATH_CAPACITY];
+    char temp[HOUR_PATH_CAPACITY + sizeof ".tmp"];
+};
+
+static bool hour_path(HourPath& path) {
+    if (platform_follow_link(HOUR_FILE_NAME, path.file, sizeof path.file) == 0) return false;
+    std::snprintf(path.temp, sizeof path.temp, "%s.tmp", path.file);
+    return true;
+}
+
+// Set while the hour file is there but the last load could not read it
+// (locked by another program, no permission, not a file): a save would put
+// this run's counts over hours it never saw. The next load that reads the
+// file clears it.
+static bool saves_held = false;
+
 // The hour file is rewritten at every count: truncating it in place would
 // leave a short file (and -1 hours for good) after a crash, a kill or a
 // full disk between the truncate and the last byte. The new contents go to
 // a temporary file that then replaces the hour file in one step, so the
 // hour file always holds either the previous 20 bytes or the new ones.
+// A file marked read-only is left alone, as a truncating open would.
 static bool hour_file_replace(const s32 (&values)[HOUR_FILE_INTEGERS]) {
-    std::FILE* file = std::fopen(HOUR_FILE_TEMP_NAME, "wb");
+    HourPath path;
+    if (!hour_path(path) || platform_file_read_only(path.file) != 0) return false;
+    std::FILE* file = std::fopen(path.temp, "wb");
     if (file == nullptr) return false;
-    if (write_and_close(file, values) && platform_replace_file(HOUR_FILE_TEMP_NAME, HOUR_FILE_NAME) != 0)
-        return true;
-    std::remove(HOUR_FILE_TEMP_NAME);
+    if (write_and_close(file, values) && platform_replace_file(path.temp, path.file) != 0) return true;
+    std::remove(path.temp);
     return false;
 }
 
+// A new hour file appears whole or not at all, and never over a file that
+// turned up since the check.
+static void hour_file_create(const HourPath& path) {
+    std::FILE* file = std::fopen(path.temp, "wb");
+    if (file == nullptr) return;
+    if (write_and_close(file, NEW_FILE_COUNTERS) && platform_place_new_file(path.temp, path.file) != 0) return;
+    std::remove(path.temp);
+}
+
 void hour_file_load(void) {
-    std::FILE* file = std::fopen(HOUR_FILE_NAME, "rb");
+    HourPath path;
+    if (!hour_path(path)) {
+        saves_held = true;
+        return;
+    }
+    // A save killed between its write and its rename leaves its temporary
+    // file; the hour file itself is whole either way.
+    std::remove(path.temp);
+    if (platform_file_missing(path.file) != 0) hour_file_create(path);
+    std::FILE* file = std::fopen(path.file, "rb");
     if (file == nullptr) {
-        hour_file_replace(NEW_FILE_COUNTERS);
-        file = std::fopen(HOUR_FILE_NAME, "rb");
-        if (file == nullptr) return;
+        saves_held = platform_file_missing(path.file) == 0;
+        return;
     }
     bool ended = false;
     s32 values[HOUR_FILE_INTEGERS];
     for (s32& value : values) value = read_s32(file, ended);
+    bool unreadable = std::ferror(file) != 0;
     std::fclose(file);
+    // The end of a short file reads as -1; a read error is no end of the
+    // file, and the hours behind it are kept.
+    saves_held = unreadable;
+    if (unreadable) return;
     drum_thousands = values[0];
     drum_hundreds = values[1];
     drum_tens = values[2];
@@ -94,6 +138,7 @@ void hour_file_load(void) {
 }
 
 bool hour_file_save(void) {
+    if (saves_held) return false;
     const s32 values[HOUR_FILE_INTEGERS] = {drum_thousands, drum_hundreds, drum_tens, drum_units, tenths_count};
     return hour_file_replace(values);
 }

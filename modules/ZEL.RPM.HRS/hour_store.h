@@ -18,20 +18,26 @@ extern s32 engine_running;
 extern s32 gate_now;
 extern s32 gate_mark;
 
-// The file is opened by bare name, so it lives in the current directory.
-// Saves go to the temporary file first and then replace the hour file.
+// The file is opened by bare name, so it lives in the current directory
+// (or wherever a symbolic link of that name points). Saves go to a
+// temporary file beside it (its name with ".tmp" added) and then replace it.
 constexpr const char* HOUR_FILE_NAME = "Halcor1.dat";
 constexpr const char* HOUR_FILE_TEMP_NAME = "Halcor1.dat.tmp";
 constexpr int HOUR_FILE_INTEGERS = 5;
 constexpr int HOUR_FILE_BYTES = 4 * HOUR_FILE_INTEGERS;
+constexpr unsigned HOUR_PATH_CAPACITY = 1024;
 
 // Takes the five stored counters from the file, creating it with
-// 0, 0, 0, 0, 108 when it cannot be opened. A file that can be neither
-// opened nor created leaves the counters as they are.
+// 0, 0, 0, 0, 108 only when nothing is there; an existing file is never
+// replaced here. A file that can be neither read nor created leaves the
+// counters as they are; one that is there but cannot be read also holds
+// every save until a later load reads it. A temporary file left by a
+// killed save is removed.
 void hour_file_load(void);
 
 // Stores the five counters; false when the hour file is still the previous
-// one. The counters are never changed.
+// one (saves held, the file read-only, or a write or rename that failed).
+// The counters are never changed.
 bool hour_file_save(void);
 
 // Truncates `path` and writes the five integers to it: the plain way, with

@@ -1,7 +1,9 @@
 // The hour store on its own: what a load takes from the file, saves that
-// fail, the order of save and roll step, and a saver killed mid-run.
+// fail, files a save must not replace (unreadable, read-only, behind a
+// link), the order of save and roll step, and a saver killed mid-run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -12,6 +14,7 @@
 
 #include "hour_file_helpers.h"
 #include "hour_store.h"
+#include "platform/file_replace.h"
 
 namespace {
 
@@ -34,6 +37,9 @@ constexpr Counters untouched = {7, 13, 19, 25, 31};
 class HourStoreTest : public ::testing::Test {
 protected:
     HourStoreTest() {
+        // A load that reads a file lifts whatever hold an earlier test left.
+        hour_file_load();
+        fs::remove(HOUR_FILE_NAME);
         set_counters(untouched);
         spin_count = engine_running = gate_now = gate_mark = 0;
     }
@@ -123,6 +129,169 @@ TEST_F(HourStoreTest, AFailedSaveLeavesThePreviousFileAndTheCounters) {
     }
 }
 
+// 1234.4 hours, as the file holds them.
+const std::string stored_hours = le32({6, 12, 18, 24, 432});
+
+void count(int updates) {
+    for (int i = 0; i < updates; ++i) hours_accrue(1.0, 0.0);
+}
+
+struct Unreadable {
+    const char* name;
+    std::function<void()> put_in_place;
+};
+
+// The hour file is there but the load cannot read it: the gauge counts on
+// from where it stood and saves nothing, so the stored hours survive.
+TEST_F(HourStoreTest, AnExistingFileTheLoadCannotReadIsNeverReplaced) {
+    const Unreadable cases[] = {
+        {"a folder of that name", [] { fs::create_directories(fs::path(HOUR_FILE_NAME) / "inside"); }},
+        {"a link to itself", [] { fs::create_symlink(HOUR_FILE_NAME, HOUR_FILE_NAME); }},
+    };
+    for (const Unreadable& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(HOUR_FILE_NAME);
+        c.put_in_place();
+        set_counters({0, 0, 0, 0, 0});
+        hour_file_load();
+        EXPECT_EQ(counters(), (Counters{0, 0, 0, 0, 0}));
+        count(300);
+        EXPECT_EQ(counters(), (Counters{0, 0, 0, 0, 300}));
+        EXPECT_FALSE(hour_file_save());
+        EXPECT_TRUE(fs::is_directory(fs::symlink_status(HOUR_FILE_NAME)) ||
+                    fs::is_symlink(fs::symlink_status(HOUR_FILE_NAME)));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)));
+    }
+}
+
+// A file this process may write but not read. Root reads everything, so
+// there the load and the counting run in a child that has given up root.
+TEST_F(HourStoreTest, AFileWithoutReadPermissionKeepsItsBytes) {
+    write_file(HOUR_FILE_NAME, stored_hours);
+    pid_t child = fork();
+    ASSERT_NE(child, -1);
+    if (child == 0) {
+        constexpr uid_t nobody = 65534;
+        if (geteuid() == 0 && (chown(".", nobody, nobody) != 0 || chown(HOUR_FILE_NAME, nobody, nobody) != 0 ||
+                               setgid(nobody) != 0 || setuid(nobody) != 0))
+            _exit(2);
+        if (chmod(HOUR_FILE_NAME, 0200) != 0) _exit(2);
+        set_counters({0, 0, 0, 0, 0});
+        hour_file_load();
+        count(300);
+        _exit(counters() == Counters{0, 0, 0, 0, 300} ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == 2) GTEST_SKIP() << "cannot make a file this process cannot read";
+    EXPECT_EQ(WEXITSTATUS(status), 0) << "the counters did not count on from 0";
+    fs::permissions(HOUR_FILE_NAME, fs::perms::owner_read | fs::perms::owner_write);
+    EXPECT_EQ(read_file(HOUR_FILE_NAME), stored_hours);
+    EXPECT_FALSE(fs::exists(HOUR_FILE_TEMP_NAME));
+}
+
+// The hold lasts until a load reads the file: from then on every count is
+// saved again.
+TEST_F(HourStoreTest, ALaterLoadThatReadsTheFileLiftsTheHold) {
+    fs::create_directory(HOUR_FILE_NAME);
+    hour_file_load();
+    count(5);
+    fs::remove(HOUR_FILE_NAME);
+    count(5);
+    EXPECT_FALSE(fs::exists(HOUR_FILE_NAME)) << "a held save created the file";
+
+    write_file(HOUR_FILE_NAME, stored_hours);
+    hour_file_load();
+    EXPECT_EQ(counters(), (Counters{6, 12, 18, 24, 432}));
+    count(1);
+    EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({6, 12, 18, 24, 433}));
+}
+
+// Read-only is the owner's word that the file must stay as it is. The load
+// reads it; saves leave it, and resume once it may be written again.
+TEST_F(HourStoreTest, AReadOnlyFileIsReadButNotReplaced) {
+    write_file(HOUR_FILE_NAME, stored_hours);
+    fs::permissions(HOUR_FILE_NAME, fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+    hour_file_load();
+    EXPECT_EQ(counters(), (Counters{6, 12, 18, 24, 432}));
+    count(50);
+    EXPECT_EQ(tenths_count, 482);
+    EXPECT_EQ(read_file(HOUR_FILE_NAME), stored_hours);
+    EXPECT_FALSE(fs::exists(HOUR_FILE_TEMP_NAME));
+
+    fs::permissions(HOUR_FILE_NAME, fs::perms::owner_write, fs::perm_options::add);
+    count(1);
+    EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({6, 12, 18, 24, 483}));
+}
+
+struct LinkCase {
+    const char* name;
+    std::function<void()> make_link;  // Halcor1.dat, ending at elsewhere/real.dat
+    bool target_exists;
+};
+
+// A link is followed: the load reads the file it ends at, and saves replace
+// that file in its own folder, the link left as it was. A temporary file a
+// killed save left beside the target goes at the load.
+TEST_F(HourStoreTest, ALinkIsFollowedToTheFileItNames) {
+    const LinkCase cases[] = {
+        {"relative", [] { fs::create_symlink("elsewhere/real.dat", HOUR_FILE_NAME); }, true},
+        {"absolute", [] { fs::create_symlink(fs::absolute("elsewhere/real.dat"), HOUR_FILE_NAME); }, true},
+        {"through a second link",
+         [] {
+             fs::create_symlink("real.dat", "elsewhere/middle.dat");
+             fs::create_symlink("elsewhere/middle.dat", HOUR_FILE_NAME);
+         },
+         true},
+        {"to a file not yet there", [] { fs::create_symlink("elsewhere/real.dat", HOUR_FILE_NAME); }, false},
+    };
+    for (const LinkCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all("elsewhere");
+        fs::remove(HOUR_FILE_NAME);
+        fs::create_directory("elsewhere");
+        if (c.target_exists) write_file("elsewhere/real.dat", stored_hours);
+        write_file("elsewhere/real.dat.tmp", "left by a killed save");
+        c.make_link();
+        const fs::path link_target = fs::read_symlink(HOUR_FILE_NAME);
+
+        set_counters(untouched);
+        hour_file_load();
+        Counters loaded = c.target_exists ? Counters{6, 12, 18, 24, 432} : Counters{0, 0, 0, 0, 108};
+        EXPECT_EQ(counters(), loaded);
+        EXPECT_FALSE(fs::exists("elsewhere/real.dat.tmp"));
+        count(3);
+        loaded[4] += 3;
+        EXPECT_EQ(read_file("elsewhere/real.dat"), le32({loaded[0], loaded[1], loaded[2], loaded[3], loaded[4]}));
+        ASSERT_TRUE(fs::is_symlink(HOUR_FILE_NAME));
+        EXPECT_EQ(fs::read_symlink(HOUR_FILE_NAME), link_target);
+        EXPECT_FALSE(fs::exists("elsewhere/real.dat.tmp"));
+        EXPECT_FALSE(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)));
+    }
+}
+
+TEST_F(HourStoreTest, ALoadRemovesATemporaryFileLeftByAKilledSave) {
+    write_file(HOUR_FILE_NAME, stored_hours);
+    write_file(HOUR_FILE_TEMP_NAME, le32({0, 0, 0, 0, 5}));
+    hour_file_load();
+    EXPECT_EQ(counters(), (Counters{6, 12, 18, 24, 432}));
+    EXPECT_FALSE(fs::exists(HOUR_FILE_TEMP_NAME));
+    EXPECT_EQ(read_file(HOUR_FILE_NAME), stored_hours);
+}
+
+// The load's new file takes the place only while nothing is there.
+TEST_F(HourStoreTest, PlacingANewFileNeverReplacesOne) {
+    write_file("new.dat", "new");
+    write_file("there.dat", "there");
+    EXPECT_EQ(platform_place_new_file("new.dat", "there.dat"), 0);
+    EXPECT_EQ(read_file("there.dat"), "there");
+    EXPECT_EQ(read_file("new.dat"), "new");
+    EXPECT_NE(platform_place_new_file("new.dat", "free.dat"), 0);
+    EXPECT_EQ(read_file("free.dat"), "new");
+    EXPECT_FALSE(fs::exists("new.dat"));
+}
+
 // The count that reaches 1080 is saved before its roll step, so the file
 // lags one units step; the carry waits for the tenths drum's hook.
 TEST_F(HourStoreTest, TheCountIsSavedBeforeTheRollStepAndCarriedAtTheHook) {
@@ -169,6 +338,7 @@ TEST_F(HourStoreTest, AKilledSaverLeavesAWholeFile) {
         EXPECT_EQ(fs::file_size(HOUR_FILE_NAME), 20u);
         set_counters(untouched);
         hour_file_load();
+        EXPECT_FALSE(fs::exists(HOUR_FILE_TEMP_NAME)) << "the killed save's temporary file is still there";
         Counters loaded = counters();
         EXPECT_TRUE(std::all_of(loaded.begin(), loaded.end(), [&](s32 v) { return v == loaded[0] && v >= 0; }))
             << loaded[0] << " " << loaded[1] << " " << loaded[2] << " " << loaded[3] << " " << loaded[4];
