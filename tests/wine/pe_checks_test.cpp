@@ -25,18 +25,32 @@ enum class Sound { silent, wave_playback, sound_library, direct_sound };
 struct ModuleCase {
     const char* module;
     Sound sound;
+    // Everything the module imports, "library!name" or "library#ordinal"
+    // (the library in lower case), in any order: what its own code calls.
+    const char* imports;
 };
 
 void PrintTo(const ModuleCase& module, std::ostream* out) { *out << module.module; }
 
 const ModuleCase fourteen_modules[] = {
-    {"VORNAK_CARB_HT_SW", Sound::silent},        {"VORNAK_L_LIGHT_SW", Sound::wave_playback},
-    {"VORNAK_STROBE_LT_SW", Sound::wave_playback}, {"VORNAK_PRIMER", Sound::silent},
-    {"VORNAK_PANEL_LT_SW", Sound::silent},       {"VORNAK_NAV_LT_SW", Sound::wave_playback},
-    {"VORNAK_TAXI_LT_SW", Sound::wave_playback},   {"VORNAK_BEACON_LT_SW", Sound::wave_playback},
-    {"pellomar", Sound::direct_sound},           {"brv_xpndr_b", Sound::sound_library},
-    {"ZEL.RPM.HRS", Sound::silent},              {"marvik", Sound::silent},
-    {"brv_audio_omi", Sound::sound_library},     {"brv_adf", Sound::sound_library},
+    {"VORNAK_CARB_HT_SW", Sound::silent, ""},
+    {"VORNAK_L_LIGHT_SW", Sound::wave_playback, "winmm.dll!PlaySoundA"},
+    {"VORNAK_STROBE_LT_SW", Sound::wave_playback, "winmm.dll!PlaySoundA"},
+    {"VORNAK_PRIMER", Sound::silent, ""},
+    {"VORNAK_PANEL_LT_SW", Sound::silent, ""},
+    {"VORNAK_NAV_LT_SW", Sound::wave_playback, "winmm.dll!PlaySoundA"},
+    {"VORNAK_TAXI_LT_SW", Sound::wave_playback, "winmm.dll!PlaySoundA"},
+    {"VORNAK_BEACON_LT_SW", Sound::wave_playback, "winmm.dll!PlaySoundA"},
+    {"pellomar", Sound::direct_sound,
+     "dsound.dll#1 kernel32.dll!FindResourceA kernel32.dll!LoadResource kernel32.dll!LockResource "
+     "kernel32.dll!SizeofResource user32.dll!FindWindowA user32.dll!MessageBoxA msvcrt.dll!malloc msvcrt.dll!free "
+     "msvcrt.dll!memcpy msvcrt.dll!memset msvcrt.dll!getenv msvcrt.dll!fopen msvcrt.dll!vfprintf msvcrt.dll!fclose"},
+    {"brv_xpndr_b", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
+    {"ZEL.RPM.HRS", Sound::silent,
+     "kernel32.dll!MoveFileExA msvcrt.dll!fopen msvcrt.dll!fread msvcrt.dll!fwrite msvcrt.dll!fclose msvcrt.dll!remove"},
+    {"marvik", Sound::silent, ""},
+    {"brv_audio_omi", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14"},
+    {"brv_adf", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
 };
 
 std::string lower(std::string text) {
@@ -188,6 +202,31 @@ TEST_P(WindowsModule, ExactlyTheSoundingSwitchesImportPlaySoundA) {
     EXPECT_EQ(plays, GetParam().sound == Sound::wave_playback);
 }
 
+// The loader calls the entry point for every notification. It is the
+// module's own entry routine, `mov eax, 1; ret 12` (success, the three
+// stdcall arguments popped), not the toolchain's start-up code; and with no
+// TLS directory there are no TLS callbacks to run either.
+TEST_P(WindowsModule, EntryPointIsTheEntryRoutineReturningSuccessAndNothingRunsBesideIt) {
+    const std::vector<std::uint8_t> entry_routine = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC2, 0x0C, 0x00};
+    ASSERT_NE(image.entry_point, 0u);
+    ASSERT_GE(image.entry_code.size(), entry_routine.size());
+    EXPECT_TRUE(std::equal(entry_routine.begin(), entry_routine.end(), image.entry_code.begin()))
+        << "the entry point's code is not the entry routine";
+    EXPECT_FALSE(image.has_tls_directory);
+}
+
+// Exactly what the module's code calls and nothing of a compiler runtime
+// (no LoadLibraryA, GetProcAddress, VirtualProtect, no start-up or exit calls).
+TEST_P(WindowsModule, ImportsExactlyWhatItsCodeCalls) {
+    std::multiset<std::string> imported;
+    for (const PeImport& import : image.imports)
+        imported.insert(lower(import.library) + (import.ordinal ? "#" + std::to_string(*import.ordinal) : "!" + import.name));
+    std::multiset<std::string> expected;
+    std::istringstream words(GetParam().imports);
+    for (std::string word; words >> word;) expected.insert(word);
+    EXPECT_EQ(imported, expected);
+}
+
 TEST_P(WindowsModule, CarriesEveryResourceItsManifestDeclares) {
     fs::path manifest = manifest_of(GetParam().module);
     ASSERT_FALSE(manifest.empty()) << "no resources/*/" << GetParam().module << ".res";
@@ -228,9 +267,12 @@ INSTANTIATE_TEST_SUITE_P(Fourteen, WindowsModule, ::testing::ValuesIn(fourteen_m
                              return name;
                          });
 
-TEST(WindowsSoundLibrary, ExportsTheModulesOrdinalsAndTheHostsWithoutNames) {
+// Ours, and the test build whose three operations are __cdecl.
+class WindowsSoundLibrary : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(WindowsSoundLibrary, ExportsTheModulesOrdinalsAndTheHostsWithoutNames) {
     PeImage image;
-    READ_WINDOWS_FILE(image, windows_build / "bin" / "FSSound.dll");
+    READ_WINDOWS_FILE(image, windows_build / GetParam());
     std::set<unsigned> ordinals;
     for (const PeExport& entry : image.exports) {
         ordinals.insert(entry.ordinal);
@@ -241,6 +283,12 @@ TEST(WindowsSoundLibrary, ExportsTheModulesOrdinalsAndTheHostsWithoutNames) {
     EXPECT_TRUE(std::any_of(multimedia.begin(), multimedia.end(),
                             [](const PeImport& import) { return import.name == "PlaySoundA"; }));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothConventions, WindowsSoundLibrary,
+                         ::testing::Values("bin/FSSound.dll", "test-modules/fssound-cdecl/FSSound.dll"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.index == 0 ? "stdcall" : "cdecl");
+                         });
 
 TEST(WindowsHost, NeedsNothingButWindowsOwnLibraries) {
     for (const char* file : {"bin/panel-host.exe", "bin/FSSound.dll"}) {
@@ -272,6 +320,7 @@ TEST(PeImageReading, DamagedImagesAreErrors) {
         {"header offset past the end", [&](auto& bytes) { put32(bytes, 0x3C, 0xFFFFFFF0u); }, "the file ends"},
         {"64-bit optional header", [&](auto& bytes) { bytes[pe + 24] = 0x0B, bytes[pe + 25] = 0x02; }, "not a PE32"},
         {"export table nowhere", [&](auto& bytes) { put32(bytes, pe + 24 + 96, 0x7FFFFFF0u); }, "lies in no section"},
+        {"entry point nowhere", [&](auto& bytes) { put32(bytes, pe + 24 + 16, 0x7FFFFFF0u); }, "the entry point"},
         {"cut in half", [](auto& bytes) { bytes.resize(bytes.size() / 2); }, ""},
         {"cut inside the headers", [&](auto& bytes) { bytes.resize(pe + 30); }, "the file ends"},
     };

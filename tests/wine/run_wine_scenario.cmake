@@ -9,6 +9,20 @@ if(WINE_SKIP)
   return()
 endif()
 include(${CMAKE_CURRENT_LIST_DIR}/../scenarios/scenario_options.cmake)
+# SOUND_LIBRARY, when given: a FSSound.dll to run with instead of bin/'s.
+# The host loads it from its own folder, and the modules bind the one
+# loaded, so the program runs from a folder of its own beside that library.
+if(DEFINED SOUND_LIBRARY)
+  if(NOT EXISTS ${SOUND_LIBRARY})
+    message(FATAL_ERROR "no ${SOUND_LIBRARY}: build the windows preset")
+  endif()
+  file(MAKE_DIRECTORY ${SCRATCH}/program)
+  file(CREATE_LINK ${WINE_HOST} ${SCRATCH}/program/panel-host.exe COPY_ON_ERROR)
+  file(CREATE_LINK ${SOUND_LIBRARY} ${SCRATCH}/program/FSSound.dll COPY_ON_ERROR)
+  set(WINE_HOST ${SCRATCH}/program/panel-host.exe)
+  set(ENV{PANEL_HOST_MODULES} ${WINDOWS_BUILD}/gauges)
+  set(ENV{PANEL_HOST_DATA} ${WINDOWS_BUILD}/host-data)
+endif()
 execute_process(
   COMMAND ${WINE} ${WINE_HOST} run ${extra_args} ${SCRIPT}
   WORKING_DIRECTORY ${SCRATCH}

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::uint16_t PE32_MAGIC = 0x10B;
 constexpr std::uint16_t FILE_IS_DLL = 0x2000;
-constexpr std::uint32_t DIRECTORY_EXPORT = 0, DIRECTORY_IMPORT = 1, DIRECTORY_RESOURCE = 2;
+constexpr std::uint32_t DIRECTORY_EXPORT = 0, DIRECTORY_IMPORT = 1, DIRECTORY_RESOURCE = 2, DIRECTORY_TLS = 9;
+constexpr std::uint32_t ENTRY_CODE_BYTES = 16;
 constexpr std::uint32_t HIGH_BIT = 0x80000000u;
 // Bounds on walks through tables the file itself sizes.
 constexpr std::uint32_t MAX_ENTRIES = 65536;
@@ -123,6 +124,16 @@ void read_imports(const Reader& in, std::uint32_t rva, PeImage& image) {
     }
 }
 
+// The entry point's first bytes, fewer where its section's file data ends.
+std::vector<std::uint8_t> read_entry_code(const Reader& in, std::uint32_t rva) {
+    for (const Section& section : in.sections) {
+        if (rva < section.virtual_address || rva - section.virtual_address >= section.raw_size) continue;
+        std::uint32_t available = std::min(ENTRY_CODE_BYTES, section.raw_size - (rva - section.virtual_address));
+        return in.slice(in.at_rva(rva, available), available);
+    }
+    throw PeError("the entry point 0x" + Reader::hex(rva) + " lies in no section's file data");
+}
+
 PeResourceName resource_name(const Reader& in, std::uint64_t section, std::uint32_t field) {
     if (!(field & HIGH_BIT)) return resource_id(field & 0xFFFF);
     std::uint64_t at = section + (field & ~HIGH_BIT);
@@ -190,6 +201,9 @@ PeImage PeImage::parse(const std::vector<std::uint8_t>& bytes) {
         std::uint64_t header = table + i * 40u;
         in.sections.push_back({in.u32(header + 12), in.u32(header + 8), in.u32(header + 20), in.u32(header + 16)});
     }
+    image.entry_point = in.u32(optional + 16);
+    if (image.entry_point != 0) image.entry_code = read_entry_code(in, image.entry_point);
+    image.has_tls_directory = directory(DIRECTORY_TLS).first != 0;
     if (auto [rva, size] = directory(DIRECTORY_EXPORT); rva != 0 && size != 0) read_exports(in, rva, image);
     if (auto [rva, size] = directory(DIRECTORY_IMPORT); rva != 0 && size != 0) read_imports(in, rva, image);
     if (auto [rva, size] = directory(DIRECTORY_RESOURCE); rva != 0 && size != 0) {

@@ -46,6 +46,9 @@ struct PeImage {
     std::vector<PeExport> exports;  // in ordinal order
     std::vector<PeImport> imports;  // in the image's order
     std::vector<PeResource> resources;
+    std::uint32_t entry_point = 0;        // AddressOfEntryPoint, an address in the image; 0: none
+    std::vector<std::uint8_t> entry_code;  // the first bytes there (up to 16, as far as the file holds them)
+    bool has_tls_directory = false;        // a TLS directory is where the loader finds TLS callbacks
 
     static PeImage parse(const std::vector<std::uint8_t>& bytes);
     static PeImage read_file(const std::string& path);
