@@ -1,4 +1,4 @@
-// Formatted output in a Windows module goes to the C library's
+// Formatted output to a file in a Windows module goes to the C library's
 // (msvcrt.dll) own: the C++ headers route fprintf and its kin to the
 // compiler's replacement printf, whose library also brings exit handlers.
 #include <cstdarg>

@@ -47,7 +47,10 @@ const ModuleCase fourteen_modules[] = {
      "msvcrt.dll!memcpy msvcrt.dll!memset msvcrt.dll!getenv msvcrt.dll!fopen msvcrt.dll!vfprintf msvcrt.dll!fclose"},
     {"brv_xpndr_b", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
     {"ZEL.RPM.HRS", Sound::silent,
-     "kernel32.dll!MoveFileExA msvcrt.dll!fopen msvcrt.dll!fread msvcrt.dll!fwrite msvcrt.dll!fclose msvcrt.dll!remove"},
+     "kernel32.dll!MoveFileExA kernel32.dll!GetFileAttributesA kernel32.dll!GetLastError kernel32.dll!CreateFileA "
+     "kernel32.dll!CloseHandle kernel32.dll!GetModuleHandleA kernel32.dll!GetProcAddress msvcrt.dll!fopen "
+     "msvcrt.dll!fread msvcrt.dll!fwrite msvcrt.dll!ferror msvcrt.dll!fclose msvcrt.dll!remove msvcrt.dll!memcpy "
+     "msvcrt.dll!strlen msvcrt.dll!_vsnprintf"},
     {"marvik", Sound::silent, ""},
     {"brv_audio_omi", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14"},
     {"brv_adf", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
@@ -215,8 +218,9 @@ TEST_P(WindowsModule, EntryPointIsTheEntryRoutineReturningSuccessAndNothingRunsB
     EXPECT_FALSE(image.has_tls_directory);
 }
 
-// Exactly what the module's code calls and nothing of a compiler runtime
-// (no LoadLibraryA, GetProcAddress, VirtualProtect, no start-up or exit calls).
+// Exactly what the module's code calls and nothing of a compiler runtime:
+// no start-up or exit calls, no LoadLibraryA or VirtualProtect. (The hour
+// store looks up one call of newer systems itself, hence GetProcAddress.)
 TEST_P(WindowsModule, ImportsExactlyWhatItsCodeCalls) {
     std::multiset<std::string> imported;
     for (const PeImport& import : image.imports)
