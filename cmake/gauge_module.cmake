@@ -52,7 +52,9 @@ function(add_gauge_module name)
     target_sources(${name} PRIVATE ${GM_RES_NATIVE_SOURCE})
     target_link_libraries(${name} PRIVATE panel_platform)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
-    set_target_properties(${name} PROPERTIES BUILD_RPATH "$ORIGIN")
+    # Its libraries are found beside it and nowhere else, as on Windows:
+    # the run path is exactly $ORIGIN, without the build folder CMake adds.
+    set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
   endif()
   set_property(GLOBAL APPEND PROPERTY GAUGE_MODULES ${name})
 endfunction()
