@@ -3,8 +3,10 @@
 
 #include "../framework/gauge_abi.h"
 
+// The bits of the Windows call's flags: a resource is played from memory,
+// so its flag carries the memory bit too (0x40004 together).
 constexpr u32 PLAY_WAVE_ASYNC = 0x0001;
-constexpr u32 PLAY_WAVE_NO_DEFAULT = 0x0004;
+constexpr u32 PLAY_WAVE_MEMORY = 0x0004;
 constexpr u32 PLAY_WAVE_RESOURCE = 0x00040000;
 
 // Starts the wave and returns at once; non-zero when it started.

@@ -15,7 +15,7 @@ static constexpr const SwitchInstance& row = switch_instances[SWITCH_INSTANCE];
 
 static constexpr u32 BACKGROUND_BITMAP = 4096;
 static constexpr u32 SWITCH_BITMAP = 8192;    // picture 1 is 8195
-static constexpr u32 CLICK_FLAGS = PLAY_WAVE_RESOURCE | PLAY_WAVE_NO_DEFAULT | PLAY_WAVE_ASYNC;
+static constexpr u32 CLICK_FLAGS = PLAY_WAVE_RESOURCE | PLAY_WAVE_MEMORY | PLAY_WAVE_ASYNC;
 static constexpr s32 PRIMER_PUSH_CYCLES = 18;
 
 // Module state.

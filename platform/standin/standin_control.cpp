@@ -29,6 +29,7 @@ constexpr FaultName fault_names[] = {
     {"dsound-cooperative", StandinFault::dsound_cooperative},
     {"dsound-duplicate", StandinFault::dsound_duplicate},
     {"dsound-lost", StandinFault::dsound_lost},
+    {"dsound-split-lock", StandinFault::dsound_split_lock},
 };
 
 }  // namespace

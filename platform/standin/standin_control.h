@@ -14,6 +14,7 @@ enum class StandinFault : int {
     dsound_cooperative,
     dsound_duplicate,
     dsound_lost,         // every buffer reports its memory lost once
+    dsound_split_lock,   // every lock comes back in two regions
     count,
 };
 

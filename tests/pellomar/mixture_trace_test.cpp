@@ -81,6 +81,19 @@ TEST_F(MixtureTraceTest, LinesAreAppendedWithinTheTracedRange) {
     }
 }
 
+// Placed 200 high, a step of d is worth 158 / (200 / 159) = 125.61: the
+// line keeps the value's fraction, the event sends it truncated.
+TEST_F(MixtureTraceTest, TheLineKeepsTheFractionTheEventDrops) {
+    ASSERT_FALSE(folder.empty());
+    run("place m pellomar!MIXT 0 0 91 200");
+    take_output();
+    run("drag m 10 158");   // d 1
+    run("drag m 10 109");   // d 50
+    run("drag m 10 56");    // d 103
+    EXPECT_EQ(take_output(), (Lines{"key 0x100ED 125", "key 0x100ED 6280", "key 0x100ED 12937"}));
+    EXPECT_EQ(contents(trace), "1 => 125.610000\n50 => 6280.500000\n103 => 12937.830000\n");
+}
+
 TEST_F(MixtureTraceTest, AnUnopenableTraceStillSendsTheEvent) {
     ASSERT_FALSE(folder.empty());
     fs::path unreachable = folder / "no-such-folder" / "trace.txt";

@@ -3,6 +3,8 @@
 // directory of its own.
 #include <dlfcn.h>
 #include <gtest/gtest.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <string>
@@ -80,6 +82,7 @@ namespace {
 
 struct Heard {
     Bytes samples;
+    u32 bits;   // bits per sample of the format handed over
 };
 
 class PlayerTest : public ::testing::Test {
@@ -114,9 +117,11 @@ protected:
         test->lines.push_back(line);
         test->fresh.push_back(line);
     }
-    static void hear(void* self, const void*, const void* data, std::uint32_t bytes) {
+    static void hear(void* self, const void* format, const void* data, std::uint32_t bytes) {
         const u8* first = static_cast<const u8*>(data);
-        static_cast<PlayerTest*>(self)->heard.push_back({Bytes(first, first + bytes)});
+        const u8* f = static_cast<const u8*>(format);
+        u32 bits = f != nullptr ? f[14] | f[15] << 8 : 0;
+        static_cast<PlayerTest*>(self)->heard.push_back({Bytes(first, first + bytes), bits});
     }
 
     static void use_wave(Bytes wave, const char* type = "WAVE") {
@@ -147,12 +152,28 @@ protected:
 
 using Log = std::vector<std::string>;
 
+// The log of the fill of buffer N: one lock of the whole wave at 0, and the
+// regions handed back.
+Log filled(int n, u32 first = 1234, u32 second = 0) {
+    return {"dsound lock " + std::to_string(n) + " 0 1234",
+            "dsound unlock " + std::to_string(n) + " " + std::to_string(first) + " " + std::to_string(second)};
+}
+
+Log operator+(Log a, const Log& b) {
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
+Bytes data_chunk_for_guard() { return chunk("data", click_samples); }
+
+const Log started = Log{"findwindow FS98MAIN", "dsound create 0"} + filled(0);
+
 TEST_F(PlayerTest, BusySingleBufferDropsTheClick) {
     open_device();
     object = sound_object_create(CLICK_WAVE_ID, 1);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(sound_object_play(object, 0), 0);
-    EXPECT_EQ(take_log(), Log{"dsound play 0"});
+    EXPECT_EQ(take_log(), filled(0) + Log{"dsound play 0"});
 
     EXPECT_EQ(sound_object_play(object, 0), SOUND_FAILURE);
     EXPECT_EQ(take_log(), Log{});
@@ -161,8 +182,11 @@ TEST_F(PlayerTest, BusySingleBufferDropsTheClick) {
     standin_begin_cycle();
     EXPECT_EQ(sound_object_play(object, 0), 0);
     EXPECT_EQ(take_log(), Log{"dsound play 0"});
+    // A sound played to its end leaves the cursor at the start again.
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].samples, click_samples);
+    EXPECT_EQ(heard[1].samples, click_samples);
+    EXPECT_EQ(heard[0].bits, 8u);
 }
 
 TEST_F(PlayerTest, ThreeBuffersPlayInTurnAndTheFourthCutsOffTheOldest) {
@@ -170,13 +194,15 @@ TEST_F(PlayerTest, ThreeBuffersPlayInTurnAndTheFourthCutsOffTheOldest) {
     object = sound_object_create(CLICK_WAVE_ID, 3);
     ASSERT_NE(object, nullptr);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(sound_object_play(object, 0), 0);
-    EXPECT_EQ(take_log(), (Log{"dsound play 0", "dsound play 1", "dsound play 2"}));
+    EXPECT_EQ(take_log(), (filled(0) + Log{"dsound play 0", "dsound play 1", "dsound play 2"}));
     EXPECT_EQ(object->current_buffer, 2u);
 
+    // Cut off half way, and rewound before it plays again from the start.
     EXPECT_EQ(sound_object_play(object, 0), 0);
-    EXPECT_EQ(take_log(), (Log{"dsound stop 0", "dsound play 0"}));
+    EXPECT_EQ(take_log(), (Log{"dsound stop 0", "dsound position 0 0", "dsound play 0"}));
     EXPECT_EQ(object->current_buffer, 0u);
     // Duplicates share the samples of buffer 0.
+    ASSERT_EQ(heard.size(), 4u);
     for (const Heard& sound : heard) EXPECT_EQ(sound.samples, click_samples);
 }
 
@@ -185,13 +211,13 @@ TEST_F(PlayerTest, LoopingIsOnlyForASingleBuffer) {
     object = sound_object_create(CLICK_WAVE_ID, 3);
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(sound_object_play(object, SOUND_PLAY_LOOPING), SOUND_FAILURE);
-    EXPECT_EQ(take_log(), Log{});
+    EXPECT_EQ(take_log(), filled(0));
     EXPECT_TRUE(heard.empty());
 
     SoundObject* single = sound_object_create(CLICK_WAVE_ID, 1);
     ASSERT_NE(single, nullptr);
     EXPECT_EQ(sound_object_play(single, SOUND_PLAY_LOOPING), 0);
-    EXPECT_EQ(take_log(), Log{"dsound play 3"});
+    EXPECT_EQ(take_log(), filled(3) + Log{"dsound play 3"});
     sound_object_destroy(single);
 }
 
@@ -202,7 +228,7 @@ TEST_F(PlayerTest, DuplicationFailureLoadsEachBufferAfresh) {
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(standin_dsound_live_buffers(), 3u);
     for (int i = 0; i < 3; ++i) EXPECT_EQ(sound_object_play(object, 0), 0);
-    EXPECT_EQ(take_log(), (Log{"dsound play 0", "dsound play 1", "dsound play 2"}));
+    EXPECT_EQ(take_log(), (filled(0) + filled(1) + filled(2) + Log{"dsound play 0", "dsound play 1", "dsound play 2"}));
     for (const Heard& sound : heard) EXPECT_EQ(sound.samples, click_samples);
 }
 
@@ -218,7 +244,7 @@ TEST_F(PlayerTest, LostBufferIsRestoredAndRefilledOnce) {
     EXPECT_EQ(sound_object_play(object, 0), 0);
     standin_begin_cycle();
     EXPECT_EQ(sound_object_play(object, 0), 0);
-    EXPECT_EQ(take_log(), (Log{"dsound play 0", "dsound play 0"}));
+    EXPECT_EQ(take_log(), (filled(0) + filled(0) + Log{"dsound play 0", "dsound play 0"}));
     ASSERT_EQ(heard.size(), 2u);
     EXPECT_EQ(heard[0].samples, click_samples) << "the restored buffer was not refilled";
     EXPECT_EQ(heard[1].samples, click_samples);
@@ -246,6 +272,46 @@ TEST_F(PlayerTest, AbsentThingsFailWithoutHarm) {
     ASSERT_NE(object, nullptr);
     EXPECT_EQ(sound_buffer_fill(object->buffers[0], nullptr, 1), SOUND_FAILURE);
     EXPECT_EQ(sound_buffer_fill(object->buffers[0], &byte, 0), SOUND_FAILURE);
+}
+
+// A lock may come back in two regions (as one across the end of the ring
+// does); the second is filled from where the first left off.
+TEST_F(PlayerTest, ASplitLockIsFilledFromBothRegions) {
+    open_device();
+    standin_set_fault(StandinFault::dsound_split_lock, true);
+    object = sound_object_create(CLICK_WAVE_ID, 1);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(sound_object_play(object, 0), 0);
+    EXPECT_EQ(take_log(), filled(0, 617, 617) + Log{"dsound play 0"});
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].samples, click_samples);
+}
+
+// The "fmt " chunk need hold no more than 14 bytes. Here it is the last
+// chunk, ending at a page that may not be read: nothing may read past it.
+TEST_F(PlayerTest, AFourteenByteFormatIsReadNoFurther) {
+    const Bytes wave = riff({data_chunk_for_guard(), chunk("fmt ", pcm_format(14))});
+    const size_t page = static_cast<size_t>(sysconf(_SC_PAGESIZE));
+    const size_t span = (wave.size() + page - 1) / page * page;
+    void* mapped = mmap(nullptr, span + page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    ASSERT_NE(mapped, MAP_FAILED);
+    u8* guard = static_cast<u8*>(mapped) + span;
+    ASSERT_EQ(mprotect(guard, page, PROT_NONE), 0);
+    u8* placed = guard - wave.size();
+    std::memcpy(placed, wave.data(), wave.size());
+    resource_entry.data = placed;
+    resource_entry.size = static_cast<u32>(wave.size());
+
+    open_device();
+    object = sound_object_create(CLICK_WAVE_ID, 1);
+    ASSERT_NE(object, nullptr);
+    EXPECT_EQ(sound_object_play(object, 0), 0);
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].samples, click_samples);
+    EXPECT_EQ(heard[0].bits, 8u) << "bits per sample follow from the block alignment";
+    sound_object_destroy(object);
+    object = nullptr;
+    munmap(mapped, span + page);
 }
 
 // --- the device and the start/finish lifecycle ---
@@ -278,14 +344,14 @@ TEST_F(PlayerTest, TwoStartFinishCyclesReleaseEverything) {
     for (int round = 0; round < 2; ++round) {
         SCOPED_TRACE(round);
         click_sound_start(module);
-        EXPECT_EQ(take_log(), Log{"dsound create 0"});
+        EXPECT_EQ(take_log(), started);
         ASSERT_NE(click_sound, nullptr);
         EXPECT_EQ(sound_device_users, 1);
         click_sound_play();
         EXPECT_EQ(take_log(), Log{"dsound play 0"});
 
         click_sound_finish();
-        EXPECT_EQ(take_log(), Log{"dsound stop 0"});
+        EXPECT_EQ(take_log(), (Log{"dsound stop 0", "dsound position 0 0"}));
         EXPECT_EQ(click_sound, nullptr);
         EXPECT_EQ(sound_device, nullptr);
         EXPECT_EQ(sound_device_users, 0);
@@ -306,7 +372,8 @@ class StartFailureTest : public PlayerTest, public ::testing::WithParamInterface
 TEST_P(StartFailureTest, WarnsOnceAndClicksStaySilent) {
     standin_set_fault(GetParam().fault, true);
     click_sound_start(module);
-    EXPECT_EQ(take_log(), (Log{GetParam().create_line, "message Can't initialize DirectSound"}));
+    EXPECT_EQ(take_log(), (Log{"findwindow FS98MAIN", GetParam().create_line, "messagebox caption=\"\" style=0x30",
+                               "message Can't initialize DirectSound"}));
     EXPECT_EQ(click_sound, nullptr);
     EXPECT_EQ(sound_device, nullptr);
     EXPECT_EQ(sound_device_users, 0);
@@ -327,7 +394,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, StartFailureTest,
 TEST_F(PlayerTest, SecondStartSharesThePlayerUntilTheLastFinish) {
     click_sound_start(module);
     click_sound_start(module);
-    EXPECT_EQ(take_log(), Log{"dsound create 0"});
+    EXPECT_EQ(take_log(), started);
     SoundObject* shared = click_sound;
     ASSERT_NE(shared, nullptr);
 
@@ -337,7 +404,7 @@ TEST_F(PlayerTest, SecondStartSharesThePlayerUntilTheLastFinish) {
     EXPECT_EQ(take_log(), Log{"dsound play 0"});
 
     click_sound_finish();
-    EXPECT_EQ(take_log(), Log{"dsound stop 0"});
+    EXPECT_EQ(take_log(), (Log{"dsound stop 0", "dsound position 0 0"}));
     EXPECT_EQ(click_sound, nullptr);
     EXPECT_EQ(sound_device, nullptr);
     EXPECT_EQ(standin_dsound_live_devices(), 0u);

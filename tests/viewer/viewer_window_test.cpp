@@ -246,7 +246,7 @@ TEST_F(ViewerWindowTest, PressingTheLandingLightSwitchInTheWindowSendsItsEventAn
     ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
 
     std::string log = viewer.out();
-    EXPECT_NE(log.find("playsound Click2 1\nkey 0x1020B 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("playsound Click2 0x40005 1\nkey 0x1020B 0\n"), std::string::npos) << log;
     EXPECT_NE(log.find("key 0x100D6 0\n"), std::string::npos) << log;
     int on, off, differing;
     count_switch_pixels(folder_ / "before.png", on, off, differing);
@@ -279,7 +279,7 @@ TEST_F(ViewerWindowTest, WithoutASoundDeviceTheDefaultPanelFliesSilently) {
     EXPECT_NE(viewer.err().find("panel-host view: no audio device"), std::string::npos) << viewer.err();
     EXPECT_NE(viewer.err().find("18 cycles in"), std::string::npos) << viewer.err();
     // The switch still "plays" its click; only nobody hears it.
-    EXPECT_NE(viewer.out().find("playsound Click2 1\nkey 0x1020B 0\n"), std::string::npos) << viewer.out();
+    EXPECT_NE(viewer.out().find("playsound Click2 0x40005 1\nkey 0x1020B 0\n"), std::string::npos) << viewer.out();
 }
 
 TEST_F(ViewerWindowTest, TheClickIsHeardUnlessMuted) {
@@ -299,7 +299,7 @@ TEST_F(ViewerWindowTest, TheClickIsHeardUnlessMuted) {
         Process viewer;
         ASSERT_TRUE(viewer.start(args, env, folder_, "viewer"));
         ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
-        EXPECT_NE(viewer.out().find("playsound Click2 1\n"), std::string::npos);
+        EXPECT_NE(viewer.out().find("playsound Click2 0x40005 1\n"), std::string::npos);
         if (mute) {
             EXPECT_FALSE(fs::exists(sound)) << "muted, the viewer opens no sound device";
             continue;
