@@ -2,7 +2,9 @@
 // system would, and shows what they do.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <filesystem>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -137,9 +139,7 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
     return render ? !session.output.empty() : !session.scripts.empty();
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int host_main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
@@ -163,4 +163,22 @@ int main(int argc, char** argv) {
         return 0;
     }
     return usage();
+}
+
+}  // namespace
+
+// Nothing the host does ends in an uncaught exception: the inputs are
+// bounded before anything is allocated for them, and what still fails
+// (memory running out, say) is one line and status 2.
+int main(int argc, char** argv) {
+    try {
+        return host_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fputs("panel-host: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "panel-host: %s\n", error.what());
+    }
+    return 2;
 }

@@ -24,6 +24,66 @@ u32 picture_step(const GaugeHeader* header) { return header->format_version == G
 
 int scaled(int size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
 
+// The bitmaps an element's pictures come from: an icon's pictures, a
+// moving image's strip and window, else its one bitmap; none for strings.
+std::vector<u32> picture_ids(const Element* element, u32 step) {
+    std::vector<u32> ids;
+    switch (element->kind) {
+        case ELEMENT_STATIC_IMAGE:
+        case ELEMENT_NEEDLE:
+        case ELEMENT_SLIDER:
+            ids.push_back(element->bitmap_id);
+            break;
+        case ELEMENT_ICON: {
+            u32 count = element_record<v610::IconElement>(const_cast<Element*>(element))->picture_count;
+            for (u32 n = 0; n < std::max<u32>(count, 1) && n < 64; ++n) ids.push_back(element->bitmap_id + n * step);
+            break;
+        }
+        case ELEMENT_MOVING_IMAGE:
+            ids.push_back(element->bitmap_id);
+            ids.push_back(element->bitmap_id + step);
+            break;
+        default:
+            break;
+    }
+    return ids;
+}
+
+// Walks a tree depth first, parents before their children, each element
+// once and at most MAX_ELEMENTS of them: visit(element, parent index,
+// depth), indices counting the elements in the order visited.
+template <class Visit>
+void walk_elements(Element* root, Visit&& visit) {
+    std::set<Element*> seen;
+    int count = 0;
+    std::function<void(Element*, int, int)> step = [&](Element* element, int parent, int depth) {
+        if (element == nullptr || seen.count(element) != 0 || seen.size() >= MAX_ELEMENTS) return;
+        seen.insert(element);
+        visit(element, parent, depth);
+        int index = count++;
+        if (element->children != nullptr)
+            for (Element** child = element->children; *child != nullptr; ++child) step(*child, index, depth + 1);
+    };
+    step(root, -1, 0);
+}
+
+// The size a bitmap resource of the module declares; nullopt when missing or bad.
+std::optional<DibSize> bitmap_size(ModuleHandle module, u32 bitmap_id) {
+    ResourceHandle found = platform_find_resource(module, PLATFORM_RESOURCE_ID(bitmap_id), PLATFORM_RESOURCE_BITMAP);
+    if (found == nullptr || bitmap_id > 0xFFFF) return std::nullopt;
+    const void* bytes = platform_lock_resource(platform_load_resource(module, found));
+    return dib_size(bytes, platform_sizeof_resource(module, found));
+}
+
+// "" when a picture of that size is within the bounds, else why not.
+std::string oversized(long long width, long long height) {
+    if (width > PLACED_SIDE_MAX || height > PLACED_SIDE_MAX)
+        return "a side may be at most " + std::to_string(PLACED_SIDE_MAX) + " pixels";
+    if (width * height > PLACED_PICTURE_MAX_PIXELS)
+        return "a picture may hold at most " + std::to_string(PLACED_PICTURE_MAX_PIXELS) + " pixels";
+    return "";
+}
+
 std::string shortest(double value) {
     char text[64];
     auto result = std::to_chars(text, text + sizeof text, value);
@@ -197,6 +257,9 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         gauge->natural_width = gauge->width;
         gauge->natural_height = gauge->height;
     }
+    if (std::string why; !size_pictures(*gauge, why))
+        return fail("gauge \"" + request.gauge + "\" placed at " + std::to_string(gauge->width) + "x" +
+                    std::to_string(gauge->height) + ": " + why);
 
     gauges_.push_back(std::move(gauge));
     PlacedGauge& placed = *gauges_.back();
@@ -247,6 +310,37 @@ void Panel::clear_host_fields(PlacedGauge& gauge) {
     }
 }
 
+bool Panel::size_pictures(PlacedGauge& gauge, std::string& why) const {
+    why = oversized(gauge.width, gauge.height);
+    if (!why.empty()) return false;
+    // Every bitmap of its tree at the placed size, as install_elements will make them.
+    long long pixels = static_cast<long long>(gauge.width) * gauge.height;
+    double sx = gauge.scale_x(), sy = gauge.scale_y();
+    u32 step = picture_step(gauge.header);
+    walk_elements(gauge.root(), [&](Element* element, int, int) {
+        for (u32 id : picture_ids(element, step)) {
+            std::optional<DibSize> size = bitmap_size(gauge.module->handle(), id);
+            if (!size || !why.empty()) continue;
+            long long width = scaled(size->width, sx), height = scaled(size->height, sy);
+            why = oversized(width, height);
+            if (!why.empty())
+                why = "its bitmap " + std::to_string(id) + " would be " + std::to_string(width) + "x" +
+                      std::to_string(height) + ": " + why;
+            pixels += width * height;
+        }
+    });
+    if (!why.empty()) return false;
+    long long total = pixels;
+    for (const auto& placed : gauges_) total += placed->picture_pixels;
+    if (total > PANEL_PICTURES_MAX_PIXELS) {
+        why = "the pictures of the gauges placed would hold " + std::to_string(total) + " pixels, above the " +
+              std::to_string(PANEL_PICTURES_MAX_PIXELS) + " a panel may hold";
+        return false;
+    }
+    gauge.picture_pixels = pixels;
+    return true;
+}
+
 void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     if (gauge.installed) release_elements(gauge);
     double sx = gauge.scale_x(), sy = gauge.scale_y();
@@ -257,50 +351,25 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         return scale_picture(*picture, scaled(picture->width, sx), scaled(picture->height, sy));
     };
 
-    // Depth first, parents before their children, each element once.
-    std::set<Element*> seen;
-    std::function<void(Element*, int, int)> visit = [&](Element* element, int parent, int depth) {
-        if (element == nullptr || seen.count(element) != 0 || gauge.elements.size() >= MAX_ELEMENTS) return;
-        seen.insert(element);
+    walk_elements(gauge.root(), [&](Element* element, int parent, int depth) {
         ElementState state;
         state.element = element;
         state.parent = parent;
         state.depth = depth;
-        switch (element->kind) {
-            case ELEMENT_STATIC_IMAGE:
-            case ELEMENT_NEEDLE:
-            case ELEMENT_SLIDER:
-                state.picture = load(element->bitmap_id);
-                break;
-            case ELEMENT_ICON: {
-                u32 count = element_record<v610::IconElement>(element)->picture_count;
-                for (u32 n = 0; n < std::max<u32>(count, 1) && n < 64; ++n)
-                    state.pictures.push_back(load(element->bitmap_id + n * step));
-                state.picture = state.pictures.front();
-                break;
-            }
-            case ELEMENT_MOVING_IMAGE:
-                state.pictures.push_back(load(element->bitmap_id));
-                state.pictures.push_back(load(element->bitmap_id + step));
-                state.picture = state.pictures.front();
-                break;
-            case ELEMENT_STRING:
-                if (gauge.version_700()) {
-                    u32 capacity = std::min<u32>(element_record<v700::StringElement>(element)->char_capacity, 1024);
-                    state.text.assign(capacity + 1 + TEXT_GUARD_BYTES, TEXT_GUARD);
-                    state.text[0] = '\0';
-                }
-                break;
+        for (u32 id : picture_ids(element, step)) state.pictures.push_back(load(id));
+        // Icons and moving images keep every picture; the others their one.
+        if (!state.pictures.empty()) state.picture = state.pictures.front();
+        if (element->kind != ELEMENT_ICON && element->kind != ELEMENT_MOVING_IMAGE) state.pictures.clear();
+        if (element->kind == ELEMENT_STRING && gauge.version_700()) {
+            u32 capacity = std::min<u32>(element_record<v700::StringElement>(element)->char_capacity, 1024);
+            state.text.assign(capacity + 1 + TEXT_GUARD_BYTES, TEXT_GUARD);
+            state.text[0] = '\0';
         }
         state.host_picture.head.size = {state.picture.width, state.picture.height};
         state.host_picture.bitmap_id = element->bitmap_id;
         if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
         gauge.elements.push_back(std::move(state));
-        int index = static_cast<int>(gauge.elements.size()) - 1;
-        if (element->children != nullptr)
-            for (Element** child = element->children; *child != nullptr; ++child) visit(*child, index, depth + 1);
-    };
-    visit(gauge.root(), -1, 0);
+    });
     gauge.installed = true;
     bind_host_fields(gauge);
 }

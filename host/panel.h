@@ -16,6 +16,14 @@
 #include "placed_gauge.h"
 #include "token_table.h"
 
+// What placing gauges may make the host hold, so that no script or panel
+// file can make it run out of memory: a side of any picture (a placed
+// gauge, or one of its bitmaps scaled to the placed size), the pixels of
+// one such picture, and the pixels of all of them, over every gauge placed.
+constexpr int PLACED_SIDE_MAX = 8192;
+constexpr long long PLACED_PICTURE_MAX_PIXELS = 16ll << 20;
+constexpr long long PANEL_PICTURES_MAX_PIXELS = 64ll << 20;
+
 struct PlaceRequest {
     std::string id;
     std::string module;           // module name (file name without .gau) or a path to a .gau
@@ -102,6 +110,7 @@ private:
     PlacedGauge* gauge_for(Element* root);
     void bind_host_fields(PlacedGauge& gauge);
     void clear_host_fields(PlacedGauge& gauge);
+    bool size_pictures(PlacedGauge& gauge, std::string& why) const;
     void install_elements(PlacedGauge& gauge, ModuleHandle module_instance);
     void refresh_elements(PlacedGauge& gauge);
     void refresh_element(PlacedGauge& gauge, ElementState& state);

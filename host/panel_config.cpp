@@ -4,9 +4,9 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "input_file.h"
 #include "panel.h"
 
 namespace {
@@ -166,7 +166,8 @@ bool parse_panel_config(const std::string& text, const std::string& name, PanelC
             window->visible = value == "1";
         } else if (key == "size") {
             int w, h;
-            if (!parse_pair(value, w, h) || w <= 0 || h <= 0) return fail("size is W,H in pixels, got " + value);
+            if (!parse_pair(value, w, h) || w <= 0 || h <= 0 || w > PLACED_SIDE_MAX || h > PLACED_SIDE_MAX)
+                return fail("size is W,H in pixels, at most " + std::to_string(PLACED_SIDE_MAX) + " a side, got " + value);
             window->width = w;
             window->height = h;
         } else if (key == "position") {
@@ -192,14 +193,9 @@ bool parse_panel_config(const std::string& text, const std::string& name, PanelC
 }
 
 bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error != nullptr) *error = path + ": cannot read the panel configuration";
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    return parse_panel_config(text.str(), path, config, error);
+    std::string text;
+    if (!read_input_file(path, "the panel configuration", text, error)) return false;
+    return parse_panel_config(text, path, config, error);
 }
 
 std::string panel_gauge_id(const PanelWindowConfig& window, const PanelGaugeLine& gauge) {

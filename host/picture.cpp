@@ -13,31 +13,61 @@ bool fail(std::string* error, const char* message) {
     return false;
 }
 
-}  // namespace
+// What a DIB's header declares, once it has been checked against the bytes.
+struct DibLayout {
+    int width = 0, height = 0;
+    bool bottom_up = true;
+    std::uint16_t bits = 0;
+    std::uint32_t header_size = 0, palette_size = 0;
+    std::uint64_t stride = 0;
+};
 
-std::optional<Picture> decode_dib(const void* data, std::uint32_t size, std::string* error) {
-    const auto* bytes = static_cast<const unsigned char*>(data);
-    if (bytes == nullptr || size < 40) return fail(error, "shorter than a bitmap header"), std::nullopt;
+bool read_layout(const unsigned char* bytes, std::uint32_t size, DibLayout& layout, std::string* error) {
+    if (bytes == nullptr || size < 40) return fail(error, "shorter than a bitmap header");
     std::uint32_t header_size = read_u32(bytes);
-    if (header_size < 40 || header_size > size) return fail(error, "bad bitmap header size"), std::nullopt;
-    auto width = static_cast<std::int32_t>(read_u32(bytes + 4));
-    auto height = static_cast<std::int32_t>(read_u32(bytes + 8));
+    if (header_size < 40 || header_size > size) return fail(error, "bad bitmap header size");
+    // Wide enough that the top-down sign comes off even at INT32_MIN.
+    std::int64_t width = static_cast<std::int32_t>(read_u32(bytes + 4));
+    std::int64_t height = static_cast<std::int32_t>(read_u32(bytes + 8));
     std::uint16_t bits = read_u16(bytes + 14);
     std::uint32_t compression = read_u32(bytes + 16);
     std::uint32_t colours_used = read_u32(bytes + 32);
-    if (compression != 0) return fail(error, "compressed bitmaps are not supported"), std::nullopt;
-    if (bits != 8 && bits != 24) return fail(error, "only 8- and 24-bit bitmaps are supported"), std::nullopt;
-    bool bottom_up = height > 0;
+    if (compression != 0) return fail(error, "compressed bitmaps are not supported");
+    if (bits != 8 && bits != 24) return fail(error, "only 8- and 24-bit bitmaps are supported");
+    layout.bottom_up = height > 0;
     if (height < 0) height = -height;
-    if (width <= 0 || height <= 0 || width > 16384 || height > 16384)
-        return fail(error, "bad bitmap dimensions"), std::nullopt;
+    if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return fail(error, "bad bitmap dimensions");
 
     std::uint32_t palette_size = bits == 8 ? (colours_used != 0 ? colours_used : 256) : 0;
-    if (palette_size > 256) return fail(error, "palette larger than 256 colours"), std::nullopt;
-    std::uint64_t palette_bytes = std::uint64_t(palette_size) * 4;
+    if (palette_size > 256) return fail(error, "palette larger than 256 colours");
     std::uint64_t stride = (std::uint64_t(width) * bits / 8 + 3) & ~std::uint64_t(3);
-    std::uint64_t needed = header_size + palette_bytes + stride * height;
-    if (needed > size) return fail(error, "bitmap bits run past the resource"), std::nullopt;
+    std::uint64_t needed = header_size + std::uint64_t(palette_size) * 4 + stride * std::uint64_t(height);
+    if (needed > size) return fail(error, "bitmap bits run past the resource");
+    layout.width = static_cast<int>(width);
+    layout.height = static_cast<int>(height);
+    layout.bits = bits;
+    layout.header_size = header_size;
+    layout.palette_size = palette_size;
+    layout.stride = stride;
+    return true;
+}
+
+}  // namespace
+
+std::optional<DibSize> dib_size(const void* data, std::uint32_t size, std::string* error) {
+    DibLayout layout;
+    if (!read_layout(static_cast<const unsigned char*>(data), size, layout, error)) return std::nullopt;
+    return DibSize{layout.width, layout.height};
+}
+
+std::optional<Picture> decode_dib(const void* data, std::uint32_t size, std::string* error) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    DibLayout layout;
+    if (!read_layout(bytes, size, layout, error)) return std::nullopt;
+    int width = layout.width, height = layout.height, bits = layout.bits;
+    bool bottom_up = layout.bottom_up;
+    std::uint32_t palette_size = layout.palette_size;
+    std::uint64_t palette_bytes = std::uint64_t(palette_size) * 4, stride = layout.stride;
 
     Picture picture;
     picture.width = width;
@@ -45,7 +75,7 @@ std::optional<Picture> decode_dib(const void* data, std::uint32_t size, std::str
     picture.source_bits = bits;
     picture.palette_size = static_cast<int>(palette_size);
     picture.pixels.resize(static_cast<size_t>(width) * height);
-    const unsigned char* palette = bytes + header_size;
+    const unsigned char* palette = bytes + layout.header_size;
     const unsigned char* rows = palette + palette_bytes;
     for (int y = 0; y < height; ++y) {
         const unsigned char* row = rows + stride * (bottom_up ? height - 1 - y : y);

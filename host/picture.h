@@ -23,5 +23,12 @@ struct Picture {
 // palette, bits; no file header). 8- and 24-bit uncompressed only.
 std::optional<Picture> decode_dib(const void* bytes, std::uint32_t size, std::string* error = nullptr);
 
+// The width and height a DIB declares, checked as decode_dib checks them,
+// without decoding its bits.
+struct DibSize {
+    int width = 0, height = 0;
+};
+std::optional<DibSize> dib_size(const void* bytes, std::uint32_t size, std::string* error = nullptr);
+
 // Nearest-neighbour scaling to an exact size.
 Picture scale_picture(const Picture& source, int width, int height);

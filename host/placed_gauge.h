@@ -44,6 +44,7 @@ struct PlacedGauge {
     int x = 0, y = 0;                 // panel pixels
     int width = 0, height = 0;        // placed size
     int natural_width = 0, natural_height = 0;  // the background bitmap's size
+    long long picture_pixels = 0;     // its own and its scaled bitmaps' pixels
     bool has_parameter = false;
     std::string parameter;
     int window_id = 0;                // the panel window it sits in (0: the main panel)

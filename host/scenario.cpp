@@ -2,8 +2,9 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
+
+#include "input_file.h"
 
 bool split_script_line(const std::string& text, std::vector<std::string>& words, std::string* error) {
     words.clear();
@@ -81,14 +82,13 @@ bool parse_number(const std::string& text, double& value) {
 ScenarioRunner::ScenarioRunner(Panel& panel, std::FILE* out) : panel_(panel), out_(out) {}
 
 bool ScenarioRunner::run_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fprintf(stderr, "%s: cannot read the script\n", path.c_str());
+    std::string text, error;
+    if (!read_input_file(path, "the script", text, &error)) {
+        if (out_ != nullptr) std::fflush(out_);
+        std::fprintf(stderr, "%s\n", error.c_str());
         return false;
     }
-    std::stringstream text;
-    text << in.rdbuf();
-    return run_text(path, text.str());
+    return run_text(path, text);
 }
 
 bool ScenarioRunner::run_text(const std::string& file_name, const std::string& text) {

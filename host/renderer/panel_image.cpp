@@ -5,8 +5,6 @@
 
 namespace {
 
-constexpr int MAX_PANEL_SIDE = 16384;
-
 std::uint32_t rgb_pixel(std::uint32_t rrggbb) {
     return (rrggbb >> 16 & 0xFF) | (rrggbb & 0xFF00) | (rrggbb & 0xFF) << 16 | 0xFF000000u;
 }
@@ -65,8 +63,10 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     for (const PlacedGauge* gauge : alive_)
         if (gauge_shown(panel, *gauge)) cover({gauge->x, gauge->y, gauge->width, gauge->height});
     if (left == LLONG_MAX) left = top = 0, right = bottom = 1;
-    right = std::min(right, left + MAX_PANEL_SIDE);
-    bottom = std::min(bottom, top + MAX_PANEL_SIDE);
+    // Cut to the bounds of any picture the host makes, however far apart
+    // the windows and gauges lie.
+    right = std::min<long long>(right, left + PLACED_SIDE_MAX);
+    bottom = std::min<long long>({bottom, top + PLACED_SIDE_MAX, top + PLACED_PICTURE_MAX_PIXELS / (right - left)});
     origin_x_ = static_cast<int>(left);
     origin_y_ = static_cast<int>(top);
     image_.resize(static_cast<int>(right - left), static_cast<int>(bottom - top));

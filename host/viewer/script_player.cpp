@@ -1,7 +1,6 @@
 #include "script_player.h"
 
 #include <cmath>
-#include <fstream>
 #include <sstream>
 
 namespace {
@@ -21,18 +20,6 @@ bool parse_cycles(const std::string& text, long long& value) {
 
 ScriptPlayer::ScriptPlayer(ScenarioRunner& runner, Panel& panel, PointerInput& pointer)
     : runner_(runner), panel_(panel), pointer_(pointer) {}
-
-bool ScriptPlayer::load_file(const std::string& path, std::string* error) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        if (error != nullptr) *error = path + ": cannot read the script";
-        return false;
-    }
-    std::stringstream text;
-    text << in.rdbuf();
-    load_text(path, text.str());
-    return true;
-}
 
 void ScriptPlayer::load_text(const std::string& name, const std::string& text) {
     name_ = name;

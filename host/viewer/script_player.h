@@ -30,8 +30,6 @@ public:
 
     ScriptPlayer(ScenarioRunner& runner, Panel& panel, PointerInput& pointer);
 
-    // False with the reason when the file cannot be read.
-    bool load_file(const std::string& path, std::string* error);
     void load_text(const std::string& name, const std::string& text);
     void set_screenshot(Screenshot screenshot) { screenshot_ = std::move(screenshot); }
 

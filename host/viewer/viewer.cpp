@@ -8,12 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 
 #include "audio_output.h"
 #include "flight_controls.h"
 #include "host/host_platform.h"
+#include "host/input_file.h"
 #include "host/panel.h"
 #include "host/panel_config.h"
 #include "host/renderer/panel_drawing.h"
@@ -199,10 +199,9 @@ bool Viewer::start(std::string* error) {
     standin_set_log_sink(platform_line, &platform_lines_);
 
     if (!read_panel_config(options_.panel_file, config_, error)) return false;
-    if (!options_.script.empty()) {
-        std::ifstream script(options_.script);
-        if (!script) return *error = options_.script + ": cannot read the script", false;
-    }
+    // The script is read before anything opens, so a bad one stops the viewer at once.
+    std::string script_text;
+    if (!options_.script.empty() && !read_input_file(options_.script, "the script", script_text, error)) return false;
     if (!options_.mute) {
         std::string why;
         if (!audio_.open(&why)) say("no audio device (%s): the panel stays silent", why.c_str());
@@ -220,7 +219,7 @@ bool Viewer::start(std::string* error) {
     controls_ = std::make_unique<FlightControls>(panel_, &config_);
     player_ = std::make_unique<ScriptPlayer>(*runner_, panel_, pointer_);
     player_->set_screenshot([this](const std::string& path, std::string* why) { return screenshot(path, why); });
-    if (!options_.script.empty() && !player_->load_file(options_.script, error)) return false;
+    if (!options_.script.empty()) player_->load_text(options_.script, script_text);
 
     picture_ = &drawing_->painter().paint(panel_, &config_, false);
 

@@ -68,13 +68,13 @@ TEST_F(MarvikTest, EveryHeadersLifecycleDrivesTheFirstGaugesTree) {
     for (size_t i = 0; i < headers.size(); ++i) {
         GaugeHeader* h = headers[i];
         SCOPED_TRACE(h->title);
-        EXPECT_EQ(h->on_query, headers[0]->on_query);
-        EXPECT_EQ(h->on_install, headers[0]->on_install);
-        EXPECT_EQ(h->on_initialize, headers[0]->on_initialize);
-        EXPECT_EQ(h->on_update, headers[0]->on_update);
-        EXPECT_EQ(h->on_generate, headers[0]->on_generate);
-        EXPECT_EQ(h->on_draw, headers[0]->on_draw);
-        EXPECT_EQ(h->on_kill, headers[0]->on_kill);
+        EXPECT_EQ(packed_value(h->on_query), packed_value(headers[0]->on_query));
+        EXPECT_EQ(packed_value(h->on_install), packed_value(headers[0]->on_install));
+        EXPECT_EQ(packed_value(h->on_initialize), packed_value(headers[0]->on_initialize));
+        EXPECT_EQ(packed_value(h->on_update), packed_value(headers[0]->on_update));
+        EXPECT_EQ(packed_value(h->on_generate), packed_value(headers[0]->on_generate));
+        EXPECT_EQ(packed_value(h->on_draw), packed_value(headers[0]->on_draw));
+        EXPECT_EQ(packed_value(h->on_kill), packed_value(headers[0]->on_kill));
 
         h->on_kill();
         EXPECT_FALSE(trim.installed);

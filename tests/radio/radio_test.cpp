@@ -132,13 +132,13 @@ TEST_F(RadioTest, AdfLifecycleRoutinesForwardTheIndicatorRoot) {
     run("place i brv_adf!adf_indicator 0 0\nplace r brv_adf!adf_radio 0 0");
     GaugeHeader* indicator = placed("i").header;
     GaugeHeader* radio = placed("r").header;
-    EXPECT_EQ(radio->on_query, indicator->on_query);
-    EXPECT_EQ(radio->on_install, indicator->on_install);
-    EXPECT_EQ(radio->on_initialize, indicator->on_initialize);
-    EXPECT_EQ(radio->on_update, indicator->on_update);
-    EXPECT_EQ(radio->on_generate, indicator->on_generate);
-    EXPECT_EQ(radio->on_draw, indicator->on_draw);
-    EXPECT_EQ(radio->on_kill, indicator->on_kill);
+    EXPECT_EQ(packed_value(radio->on_query), packed_value(indicator->on_query));
+    EXPECT_EQ(packed_value(radio->on_install), packed_value(indicator->on_install));
+    EXPECT_EQ(packed_value(radio->on_initialize), packed_value(indicator->on_initialize));
+    EXPECT_EQ(packed_value(radio->on_update), packed_value(indicator->on_update));
+    EXPECT_EQ(packed_value(radio->on_generate), packed_value(indicator->on_generate));
+    EXPECT_EQ(packed_value(radio->on_draw), packed_value(indicator->on_draw));
+    EXPECT_EQ(packed_value(radio->on_kill), packed_value(indicator->on_kill));
 
     radio->on_kill();
     EXPECT_FALSE(placed("i").installed);

@@ -10,6 +10,14 @@
 #include "host/panel.h"
 #include "host/scenario.h"
 
+// A field of a module record, copied out. The records are packed at 4
+// bytes, so a field that is 8 bytes natively (a pointer, an f64) may be
+// misaligned and must not be bound to a reference, as EXPECT_EQ would.
+template <class T>
+T packed_value(T field) {
+    return field;
+}
+
 class PanelFixture : public ::testing::Test {
 protected:
     PanelFixture();

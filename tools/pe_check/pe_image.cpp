@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
-#include <iterator>
 
 namespace {
 
@@ -16,6 +16,13 @@ constexpr std::uint32_t HIGH_BIT = 0x80000000u;
 // Bounds on walks through tables the file itself sizes.
 constexpr std::uint32_t MAX_ENTRIES = 65536;
 constexpr int MAX_RESOURCE_DEPTH = 3;
+// Tables may point into each other (entries sharing one data entry or one
+// directory, imports sharing a thunk list): every byte read and every byte
+// kept is charged against a budget proportional to the file, so such an
+// image costs no more work and memory than a few readings of its bytes.
+constexpr std::uint64_t WORK_PER_BYTE = 4, WORK_BASE = 65536;
+// The most read_file takes; the modules are a small fraction of it.
+constexpr std::uintmax_t MAX_FILE_BYTES = 64u << 20;
 
 struct Section {
     std::uint32_t virtual_address, virtual_size, raw_offset, raw_size;
@@ -23,7 +30,14 @@ struct Section {
 
 class Reader {
 public:
-    explicit Reader(const std::vector<std::uint8_t>& bytes) : bytes_(bytes) {}
+    explicit Reader(const std::vector<std::uint8_t>& bytes)
+        : bytes_(bytes), budget_(WORK_PER_BYTE * bytes.size() + WORK_BASE) {}
+
+    // Spends units of the budget (bytes read or kept); a PeError past it.
+    void charge(std::uint64_t units) const {
+        if (units > budget_) throw PeError("the image's tables repeat each other past what its size allows");
+        budget_ -= units;
+    }
 
     std::uint8_t u8(std::uint64_t offset) const { return bytes_[check(offset, 1)]; }
     std::uint16_t u16(std::uint64_t offset) const {
@@ -75,9 +89,11 @@ private:
     std::size_t check(std::uint64_t offset, std::uint64_t size) const {
         if (offset > bytes_.size() || size > bytes_.size() - offset)
             throw PeError("the file ends before offset " + std::to_string(offset + size));
+        charge(size);
         return std::size_t(offset);
     }
     const std::vector<std::uint8_t>& bytes_;
+    mutable std::uint64_t budget_;
 };
 
 std::string upper(std::string text) {
@@ -92,6 +108,7 @@ void read_exports(const Reader& in, std::uint32_t rva, PeImage& image) {
     std::uint64_t addresses = functions ? in.at_rva(in.u32(directory + 28), functions * 4) : 0;
     std::uint64_t name_table = names ? in.at_rva(in.u32(directory + 32), names * 4) : 0;
     std::uint64_t name_ordinals = names ? in.at_rva(in.u32(directory + 36), names * 2) : 0;
+    in.charge(std::uint64_t(functions) * sizeof(std::string));
     std::vector<std::string> name_of(functions);
     for (std::uint32_t i = 0; i < names; ++i) {
         std::uint16_t index = in.u16(name_ordinals + i * 2);
@@ -99,7 +116,10 @@ void read_exports(const Reader& in, std::uint32_t rva, PeImage& image) {
         name_of[index] = in.text(in.at_rva(in.u32(name_table + i * 4)));
     }
     for (std::uint32_t i = 0; i < functions; ++i)
-        if (in.u32(addresses + i * 4) != 0) image.exports.push_back({base + i, name_of[i]});
+        if (in.u32(addresses + i * 4) != 0) {
+            in.charge(sizeof(PeExport) + name_of[i].size());
+            image.exports.push_back({base + i, name_of[i]});
+        }
 }
 
 void read_imports(const Reader& in, std::uint32_t rva, PeImage& image) {
@@ -119,6 +139,7 @@ void read_imports(const Reader& in, std::uint32_t rva, PeImage& image) {
                 import.ordinal = std::uint16_t(entry & 0xFFFF);
             else
                 import.name = in.text(in.at_rva(entry, 3) + 2);  // after the hint
+            in.charge(sizeof(PeImport) + library.size() + import.name.size());
             image.imports.push_back(import);
         }
     }
@@ -155,6 +176,7 @@ void read_resource_level(const Reader& in, std::uint64_t section, std::uint32_t 
     for (std::uint32_t i = 0; i < count; ++i) {
         std::uint64_t entry = directory + 16 + i * 8u;
         std::uint32_t name_field = in.u32(entry), target = in.u32(entry + 4);
+        in.charge(sizeof(PeResource) + path.type.text.size() + path.name.text.size());
         PeResource here = path;
         if (depth == 0) here.type = resource_name(in, section, name_field);
         if (depth == 1) here.name = resource_name(in, section, name_field);
@@ -168,6 +190,7 @@ void read_resource_level(const Reader& in, std::uint64_t section, std::uint32_t 
             std::uint32_t data_rva = in.u32(data_entry), size = in.u32(data_entry + 4);
             here.data = in.slice(in.at_rva(data_rva, size), size);
             if (image.resources.size() >= MAX_ENTRIES) throw PeError("too many resources");
+            in.charge(sizeof(PeResource) + here.type.text.size() + here.name.text.size());
             image.resources.push_back(std::move(here));
         }
     }
@@ -214,9 +237,19 @@ PeImage PeImage::parse(const std::vector<std::uint8_t>& bytes) {
 }
 
 PeImage PeImage::read_file(const std::string& path) {
+    // A directory, FIFO or device is never opened; a file is read only up to the limit.
+    std::error_code failed;
+    std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (failed || !std::filesystem::exists(status)) throw PeError("cannot read " + path);
+    if (!std::filesystem::is_regular_file(status)) throw PeError(path + ": not a regular file");
+    std::uintmax_t size = std::filesystem::file_size(path, failed);
+    if (failed || size > MAX_FILE_BYTES)
+        throw PeError(path + ": larger than " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw PeError("cannot read " + path);
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    bytes.resize(static_cast<std::size_t>(file.gcount()));
     try {
         return parse(bytes);
     } catch (const PeError& error) {

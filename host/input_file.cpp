@@ -1,0 +1,44 @@
+#include "input_file.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <system_error>
+
+bool check_input_text(const std::string& name, const std::string& text, std::string* error) {
+    size_t nul = text.find('\0');
+    if (nul == std::string::npos) return true;
+    auto line = 1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n');
+    if (error != nullptr) *error = name + ":" + std::to_string(line) + ": a NUL byte: this is not a text file";
+    return false;
+}
+
+bool read_input_file(const std::string& path, const char* what, std::string& text, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = path + ": " + why;
+        return false;
+    };
+    text.clear();
+    // Looked at before opening: opening a FIFO would wait for a writer, and
+    // a directory or a device reads as nothing or without end.
+    std::error_code failed;
+    std::filesystem::file_status status = std::filesystem::status(path, failed);
+    if (failed || !std::filesystem::exists(status)) return fail(std::string("cannot read ") + what);
+    if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return fail(std::string("cannot read ") + what);
+    // Read in pieces up to one byte past the limit, whatever size the file
+    // claims: it may grow while it is read.
+    char piece[65536];
+    while (in) {
+        in.read(piece, sizeof piece);
+        text.append(piece, static_cast<size_t>(in.gcount()));
+        if (text.size() > INPUT_FILE_MAX_BYTES) {
+            text.clear();
+            return fail("larger than " + std::to_string(INPUT_FILE_MAX_BYTES >> 20) +
+                        " MiB, the most an input file may hold");
+        }
+    }
+    if (in.bad()) return fail(std::string("cannot read ") + what);
+    return check_input_text(path, text, error);
+}

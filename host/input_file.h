@@ -1,0 +1,17 @@
+// The files a user hands the host to read as text (scenario scripts, panel
+// configurations). They may be anything: only a regular file is read, at
+// most INPUT_FILE_MAX_BYTES of it, and a NUL byte marks it as no text.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+constexpr std::size_t INPUT_FILE_MAX_BYTES = 16u << 20;   // 16 MiB
+
+// Reads the whole file into text. False with the reason in *error:
+// "FILE: not a regular file", "FILE: cannot read <what>", "FILE: larger
+// than ...", or "FILE:LINE: ..." for the line of the first NUL byte.
+bool read_input_file(const std::string& path, const char* what, std::string& text, std::string* error);
+
+// "NAME:LINE: ..." for the first NUL byte of text; true when there is none.
+bool check_input_text(const std::string& name, const std::string& text, std::string* error);
