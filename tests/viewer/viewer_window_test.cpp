@@ -8,6 +8,7 @@
 #include <png.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -265,6 +266,29 @@ TEST_F(ViewerWindowTest, WithoutADisplayItSaysSoAndExitsWithStatus2) {
     EXPECT_EQ(viewer.wait(30), 2);
     EXPECT_NE(viewer.err().find("panel-host view: no display to open a window on"), std::string::npos) << viewer.err();
     EXPECT_EQ(viewer.out(), "");
+}
+
+// The viewer reads its panel and script as run does: a folder or a FIFO is
+// refused at once, before a window opens.
+TEST_F(ViewerWindowTest, APanelOrScriptThatIsNoRegularFileIsRefusedWithStatus2) {
+    start_display();
+    fs::create_directories(folder_ / "folder");
+    ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0644), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--panel", "folder"}, "folder: not a regular file"},
+        {{"--panel", "landing_panel.cfg", "--script", "fifo"}, "fifo: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {PANEL_HOST, "view", "--mute"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Process viewer;
+        ASSERT_TRUE(viewer.start(argv, viewer_env(""), folder_, "viewer"));
+        EXPECT_EQ(viewer.wait(30), 2) << c.message;
+        EXPECT_NE(viewer.err().find(c.message), std::string::npos) << viewer.err();
+    }
 }
 
 TEST_F(ViewerWindowTest, WithoutASoundDeviceTheDefaultPanelFliesSilently) {
