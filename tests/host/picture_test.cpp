@@ -52,6 +52,38 @@ TEST(Pictures, RefusesResourcesThatRunShort) {
     EXPECT_FALSE(decode_dib(bytes.data(), 20));
 }
 
+// Heights and widths no bitmap can have, the most negative height among
+// them (a top-down bitmap whose sign cannot be taken off in 32 bits).
+TEST(Pictures, RefusesImpossibleDimensionsWithoutDecoding) {
+    struct Case {
+        const char* what;
+        size_t field;
+        std::uint32_t value;
+    } cases[] = {
+        {"height INT32_MIN", 8, 0x80000000u}, {"height -16385", 8, std::uint32_t(-16385)},
+        {"height 0", 8, 0},                   {"width INT32_MIN", 4, 0x80000000u},
+        {"width 16385", 4, 16385},
+    };
+    for (const Case& c : cases) {
+        std::vector<unsigned char> bytes = dib(24);
+        put32(bytes, c.field, c.value);
+        std::string error;
+        EXPECT_FALSE(decode_dib(bytes.data(), static_cast<std::uint32_t>(bytes.size()), &error)) << c.what;
+        EXPECT_EQ(error, "bad bitmap dimensions") << c.what;
+        EXPECT_FALSE(dib_size(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) << c.what;
+    }
+    // Top-down (a negative height) is a bitmap like any other.
+    std::vector<unsigned char> top_down = dib(24);
+    put32(top_down, 8, std::uint32_t(-2));
+    std::optional<DibSize> size = dib_size(top_down.data(), static_cast<std::uint32_t>(top_down.size()));
+    ASSERT_TRUE(size);
+    EXPECT_EQ(size->width, 3);
+    EXPECT_EQ(size->height, 2);
+    auto decoded = decode_dib(top_down.data(), static_cast<std::uint32_t>(top_down.size()));
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->at(2, 1), 0xFF0000FFu);  // the last row in the bytes is now the bottom one
+}
+
 TEST(Pictures, ScalesToAnExactSize) {
     auto picture = decode_dib(dib(24).data(), static_cast<std::uint32_t>(dib(24).size()));
     Picture big = scale_picture(*picture, 6, 4);
