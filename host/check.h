@@ -1,7 +1,25 @@
 // panel-host check: validates modules and lists every defect.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
+// Checks one module file in this process, with no child process: its
+// defect lines, or the one line "MODULE: ok". stage, when given, hears the
+// name of each stage before it starts ("load", "module init", "records",
+// "pictures", "install", "kill", "module deinit", "unload"). What a
+// fuzzer calls; check_command runs it in a child process per file.
+struct ModuleCheck {
+    std::vector<std::string> lines;
+    bool clean = false;
+};
+ModuleCheck check_module_file(const std::string& path, const std::function<void(const char* stage)>& stage = {});
+
+// Every pointer field of a module's records, as "0xOFFSET NAME" lines with
+// the field's offset from the start of the module's image.
+std::vector<std::string> module_pointer_fields(const std::string& path);
+
+// panel-host check [--pointers] MODULE.gau...: each file in a child
+// process of its own, its lines written as soon as it is done.
 int check_command(const std::vector<std::string>& args);

@@ -1,7 +1,8 @@
-// A gauge module file loaded into the host: its handle and the two
-// records it exports, checked and bound.
+// A gauge module file loaded into the host: its handle, the memory its
+// image occupies, and the two records it exports, checked and bound.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,17 +11,51 @@
 
 constexpr size_t MAX_GAUGES_PER_MODULE = 64;
 
+// The address ranges a loaded module occupies, with what each allows.
+// Everything the host reads of a module's records must lie wholly inside
+// them: a pointer in a module's data is not trusted until it does.
+class ModuleImage {
+public:
+    static constexpr unsigned read = 1, write = 2, execute = 4;
+
+    // The image of a loaded module (natively its loaded segments, on
+    // Windows its sections); empty when the handle names none.
+    static ModuleImage of(void* handle);
+
+    // The size bytes at address lie inside ranges that allow access.
+    bool holds(const void* address, size_t size, unsigned access = read) const;
+    // Code of the module starts at address.
+    bool holds_code(const void* address) const { return holds(address, 1, execute); }
+    // Bytes readable from address onwards without leaving the image (0: address outside).
+    size_t readable_from(const void* address) const;
+
+    std::uintptr_t base() const { return base_; }
+    bool empty() const { return ranges_.empty(); }
+
+private:
+    struct Range {
+        std::uintptr_t begin, end;
+        unsigned access;
+    };
+    void add(std::uintptr_t begin, std::uintptr_t end, unsigned access);
+    std::uintptr_t base_ = 0;
+    std::vector<Range> ranges_;   // sorted, not overlapping
+};
+
 class ModuleFile {
 public:
     ~ModuleFile();
     ModuleFile(const ModuleFile&) = delete;
     ModuleFile& operator=(const ModuleFile&) = delete;
 
-    // Loads the file and finds Linkage and ImportTable; nothing of the
-    // module runs. Null with a one-line reason on failure.
+    // Loads the file (a path: a bare file name is the file in the current
+    // folder, never one the loader finds on its search path) and finds
+    // Linkage and ImportTable; nothing of the module runs but the loader's
+    // own start of the library. Null with a one-line reason on failure.
     static std::unique_ptr<ModuleFile> open(const std::string& path, std::string* error);
 
-    // Checks the ids, writes the services table and calls module init.
+    // Checks that the two records lie inside the module and their ids,
+    // writes the services table and calls module init.
     bool bind(HostServices* services, std::string* error);
     // Module deinit; the file stays loaded until destruction.
     void release();
@@ -28,10 +63,12 @@ public:
     const std::string& path() const { return path_; }
     const std::string& name() const { return name_; }   // the file name without ".gau"
     ModuleHandle handle() const { return handle_; }
+    const ModuleImage& image() const { return image_; }
     ModuleLinkage* linkage() const { return linkage_; }
     ImportTableRecord* import_table() const { return import_table_; }
 
-    // The gauge headers up to the null end (at most MAX_GAUGES_PER_MODULE).
+    // The gauge headers up to the null end (at most MAX_GAUGES_PER_MODULE),
+    // or up to an entry that does not lie inside the module.
     std::vector<GaugeHeader*> gauges() const;
     GaugeHeader* find_gauge(const std::string& title) const;
 
@@ -39,6 +76,7 @@ private:
     ModuleFile() = default;
     std::string path_, name_;
     ModuleHandle handle_ = nullptr;
+    ModuleImage image_;
     ModuleLinkage* linkage_ = nullptr;
     ImportTableRecord* import_table_ = nullptr;
     bool bound_ = false;
@@ -46,3 +84,8 @@ private:
 
 // The module name a path names: its file name without the ".gau" extension.
 std::string module_name_of(const std::string& path);
+
+// The first reason Linkage or ImportTable cannot be read in place (not
+// wholly inside the module, a gauge list running out of it, init or
+// deinit outside its code); empty when both can.
+std::string linkage_bounds_problem(const ModuleFile& module);

@@ -12,8 +12,18 @@ static v700::IconElement missing_pictures = {
     .header = {.kind = ELEMENT_ICON, .bitmap_id = 500, .owner = &defective_header.header, .children = icon_children},
     .picture_count = 2,
 };
-static Element* root_children[] = {&missing_pictures.header, nullptr};
-static FailureRecord failures[] = {{.failure_id = 2, .reaction = 0}, {.failure_id = 0}};
+// Host-owned and reserved fields the module's data must leave 0.
+static NonlinearityEntry angles[] = {{.target = {1, 1}, .at_value = 0.0, .host_angle = 90.0},
+                                     {.target = {9, 9}, .at_value = 1.0}};
+static v700::NeedleElement needle = {
+    .header = {.kind = ELEMENT_NEEDLE, .bitmap_id = 4096, .owner = &defective_header.header, .reserved = 4},
+    .value_var = {.token_id = 14, .value_type = 3},
+    .reserved = {0, 1, 0},
+    .angle_table = angles,
+    .angle_table_rows = 2,
+};
+static Element* root_children[] = {&missing_pictures.header, &needle.header, nullptr};
+static FailureRecord failures[] = {{.failure_id = 2, .reaction = 0, .reserved = 5}, {.failure_id = 0}};
 
 static v700::StaticImageElement background = {
     .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = 4096, .owner = nullptr, .children = root_children,
@@ -22,7 +32,7 @@ static v700::StaticImageElement background = {
 static Element* root = &background.header;
 
 static MouseRect unclosed[] = {
-    {.entry_type = MOUSE_GROUP_START, .pointer_shape = -1},
+    {.entry_type = MOUSE_GROUP_START, .pointer_shape = -1, .reserved = 1},
     {.entry_type = MOUSE_CLICK_AREA, .area = {0, 0, 10, 10}, .pointer_shape = 5, .event_mask = 0},
     {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
 };

@@ -1,0 +1,290 @@
+#include "record_walk.h"
+
+#include <cstring>
+#include <set>
+
+#include "record_tree.h"
+
+namespace {
+
+constexpr unsigned READ = ModuleImage::read, WRITE = ModuleImage::read | ModuleImage::write;
+constexpr size_t TITLE_LIMIT = 256;
+
+size_t element_record_size(u32 kind, bool v700) {
+    switch (kind) {
+        case ELEMENT_STATIC_IMAGE: return v700 ? sizeof(v700::StaticImageElement) : sizeof(v610::StaticImageElement);
+        case ELEMENT_NEEDLE: return v700 ? sizeof(v700::NeedleElement) : sizeof(v610::NeedleElement);
+        case ELEMENT_STRING: return v700 ? sizeof(v700::StringElement) : sizeof(Element);
+        case ELEMENT_SLIDER: return v700 ? sizeof(v700::SliderElement) : sizeof(Element);
+        case ELEMENT_ICON: return v700 ? sizeof(v700::IconElement) : sizeof(v610::IconElement);
+        case ELEMENT_MOVING_IMAGE: return v700 ? sizeof(v700::MovingImageElement) : sizeof(v610::MovingImageElement);
+        default: return sizeof(Element);   // only the element header is read
+    }
+}
+
+class Walker {
+public:
+    Walker(const ModuleFile& module, RecordWalk& walk) : module_(module), image_(module.image()), walk_(walk) {}
+
+    void module_records() {
+        context_ = "Linkage";
+        const ModuleLinkage* linkage = module_.linkage();
+        if (!image_.holds(linkage, offsetof(ModuleLinkage, gauge_headers))) {
+            defect("Linkage does not lie wholly inside the module");
+            return;
+        }
+        hook(linkage->module_init, "module_init");
+        hook(linkage->module_deinit, "module_deinit");
+        std::vector<GaugeHeader*> headers;
+        for (size_t i = 0; i < MAX_GAUGES_PER_MODULE; ++i) {
+            GaugeHeader* const* entry = &linkage->gauge_headers[i];
+            if (!image_.holds(entry, sizeof *entry)) {
+                defect("Linkage's gauge list runs out of the module");
+                break;
+            }
+            if (*entry == nullptr) break;
+            std::string field = "gauge_headers[" + std::to_string(i) + "]";
+            pointer(entry, field);
+            headers.push_back(*entry);
+        }
+        context_ = "ImportTable";
+        if (!image_.holds(module_.import_table(), sizeof(ImportTableRecord), WRITE))
+            defect("ImportTable does not lie wholly inside the module's writable data");
+        for (size_t i = 0; i < headers.size(); ++i) gauge(headers[i], i);
+    }
+
+    void installed(const std::string& gauge_name, const MouseRect* list, const std::vector<ModuleVar*>& vars) {
+        context_ = "gauge \"" + printable(gauge_name) + "\"";
+        if (list != nullptr) mouse_list(list, "the installed click-area list");
+        for (ModuleVar* var : vars)
+            if (!image_.holds(var, sizeof *var, WRITE))
+                defect("its install routine binds a variable that does not lie wholly inside the module's writable data");
+    }
+
+private:
+    void defect(const std::string& what) {
+        std::string line = printable(module_.name()) + ": ";
+        if (!context_.empty()) line += context_ + ": ";
+        walk_.defects.push_back(line + what);
+    }
+
+    std::string where(const std::string& field) const { return context_.empty() ? field : context_ + ": " + field; }
+
+    void pointer(const void* field, const std::string& name) { walk_.pointers.push_back({field, where(name)}); }
+
+    // A record the pointer stored at field names; false (and a defect) when it is not wholly inside.
+    bool target(const void* field, const void* record, size_t size, unsigned access, const std::string& name) {
+        if (record == nullptr) return false;
+        pointer(field, name);
+        if (image_.holds(record, size, access)) return true;
+        if (access != READ && image_.holds(record, size, READ))
+            defect(name + " names a record in a read-only part of the module");
+        else
+            defect(name + " does not lie wholly inside the module");
+        return false;
+    }
+
+    template <class Function>
+    void hook(const Function& field, const char* name) {
+        callback(&field, reinterpret_cast<const void*>(field), name);
+    }
+
+    void callback(const void* field, const void* code, const std::string& name) {
+        if (code == nullptr) return;
+        pointer(field, name);
+        if (!image_.holds_code(code)) defect(name + " points outside the module's code");
+    }
+
+    // A NUL-terminated string within limit bytes, wholly inside the module.
+    bool string(const void* field, const char* text, const std::string& name, size_t limit) {
+        if (text == nullptr) return false;
+        pointer(field, name);
+        size_t room = image_.readable_from(text);
+        if (room == 0) {
+            defect(name + " does not lie wholly inside the module");
+            return false;
+        }
+        if (std::memchr(text, '\0', std::min(room, limit)) == nullptr) {
+            defect(name + (room < limit ? " runs out of the module before its NUL"
+                                        : " has no NUL within " + std::to_string(limit) + " bytes"));
+            return false;
+        }
+        return true;
+    }
+
+    void gauge(GaugeHeader* header, size_t index) {
+        context_ = "Linkage";
+        std::string field = "gauge_headers[" + std::to_string(index) + "]";
+        if (!image_.holds(header, sizeof(GaugeHeader), WRITE)) {
+            defect(field + (image_.holds(header, sizeof(GaugeHeader)) ? " names a record in a read-only part of the module"
+                                                                       : " does not lie wholly inside the module"));
+            return;
+        }
+        bool v700 = header->format_version == GAUGE_VERSION_700;
+        if (v700 && !image_.holds(header, sizeof(v700::GaugeHeader), WRITE)) {
+            defect(field + " does not lie wholly inside the module's writable data (a version-700 header)");
+            return;
+        }
+        context_ = "gauge " + std::to_string(index);
+        if (string(&header->title, header->title, "title", TITLE_LIMIT)) {
+            context_ = "gauge \"" + printable(header->title) + "\"";
+            walk_.pointers.back().name = where("title");
+        }
+        gauge_context_ = context_;
+        headers_.insert(header);
+        hook(header->on_query, "on_query");
+        hook(header->on_install, "on_install");
+        hook(header->on_initialize, "on_initialize");
+        hook(header->on_update, "on_update");
+        hook(header->on_generate, "on_generate");
+        hook(header->on_draw, "on_draw");
+        hook(header->on_kill, "on_kill");
+        hook(header->service_handler, "service_handler");
+        const std::string& gauge_context = gauge_context_;
+        if (header->click_areas != nullptr) {
+            pointer(&header->click_areas, "click_areas");
+            mouse_list(header->click_areas, "click_areas");
+        }
+        context_ = gauge_context;
+        if (target(&header->root_slot, header->root_slot, sizeof(Element*), READ, "root_slot") &&
+            target(header->root_slot, *header->root_slot, sizeof(Element), WRITE, "root_slot[0]")) {
+            std::set<const Element*> seen;
+            int next = 0;
+            walk_element(*header->root_slot, v700, seen, next);
+        }
+        context_ = gauge_context;
+    }
+
+    void walk_element(Element* element, bool v700, std::set<const Element*>& seen, int& next) {
+        if (seen.count(element) != 0 || seen.size() >= MAX_TREE_ELEMENTS) return;
+        seen.insert(element);
+        context_ = gauge_context_ + ": element " + std::to_string(next++);
+        size_t size = element_record_size(element->kind, v700);
+        if (!image_.holds(element, size, WRITE)) {
+            defect("the record does not lie wholly inside the module's writable data");
+            return;
+        }
+        if (element->owner != nullptr && headers_.count(element->owner) == 0) {
+            // inspect names the owner by its title
+            if (target(&element->owner, element->owner, sizeof(GaugeHeader), READ, "owner"))
+                string(&element->owner->title, element->owner->title, "owner's title", TITLE_LIMIT);
+        } else if (element->owner != nullptr) {
+            pointer(&element->owner, "owner");
+        }
+        if (element->failure_list != nullptr) {
+            pointer(&element->failure_list, "failure_list");
+            for (size_t row = 0; row < MAX_FAILURE_ROWS; ++row) {
+                const FailureRecord* record = &element->failure_list[row];
+                if (!image_.holds(record, sizeof *record)) {
+                    defect(row == 0 ? "failure_list does not lie wholly inside the module"
+                                    : "failure_list runs out of the module before its end row");
+                    break;
+                }
+                if (record->failure_id == 0) break;
+            }
+        }
+        kind_fields(element, v700);
+        if (element->children == nullptr) return;
+        pointer(&element->children, "children");
+        std::vector<Element*> children;
+        for (size_t i = 0; i < MAX_CHILDREN; ++i) {
+            Element* const* entry = &element->children[i];
+            if (!image_.holds(entry, sizeof *entry)) {
+                defect(i == 0 ? "children does not lie wholly inside the module"
+                              : "children runs out of the module before its null end");
+                break;
+            }
+            if (*entry == nullptr) break;
+            // A list that runs into other data is reported once, where it leaves the module.
+            if (!target(entry, *entry, sizeof(Element), WRITE, "children[" + std::to_string(i) + "]")) break;
+            children.push_back(*entry);
+        }
+        std::string here = context_;
+        for (Element* child : children) {
+            walk_element(child, v700, seen, next);
+            context_ = here;
+        }
+    }
+
+    void kind_fields(Element* element, bool v700) {
+        switch (element->kind) {
+            case ELEMENT_NEEDLE: {
+                auto* needle = element_record<v610::NeedleElement>(element);
+                hook(needle->var_hook, "var_hook");
+                if (needle->angle_table != nullptr) {
+                    size_t rows = std::min<size_t>(needle->angle_table_rows, MAX_TABLE_ROWS);
+                    target(&needle->angle_table, needle->angle_table, std::max<size_t>(rows, 1) * sizeof(NonlinearityEntry),
+                           WRITE, "angle_table");
+                }
+                if (v700) hook(element_record<v700::NeedleElement>(element)->element_hook, "element_hook");
+                break;
+            }
+            case ELEMENT_STRING:
+                if (v700) hook(element_record<v700::StringElement>(element)->element_hook, "element_hook");
+                break;
+            case ELEMENT_SLIDER:
+                if (v700) {
+                    hook(element_record<v700::SliderElement>(element)->x_hook, "x_hook");
+                    hook(element_record<v700::SliderElement>(element)->y_hook, "y_hook");
+                }
+                break;
+            case ELEMENT_ICON:
+                hook(element_record<v610::IconElement>(element)->var_hook, "var_hook");
+                if (v700) hook(element_record<v700::IconElement>(element)->element_hook, "element_hook");
+                break;
+            case ELEMENT_MOVING_IMAGE:
+                hook(element_record<v610::MovingImageElement>(element)->x_hook, "x_hook");
+                hook(element_record<v610::MovingImageElement>(element)->y_hook, "y_hook");
+                if (v700) {
+                    hook(element_record<v700::MovingImageElement>(element)->x_element_hook, "x_element_hook");
+                    hook(element_record<v700::MovingImageElement>(element)->y_element_hook, "y_element_hook");
+                }
+                break;
+            default:
+                break;
+        }
+    }
+
+    void mouse_list(const MouseRect* first, const std::string& name) {
+        std::string list_context = context_;
+        for (size_t i = 0; i < MAX_MOUSE_ENTRIES; ++i) {
+            const MouseRect* entry = &first[i];
+            context_ = list_context;
+            if (!image_.holds(entry, sizeof *entry)) {
+                defect(i == 0 ? name + " does not lie wholly inside the module"
+                              : name + " runs out of the module before its end of list");
+                break;
+            }
+            context_ = where(name + " entry " + std::to_string(i));
+            hook(entry->on_click, "on_click");
+            if (entry->entry_type == MOUSE_LIST_END) break;
+        }
+        context_ = list_context;
+    }
+
+    const ModuleFile& module_;
+    const ModuleImage& image_;
+    RecordWalk& walk_;
+    std::string context_, gauge_context_;
+    std::set<const GaugeHeader*> headers_;
+};
+
+}  // namespace
+
+std::string printable(const std::string& text) {
+    std::string out = text;
+    for (char& c : out)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
+    return out;
+}
+
+RecordWalk walk_module_records(const ModuleFile& module) {
+    RecordWalk walk;
+    Walker(module, walk).module_records();
+    return walk;
+}
+
+void walk_installed(const ModuleFile& module, const std::string& gauge, const MouseRect* mouse_list,
+                    const std::vector<ModuleVar*>& bound_vars, RecordWalk& walk) {
+    Walker(module, walk).installed(gauge, mouse_list, bound_vars);
+}
