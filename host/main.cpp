@@ -15,6 +15,7 @@
 #include "panel.h"
 #include "panel_config.h"
 #include "scenario.h"
+#include "test_runner.h"
 #ifdef PANEL_HOST_DRAWS
 #include "renderer/panel_drawing.h"
 #endif
@@ -28,7 +29,8 @@ const char* const usage_text =
     "usage: panel-host run [--modules DIR] [--data DIR] [--panel FILE] [--trace] SCRIPT...\n"
     "       panel-host render [--modules DIR] [--data DIR] [--panel FILE] [--script FILE]... [--cycles N] -o OUT.png\n"
     "       panel-host inspect [--json] MODULE.gau\n"
-    "       panel-host check MODULE.gau...\n";
+    "       panel-host check MODULE.gau...\n"
+    "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
 
 int usage() {
     std::fputs(usage_text, stderr);
@@ -155,6 +157,11 @@ int host_main(int argc, char** argv) {
 #endif
     if (command == "inspect") return inspect_command(args);
     if (command == "check") return check_command(args);
+    if (command == "test") {
+        // Without the platform stand-ins, what only they report is not compared.
+        int status = test_command(argv[0], args, static_cast<bool>(host_platform_fault_handler()));
+        return status == 2 ? usage() : status;
+    }
     if (command == "--help" || command == "-h" || command == "help") {
         std::fputs(usage_text, stdout);
 #ifdef PANEL_HOST_VIEWS

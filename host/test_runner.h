@@ -1,0 +1,35 @@
+// panel-host test: scenario scripts with their expected output. Every
+// NAME.script found (a folder is searched) runs as `panel-host run` in a
+// process of its own, in a fresh scratch folder, and what it prints is
+// compared with NAME.expected beside it; NAME.args holds further run
+// arguments (before the script), NAME.status the exit status expected when
+// it is not 0. Each difference is shown as a unified diff; the last line
+// says "N passed, N failed".
+#pragma once
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+struct ScenarioTestOptions {
+    std::string program;                 // the panel-host that runs each scenario
+    std::vector<std::string> run_args;   // given to every run first (--modules, --data)
+    std::string scratch;                 // empty: a fresh folder in the temporary folder, removed when all passed
+    int timeout_seconds = 300;           // a run still going then is ended and fails
+    // False on a host without the platform stand-ins: scenarios whose first
+    // line starts with "# native-only" are skipped, and the lines only the
+    // stand-ins write ("playsound ...", "dsound ...", "findwindow ...",
+    // "messagebox ...") are left out of both sides of the comparison.
+    bool standins = true;
+};
+
+// Runs the scenarios under paths (files or folders); 0 when every one
+// passed, 1 when any failed or none was found.
+int run_scenario_tests(const std::vector<std::string>& paths, const ScenarioTestOptions& options, std::FILE* out);
+
+// A unified diff of two texts, three lines of context; empty when equal.
+std::string unified_diff(const std::string& expected, const std::string& actual, const std::string& expected_name,
+                         const std::string& actual_name);
+
+// `panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...`
+int test_command(const char* program, const std::vector<std::string>& args, bool standins);
