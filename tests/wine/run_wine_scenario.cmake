@@ -1,7 +1,7 @@
 # Runs one scenario through the Win32 panel-host.exe's own `test` under
 # Wine, against the real DLLs. That host has no platform stand-ins, so it
-# leaves the lines only they write ("playsound ...", "dsound ...") out of
-# the comparison with the native host's NAME.expected.
+# leaves the lines only they write ("playsound ...", "findwindow ...")
+# out of the comparison with the native host's NAME.expected.
 include(${CMAKE_CURRENT_LIST_DIR}/wine_env.cmake)
 if(WINE_SKIP)
   message("Wine runs skipped: ${WINE_SKIP}")
