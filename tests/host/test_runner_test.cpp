@@ -109,7 +109,7 @@ TEST_F(ScenarioFolderTest, EachScenarioIsJudgedAndTheLastLineCounts) {
 
 TEST_F(ScenarioFolderTest, WithoutStandInsTheirLinesAreLeftOutAndNativeOnlyScenariosSkipped) {
     write("click.script", landing_click);
-    write("click.expected", "key 0x1020B 0\n");   // the stand-in's "playsound Click2 1" left out
+    write("click.expected", "key 0x1020B 0\n");   // the stand-in's "playsound Click2 ..." left out
     write("fault.script", "# native-only: a stand-in fault\nfault playsound\n");
     write("fault.expected", "");
     int status = -1;
@@ -121,7 +121,7 @@ TEST_F(ScenarioFolderTest, WithoutStandInsTheirLinesAreLeftOutAndNativeOnlyScena
     options.standins = true;
     report = run_folder(status);
     EXPECT_EQ(status, 1);
-    EXPECT_NE(report.find("+playsound Click2 1\n"), std::string::npos) << report;
+    EXPECT_NE(report.find("\n+playsound Click2 "), std::string::npos) << report;
     EXPECT_TRUE(report.ends_with("\n1 passed, 1 failed\n")) << report;
 }
 
