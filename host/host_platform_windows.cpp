@@ -10,6 +10,7 @@
 #include <io.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/windows/fssound_standin/fssound_host.h"
@@ -84,6 +85,30 @@ LONG WINAPI report_fault(EXCEPTION_POINTERS* exception) {
     ExitProcess(3);
 }
 
+// For tests: the x87 precision control the process runs with, as a 3D
+// driver (24 bits), Windows (53) or this program's C start-up (64) leaves
+// it, set before any module is loaded. The modules' f64 arithmetic must
+// not depend on it.
+void set_x87_precision() {
+    const char* wanted = std::getenv("PANEL_HOST_X87_PRECISION");
+    if (wanted == nullptr || *wanted == '\0') return;
+    unsigned short precision_bits;
+    if (std::strcmp(wanted, "24") == 0) {
+        precision_bits = 0x000;
+    } else if (std::strcmp(wanted, "53") == 0) {
+        precision_bits = 0x200;
+    } else if (std::strcmp(wanted, "64") == 0) {
+        precision_bits = 0x300;
+    } else {
+        std::fprintf(stderr, "panel-host: PANEL_HOST_X87_PRECISION must be 24, 53 or 64, not \"%.40s\"\n", wanted);
+        std::exit(2);
+    }
+    unsigned short control = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    control = static_cast<unsigned short>((control & ~0x300) | precision_bits);
+    __asm__ volatile("fldcw %0" : : "m"(control));
+}
+
 // For every command: output with plain line ends, so that logs compare
 // byte for byte with the native host's; no error dialogs.
 struct ProcessSetup {
@@ -92,6 +117,7 @@ struct ProcessSetup {
         _setmode(_fileno(stderr), _O_BINARY);
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
         SetUnhandledExceptionFilter(report_fault);
+        set_x87_precision();
     }
 } process_setup;
 

@@ -22,7 +22,17 @@ constexpr char TEXT_GUARD = '\x5A';
 // Companion pictures follow a bitmap id in steps of 3 (version 610) or 1.
 u32 picture_step(const GaugeHeader* header) { return header->format_version == GAUGE_VERSION_610 ? 3 : 1; }
 
-int scaled(int size, double scale) { return std::max(1, static_cast<int>(std::lround(size * scale))); }
+// Rounded half away from zero, as lround does, but in our own double
+// arithmetic: the 32-bit C library's rounding runs on x87 registers.
+int scaled(int size, double scale) {
+    double exact = size * scale;
+    if (!(exact > -2147483648.0 && exact < 2147483647.0)) return 1;
+    int whole = static_cast<int>(exact);
+    double rest = exact - whole;  // exact: whole is exact's integer part
+    if (rest >= 0.5) ++whole;
+    if (rest <= -0.5) --whole;
+    return std::max(1, whole);
+}
 
 // The bitmaps an element's pictures come from: an icon's pictures, a
 // moving image's strip and window, else its one bitmap; none for strings.

@@ -1,6 +1,7 @@
 #include "scenario.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstdlib>
 #include <sstream>
 
@@ -74,9 +75,20 @@ bool parse_number(const std::string& text, double& value) {
         return true;
     }
     if (text.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return *end == '\0';
+    // from_chars converts exactly in integer arithmetic; the 32-bit C
+    // library's strtod computes in x87 registers, whose precision control
+    // a test may have lowered to 24 bits.
+    const char* begin = text.c_str() + (text[0] == '+' && text.size() > 1 && text[1] != '-' ? 1 : 0);
+    const char* end = text.c_str() + text.size();
+    auto [stop, error] = std::from_chars(begin, end, value);
+    if (stop != end) return false;
+    if (error == std::errc::result_out_of_range) {
+        // Beyond the range of a double: what strtod gives, infinity or 0.
+        char* rest = nullptr;
+        value = std::strtod(text.c_str(), &rest);
+        return *rest == '\0';
+    }
+    return error == std::errc();
 }
 
 ScenarioRunner::ScenarioRunner(Panel& panel, std::FILE* out) : panel_(panel), out_(out) {}

@@ -9,6 +9,7 @@
 #include "framework/lifecycle_700.h"
 #include "framework/host_values.h"
 #include "pellomar.h"
+#include "trace_line.h"
 
 static constexpr u32 THROTTLE_TOKEN = 128;
 static constexpr u32 MIXTURE_TOKEN = 130;
@@ -81,8 +82,11 @@ static s32 GAUGE_CALL mixture_drag(PixelPoint* position, u32) {
     f64 scale = height * LEVER_SCALE;
     // Opened at every call, so the trace exists after the first one.
     if (std::FILE* trace = std::fopen(mixture_trace_path(), "a+")) {
-        if (offset != 0 && offset < MIXTURE_TRACE_LIMIT)
-            std::fprintf(trace, "%d => %f\n", static_cast<int>(offset), (MIXTURE_TRAVEL / scale) * offset);
+        if (offset != 0 && offset < MIXTURE_TRACE_LIMIT) {
+            char line[TRACE_LINE_CAPACITY];
+            format_trace_line(line, static_cast<int>(offset), (MIXTURE_TRAVEL / scale) * offset);
+            std::fputs(line, trace);
+        }
         std::fclose(trace);
     }
     if (offset != 0 && offset < LEVER_OFFSET_LIMIT)

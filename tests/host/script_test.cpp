@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host/scenario.h"
 
 namespace {
@@ -40,6 +42,16 @@ TEST(ScriptNumbers, DecimalAndHex) {
     EXPECT_TRUE(parse_number("-0.5", number) && number == -0.5);
     EXPECT_FALSE(parse_number("1.0x", number));
     EXPECT_FALSE(parse_number("", number));
+    // What strtod takes: a plus sign, the specials, beyond the range.
+    EXPECT_TRUE(parse_number("+0.1", number) && number == 0.1);
+    EXPECT_TRUE(parse_number("0.30000000000000004", number) && number == 0.30000000000000004);
+    EXPECT_TRUE(parse_number("-inf", number) && std::isinf(number) && number < 0);
+    EXPECT_TRUE(parse_number("nan", number) && std::isnan(number));
+    EXPECT_TRUE(parse_number("1e400", number) && std::isinf(number));
+    EXPECT_TRUE(parse_number("1e-400", number) && number == 0.0);
+    EXPECT_FALSE(parse_number("+", number));
+    EXPECT_FALSE(parse_number("+-1", number));
+    EXPECT_FALSE(parse_number(" 1", number));
 }
 
 }  // namespace

@@ -28,3 +28,8 @@ unset(ENV{DISPLAY})
 unset(ENV{WAYLAND_DISPLAY})
 unset(ENV{PANEL_HOST_MODULES})
 unset(ENV{PANEL_HOST_DATA})
+# The process's own x87 precision unless a run asks for one (X87_PRECISION).
+unset(ENV{PANEL_HOST_X87_PRECISION})
+if(X87_PRECISION)
+  set(ENV{PANEL_HOST_X87_PRECISION} ${X87_PRECISION})
+endif()

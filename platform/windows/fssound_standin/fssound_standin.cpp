@@ -5,7 +5,6 @@
 #include <windows.h>
 #include <mmsystem.h>
 
-#include <cstdio>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -26,11 +25,11 @@ FssoundLogSink log_sink = nullptr;
 void* log_context = nullptr;
 std::string data_folder;  // empty: the program's folder
 
-void report(const char* format, int value) {
+// No printf: the library carries no floating-point formatting, whose
+// x87 arithmetic would follow the process's precision control.
+void report(const char* what, int value) {
     if (log_sink == nullptr) return;
-    char line[64];
-    std::snprintf(line, sizeof line, format, value);
-    log_sink(log_context, line);
+    log_sink(log_context, (std::string(what) + std::to_string(value)).c_str());
 }
 
 std::string program_folder() {
@@ -89,7 +88,7 @@ s32 FSSOUND_CALL fssound_load(u32* sound_handle, const char* path) {
         }
         result = 1;
     }
-    report("fssound load %d", result);
+    report("fssound load ", result);
     return result;
 }
 
@@ -101,7 +100,7 @@ s32 FSSOUND_CALL fssound_play(u32 sound_handle, u32 /*reserved_zero*/) {
         playing = started ? sound->wave.data() : nullptr;
         result = started ? 1 : 0;
     }
-    report("fssound play %d", result);
+    report("fssound play ", result);
     return result;
 }
 

@@ -1,0 +1,38 @@
+# The Windows build's f64 arithmetic, whatever the x87 precision control:
+# every Wine scenario again with panel-host.exe set to 24, 53 and 64 bits
+# (PANEL_HOST_X87_PRECISION; unset, its C start-up leaves 64), each log
+# equal to the native one; the probe module showing the setting reaches
+# module code; and no x87 arithmetic in any DLL. Included by CMakeLists.txt.
+set(x87_tests "")
+foreach(bits IN ITEMS 24 53 64)
+  foreach(script IN LISTS scenario_scripts)
+    string(REGEX REPLACE "\\.script$" "" base ${script})
+    if(NOT EXISTS ${base}.expected)
+      continue()
+    endif()
+    file(READ ${script} first_line LIMIT 64)
+    if(first_line MATCHES "^# native-only")
+      continue()
+    endif()
+    file(RELATIVE_PATH name ${scenario_root} ${base})
+    string(REPLACE "/" "." name ${name})
+    add_test(NAME scenario_wine_x87_${bits}.${name}
+      COMMAND ${CMAKE_COMMAND} ${wine_args} -DX87_PRECISION=${bits}
+        -DSCRIPT=${script}
+        -DEXPECTED=${base}.expected
+        -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch/x87_${bits}/${name}
+        -P ${CMAKE_CURRENT_SOURCE_DIR}/run_wine_scenario.cmake)
+    list(APPEND x87_tests scenario_wine_x87_${bits}.${name})
+  endforeach()
+endforeach()
+
+add_test(NAME wine_x87.precision_setting
+  COMMAND ${CMAKE_COMMAND} ${wine_args} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch/x87_precision_setting
+    -P ${CMAKE_CURRENT_SOURCE_DIR}/check_x87_precision.cmake)
+list(APPEND x87_tests wine_x87.precision_setting)
+set_tests_properties(${x87_tests} PROPERTIES FIXTURES_REQUIRED wine_prefix
+  SKIP_REGULAR_EXPRESSION ${wine_skipped} TIMEOUT 180)
+
+add_test(NAME pe.no_x87_arithmetic
+  COMMAND ${CMAKE_COMMAND} -DWINDOWS_BUILD=${GAUGE_WINDOWS_BUILD_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/x87_scan.cmake)
+set_tests_properties(pe.no_x87_arithmetic PROPERTIES SKIP_REGULAR_EXPRESSION "x87 scan skipped:" TIMEOUT 300)
