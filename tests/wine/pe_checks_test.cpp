@@ -44,7 +44,7 @@ const ModuleCase fourteen_modules[] = {
     {"pellomar", Sound::direct_sound,
      "dsound.dll#1 kernel32.dll!FindResourceA kernel32.dll!LoadResource kernel32.dll!LockResource "
      "kernel32.dll!SizeofResource user32.dll!FindWindowA user32.dll!MessageBoxA msvcrt.dll!malloc msvcrt.dll!free "
-     "msvcrt.dll!memcpy msvcrt.dll!memset msvcrt.dll!getenv msvcrt.dll!fopen msvcrt.dll!vfprintf msvcrt.dll!fclose"},
+     "msvcrt.dll!memcpy msvcrt.dll!memset msvcrt.dll!getenv msvcrt.dll!fopen msvcrt.dll!fputs msvcrt.dll!fclose"},
     {"brv_xpndr_b", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
     {"ZEL.RPM.HRS", Sound::silent,
      "kernel32.dll!MoveFileExA kernel32.dll!GetFileAttributesA kernel32.dll!GetLastError kernel32.dll!CreateFileA "

@@ -20,7 +20,7 @@ if(skip)
   message("x87 scan skipped: ${skip}")
   return()
 endif()
-file(GLOB files ${WINDOWS_BUILD}/gauges/*.gau ${WINDOWS_BUILD}/test-modules/*.gau)
+file(GLOB files ${WINDOWS_BUILD}/gauges/*.gau ${WINDOWS_BUILD}/test-modules/*.gau ${WINDOWS_BUILD}/test-modules/*/*.dll)
 list(APPEND files ${WINDOWS_BUILD}/bin/FSSound.dll)
 # The x87 instructions that compute: arithmetic (which the precision
 # control rounds), square root, remainders, rounding, scaling and the
