@@ -14,7 +14,8 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 # f64 arithmetic in SSE2 registers: exact IEEE double whatever the x87
 # precision control of the process that loads the modules (24 bits under
 # many 3D drivers, 64 under Wine), instead of x87 registers that round to
-# it. Requires a processor with SSE2. The stack a caller hands us may be
-# aligned to 4 bytes only; functions that need more realign it themselves.
-set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse -mincoming-stack-boundary=2")
-set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse -mincoming-stack-boundary=2")
+# it. Requires a processor with SSE2. Scalar SSE2 needs no stack alignment;
+# functions that need 16 bytes realign the stack themselves (the target
+# expects callers to align to 4 only).
+set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
+set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")
