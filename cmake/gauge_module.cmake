@@ -1,29 +1,86 @@
 # add_gauge_module(NAME
 #   SOURCES files...            the module's own code
-#   MANIFEST file               its resources (resources/<module>/...)
+#   MANIFEST file               its resources (the manifest resgen reads)
 #   [DEFINITIONS defs...]       compile definitions (the switch row, say)
-#   [SOUND_LIBRARY]             binds the sound library at load time
+#   [SOUND_LIBRARY]             the radio click: binds FSSound.dll at load time
 #   [DIRECT_SOUND])             binds DirectSound at load time
-# builds NAME.gau: a PE32 DLL on Windows exporting Linkage and ImportTable
-# only, a shared object natively.
-if(GAUGE_TARGET_WINDOWS)
-  # What every piece of code in a Windows module is compiled with: no
-  # exceptions (nothing would unwind them) and the C library's own
-  # formatted output rather than the compiler's replacement.
-  add_library(gauge_module_code INTERFACE)
-  target_compile_options(gauge_module_code INTERFACE -fno-exceptions -fno-rtti)
-  target_compile_definitions(gauge_module_code INTERFACE __USE_MINGW_ANSI_STDIO=0)
-  set(GAUGE_MODULE_LINK_CHECKS ${CMAKE_CURRENT_LIST_DIR}/gauge_module_load.ld)
-else()
-  add_library(gauge_module_code INTERFACE)
+# builds NAME.gau into GAUGE_OUTPUT_DIR: a PE32 DLL on Windows exporting
+# Linkage and ImportTable only, a shared object natively; `cmake --install`
+# puts it in GAUGE_MODULE_INSTALL_DIR (default gauges; empty: not installed).
+#
+# gauge_generate_resources(PREFIX MODULE MANIFEST) runs resgen on one
+# manifest; add_gauge_module calls it.
+#
+# The same file serves this tree and the installed kit (find_package(GaugeKit)).
+# Either defines, before including it: the GaugeKit:: targets (module_code,
+# framework, sound_library, platform, fssound_binding, direct_sound_binding;
+# on Windows module_runtime; natively FSSound), GAUGE_TARGET_WINDOWS,
+# GAUGE_RESGEN (the resgen to run) and GAUGE_RESGEN_DEPENDS.
+include_guard(GLOBAL)
+
+# Added to the link of every Windows module; beside this file in the tree
+# and in the kit.
+set(GAUGE_MODULE_LINK_CHECKS ${CMAKE_CURRENT_LIST_DIR}/gauge_module_load.ld)
+if(NOT DEFINED GAUGE_OUTPUT_DIR)
+  set(GAUGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/gauges)
 endif()
+if(NOT DEFINED GAUGE_MODULE_INSTALL_DIR)
+  set(GAUGE_MODULE_INSTALL_DIR gauges)
+endif()
+
+# Generates the resources one manifest lists. Sets, in the caller's scope,
+# <prefix>_NATIVE_SOURCE (the directory compiled into a native module) and
+# <prefix>_RC (the script windres embeds on Windows).
+function(gauge_generate_resources prefix module manifest)
+  get_filename_component(manifest ${manifest} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
+  set(out ${CMAKE_BINARY_DIR}/resources/${module})
+  add_custom_command(
+    OUTPUT ${out}/native_resources.cpp ${out}/resources.rc
+    COMMAND ${GAUGE_RESGEN} --manifest ${manifest} --out-dir ${out}
+            --native-source ${out}/native_resources.cpp --rc ${out}/resources.rc
+    DEPENDS ${manifest} ${GAUGE_RESGEN_DEPENDS}
+    COMMENT "Generating the resources of ${module}"
+    VERBATIM)
+  set(${prefix}_NATIVE_SOURCE ${out}/native_resources.cpp PARENT_SCOPE)
+  set(${prefix}_RC ${out}/resources.rc PARENT_SCOPE)
+endfunction()
+
+# Natively a module binds its libraries beside itself ($ORIGIN). In this
+# tree they are built there; from the kit they are copied there once, so
+# that the folder loads as it would after installing.
+function(_gauge_kit_libraries_beside_modules)
+  if(TARGET gauge_kit_libraries)
+    return()
+  endif()
+  set(copies "")
+  set(outputs "")
+  foreach(library IN ITEMS GaugeKit::platform GaugeKit::FSSound)
+    get_target_property(imported ${library} IMPORTED)
+    if(imported)
+      get_target_property(location ${library} LOCATION)
+      get_filename_component(file_name ${location} NAME)
+      list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_if_different ${location} ${GAUGE_OUTPUT_DIR}/${file_name})
+      list(APPEND outputs ${GAUGE_OUTPUT_DIR}/${file_name})
+    endif()
+  endforeach()
+  if(outputs)
+    add_custom_command(OUTPUT ${outputs} ${copies}
+      COMMENT "Placing the stand-in libraries beside the modules" VERBATIM)
+  endif()
+  add_custom_target(gauge_kit_libraries DEPENDS ${outputs})
+endfunction()
 
 function(add_gauge_module name)
   cmake_parse_arguments(GM "SOUND_LIBRARY;DIRECT_SOUND" "MANIFEST" "SOURCES;DEFINITIONS" ${ARGN})
+  if(NOT GM_MANIFEST)
+    message(FATAL_ERROR "add_gauge_module(${name}): MANIFEST is required")
+  endif()
   gauge_generate_resources(GM_RES ${name} ${GM_MANIFEST})
 
-  add_library(${name} SHARED ${GM_SOURCES} $<TARGET_OBJECTS:gauge_framework>)
-  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR})
+  # The framework's objects are linked in whole, so the entry routine and
+  # the exported ImportTable come along even though nothing refers to them.
+  add_library(${name} SHARED ${GM_SOURCES})
+  target_link_libraries(${name} PRIVATE GaugeKit::framework GaugeKit::module_code)
   target_compile_definitions(${name} PRIVATE ${GM_DEFINITIONS})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".gau" OUTPUT_NAME ${name}
@@ -32,11 +89,10 @@ function(add_gauge_module name)
     RUNTIME_OUTPUT_DIRECTORY ${GAUGE_OUTPUT_DIR}
     ARCHIVE_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
   if(GM_SOUND_LIBRARY)
-    target_sources(${name} PRIVATE $<TARGET_OBJECTS:gauge_sound_library>)
-    target_link_libraries(${name} PRIVATE fssound_binding)
+    target_link_libraries(${name} PRIVATE GaugeKit::sound_library GaugeKit::fssound_binding)
   endif()
   if(GM_DIRECT_SOUND)
-    target_link_libraries(${name} PRIVATE direct_sound_binding)
+    target_link_libraries(${name} PRIVATE GaugeKit::direct_sound_binding)
   endif()
 
   if(GAUGE_TARGET_WINDOWS)
@@ -44,17 +100,24 @@ function(add_gauge_module name)
     # No start-up code: the entry point is the framework's own entry
     # routine, and only the C library's and Windows' import libraries are
     # linked, so a module imports what its code calls and nothing more.
-    target_link_libraries(${name} PRIVATE gauge_module_code gauge_module_runtime gauge_platform_windows winmm user32 kernel32 msvcrt gcc)
+    target_link_libraries(${name} PRIVATE GaugeKit::module_runtime GaugeKit::platform winmm user32 kernel32 msvcrt gcc)
     target_link_options(${name} PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--no-undefined
       -Wl,--disable-runtime-pseudo-reloc ${GAUGE_MODULE_LINK_CHECKS})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${GAUGE_MODULE_LINK_CHECKS})
   else()
     target_sources(${name} PRIVATE ${GM_RES_NATIVE_SOURCE})
-    target_link_libraries(${name} PRIVATE panel_platform)
+    target_link_libraries(${name} PRIVATE GaugeKit::platform)
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
     # Its libraries are found beside it and nowhere else, as on Windows:
     # the run path is exactly $ORIGIN, without the build folder CMake adds.
     set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")
+    _gauge_kit_libraries_beside_modules()
+    add_dependencies(${name} gauge_kit_libraries)
+  endif()
+  # The file alone: no import library, no run path to rewrite. Test
+  # modules set GAUGE_MODULE_INSTALL_DIR empty and stay out.
+  if(GAUGE_MODULE_INSTALL_DIR)
+    install(FILES $<TARGET_FILE:${name}> DESTINATION ${GAUGE_MODULE_INSTALL_DIR})
   endif()
   set_property(GLOBAL APPEND PROPERTY GAUGE_MODULES ${name})
 endfunction()

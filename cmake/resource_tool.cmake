@@ -1,4 +1,5 @@
-# The build-time generator of the modules' bitmaps and waves. It always
+# The build-time generator of the modules' bitmaps and waves (it is run by
+# gauge_generate_resources, cmake/gauge_module.cmake). It always
 # runs on the build machine: in a cross build it is compiled with the
 # machine's own compiler. It draws its text with FreeType, from the
 # Liberation Sans files of fonts-liberation2, which it finds when it runs.
@@ -54,22 +55,10 @@ else()
   add_executable(resgen ${GAUGE_RESGEN_SOURCES})
   target_include_directories(resgen PRIVATE ${CMAKE_SOURCE_DIR})
   target_link_libraries(resgen PRIVATE Freetype::Freetype)
+  # Installed in the kit's bin/ under a name no other tool has; the
+  # Windows kit runs this one too (see GaugeKitConfig.cmake).
+  set_target_properties(resgen PROPERTIES OUTPUT_NAME gauge-resgen EXPORT_NAME resgen)
+  add_executable(GaugeKit::resgen ALIAS resgen)
   set(GAUGE_RESGEN $<TARGET_FILE:resgen>)
   set(GAUGE_RESGEN_DEPENDS resgen)
 endif()
-
-# Generates the resources one manifest lists. Sets, in the caller's scope,
-# <prefix>_NATIVE_SOURCE (the directory compiled into a native module) and
-# <prefix>_RC (the script windres embeds on Windows).
-function(gauge_generate_resources prefix module manifest)
-  set(out ${CMAKE_BINARY_DIR}/resources/${module})
-  add_custom_command(
-    OUTPUT ${out}/native_resources.cpp ${out}/resources.rc
-    COMMAND ${GAUGE_RESGEN} --manifest ${manifest} --out-dir ${out}
-            --native-source ${out}/native_resources.cpp --rc ${out}/resources.rc
-    DEPENDS ${manifest} ${GAUGE_RESGEN_DEPENDS}
-    COMMENT "Generating the resources of ${module}"
-    VERBATIM)
-  set(${prefix}_NATIVE_SOURCE ${out}/native_resources.cpp PARENT_SCOPE)
-  set(${prefix}_RC ${out}/resources.rc PARENT_SCOPE)
-endfunction()
