@@ -1,7 +1,8 @@
 # The Windows build's f64 arithmetic, whatever the x87 precision control:
 # every Wine scenario again with panel-host.exe set to 24, 53 and 64 bits
 # (PANEL_HOST_X87_PRECISION; unset, its C start-up leaves 64), each log
-# equal to the native one; the probe module showing the setting reaches
+# equal to the native one; the lever table at each precision; the probe
+# module showing the setting reaches
 # module code; and no x87 arithmetic in any DLL. Included by CMakeLists.txt.
 set(x87_tests "")
 foreach(bits IN ITEMS 24 53 64)
@@ -24,6 +25,23 @@ foreach(bits IN ITEMS 24 53 64)
         -P ${CMAKE_CURRENT_SOURCE_DIR}/run_wine_scenario.cmake)
     list(APPEND x87_tests scenario_wine_x87_${bits}.${name})
   endforeach()
+endforeach()
+
+# The lever table of tests/pellomar (values computed in double), under
+# Wine as the process starts and at each precision.
+set(lever_table ${CMAKE_BINARY_DIR}/tests/pellomar/lever_table)
+foreach(bits IN ITEMS default 24 53 64)
+  set(precision "")
+  set(test_name lever_table.wine)
+  if(NOT bits STREQUAL "default")
+    set(precision -DX87_PRECISION=${bits})
+    set(test_name lever_table.wine_x87_${bits})
+  endif()
+  add_test(NAME ${test_name}
+    COMMAND ${CMAKE_COMMAND} ${wine_args} ${precision} -DTABLE=${lever_table}
+      -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch/lever_table_${bits}
+      -P ${CMAKE_SOURCE_DIR}/tests/pellomar/run_lever_table.cmake)
+  list(APPEND x87_tests ${test_name})
 endforeach()
 
 add_test(NAME wine_x87.precision_setting
