@@ -118,6 +118,7 @@ function(add_gauge_module name)
   # modules set GAUGE_MODULE_INSTALL_DIR empty and stay out.
   if(GAUGE_MODULE_INSTALL_DIR)
     install(FILES $<TARGET_FILE:${name}> DESTINATION ${GAUGE_MODULE_INSTALL_DIR})
+    set_property(GLOBAL APPEND PROPERTY GAUGE_INSTALLED_MODULES ${name})
   endif()
   set_property(GLOBAL APPEND PROPERTY GAUGE_MODULES ${name})
 endfunction()

@@ -66,3 +66,6 @@ install(FILES
 if(GAUGE_TARGET_WINDOWS)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-i686.cmake DESTINATION ${GAUGE_KIT_CMAKE_DIR})
 endif()
+
+# The simulator's ZIP (Windows build), from files the steps above made.
+include(${CMAKE_CURRENT_LIST_DIR}/simulator_package.cmake)

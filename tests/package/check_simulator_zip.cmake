@@ -1,0 +1,66 @@
+# Lists the simulator's ZIP and holds it to what the simulator's folder
+# needs, file for file; unpacks it and runs gauge-pe-check on every DLL.
+if(NOT EXISTS ${ZIP})
+  set(why "no ${ZIP} (cmake --build --preset windows --target package)")
+  if(DEFINED ENV{CI})
+    message(FATAL_ERROR "${why}; CI builds the package")
+  endif()
+  message("package test skipped: ${why}")
+  return()
+endif()
+
+set(modules VORNAK_CARB_HT_SW VORNAK_L_LIGHT_SW VORNAK_STROBE_LT_SW VORNAK_PRIMER
+  VORNAK_PANEL_LT_SW VORNAK_NAV_LT_SW VORNAK_TAXI_LT_SW VORNAK_BEACON_LT_SW
+  pellomar brv_xpndr_b ZEL.RPM.HRS marvik brv_audio_omi brv_adf)
+set(expected FSSound.dll Sound/vessa_switch.wav ${NOTE})
+foreach(module IN LISTS modules)
+  list(APPEND expected Gauges/${module}.gau)
+endforeach()
+file(GLOB_RECURSE panel_files RELATIVE ${PANEL_SOURCE} ${PANEL_SOURCE}/*)
+foreach(file IN LISTS panel_files)
+  list(APPEND expected "${PANEL_DIR}/${file}")
+endforeach()
+
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${ZIP}
+  OUTPUT_VARIABLE listing RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot list ${ZIP}")
+endif()
+string(REPLACE "\n" ";" listing "${listing}")
+set(files "")
+foreach(entry IN LISTS listing)
+  if(entry AND NOT entry MATCHES "/$")   # folders are listed on their own
+    list(APPEND files "${entry}")
+  endif()
+endforeach()
+
+set(missing ${expected})
+list(REMOVE_ITEM missing ${files})
+set(extra ${files})
+list(REMOVE_ITEM extra ${expected})
+if(missing OR extra)
+  message(FATAL_ERROR "${ZIP}:\n  missing: ${missing}\n  not expected: ${extra}")
+endif()
+list(LENGTH files count)
+message("${count} files, each where the simulator's folder wants it")
+
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH})
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP} WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "cannot unpack ${ZIP}")
+endif()
+file(GLOB dlls ${SCRATCH}/Gauges/*.gau)
+execute_process(COMMAND ${PE_CHECK} ${dlls} ${SCRATCH}/FSSound.dll
+  OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE status)
+message("${report}")
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "a DLL of the package fails the PE checks")
+endif()
+foreach(file IN LISTS panel_files)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${PANEL_SOURCE}/${file} "${SCRATCH}/${PANEL_DIR}/${file}"
+    RESULT_VARIABLE differs)
+  if(differs)
+    message(FATAL_ERROR "${PANEL_DIR}/${file} differs from the panel folder's")
+  endif()
+endforeach()
