@@ -463,7 +463,8 @@ int check_command(const std::vector<std::string>& args) {
     auto work_for = [pointers](const std::string& path) -> ChildWork {
         return [path, pointers](ChildReport& report) {
             if (pointers) {
-                for (const std::string& line : module_pointer_fields(path)) report.line(line);
+                std::string name = printable(module_name_of(path));
+                for (const std::string& line : module_pointer_fields(path)) report.line(name + ": " + line);
                 return 0;
             }
             ModuleCheck result = check_module_file(path, [&](const char* stage) { report.stage(stage); });

@@ -21,5 +21,7 @@ ModuleCheck check_module_file(const std::string& path, const std::function<void(
 std::vector<std::string> module_pointer_fields(const std::string& path);
 
 // panel-host check [--pointers] MODULE.gau...: each file in a child
-// process of its own, its lines written as soon as it is done.
+// process of its own, its lines written as soon as it is done. With
+// --pointers (for the tests that corrupt module files) it lists each
+// module's pointer fields instead, as "MODULE: 0xOFFSET NAME".
 int check_command(const std::vector<std::string>& args);

@@ -99,8 +99,27 @@ std::string quoted(const std::string& argument) {
 
 }  // namespace
 
+// A fault in the child ends it at once, before the search for a handler:
+// Wine takes seconds to get to the unhandled-exception filter. Only
+// hardware faults: software exceptions keep their own handlers.
+LONG WINAPI end_at_fault(EXCEPTION_POINTERS* exception) {
+    switch (exception->ExceptionRecord->ExceptionCode) {
+        case EXCEPTION_ACCESS_VIOLATION:
+        case EXCEPTION_ILLEGAL_INSTRUCTION:
+        case EXCEPTION_PRIV_INSTRUCTION:
+        case EXCEPTION_INT_DIVIDE_BY_ZERO:
+        case EXCEPTION_STACK_OVERFLOW:
+        case EXCEPTION_IN_PAGE_ERROR:
+        case EXCEPTION_DATATYPE_MISALIGNMENT:
+            return end_with_exception_code(exception);
+        default:
+            return EXCEPTION_CONTINUE_SEARCH;
+    }
+}
+
 int serve_as_child(const ChildWork& work) {
     SetUnhandledExceptionFilter(end_with_exception_code);
+    AddVectoredExceptionHandler(1, end_at_fault);
     StreamReport report([](const std::string& text) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
