@@ -35,7 +35,7 @@ struct ChildOutcome {
 // Runs work in a child process and waits for it (at most timeout_seconds).
 // child_args are the program's arguments that make a Windows child run the
 // same work (through serve_as_child); natively they are not used.
-ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>& child_args, int timeout_seconds = 30);
+ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>& child_args, int timeout_seconds = 60);
 
 // In a Windows child: runs work, reporting to the parent on standard
 // output; a fault ends the process with the exception code. Returns the

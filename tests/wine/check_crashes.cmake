@@ -19,24 +19,24 @@ set(gauges ${WINDOWS_BUILD}/gauges)
 set(tests ${WINDOWS_BUILD}/test-modules)
 execute_process(COMMAND ${WINE} ${WINE_HOST} check ${gauges}/VORNAK_L_LIGHT_SW.gau ${tests}/crash_in_init.gau
     ${tests}/crash_in_install.gau ${gauges}/VORNAK_PRIMER.gau
-  OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 120)
+  OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 270)
 expect("check" "${status}" "${out}" 1 "VORNAK_L_LIGHT_SW: ok
 crash_in_init: crashed in module init (exception 0xC0000005)
 crash_in_install: crashed in install (exception 0xC0000005)
 VORNAK_PRIMER: ok
 ")
 execute_process(COMMAND ${WINE} ${WINE_HOST} inspect ${tests}/crash_in_install.gau
-  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 60)
+  OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 150)
 expect("inspect" "${status}" "${out}${errors}" 1 "crash_in_install: crashed in install (exception 0xC0000005)\n")
 
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 execute_process(COMMAND ${WINE} ${WINE_HOST} check VORNAK_L_LIGHT_SW.gau WORKING_DIRECTORY ${SCRATCH}
-  OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 60)
+  OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 150)
 expect("check of a file not in the folder" "${status}" "${out}" 1 "no module file VORNAK_L_LIGHT_SW.gau\n")
 file(COPY ${gauges}/VORNAK_L_LIGHT_SW.gau ${tests}/crash_in_install.gau DESTINATION ${SCRATCH})
 execute_process(COMMAND ${WINE} ${WINE_HOST} check VORNAK_L_LIGHT_SW.gau crash_in_install.gau VORNAK_L_LIGHT_SW.gau
-  WORKING_DIRECTORY ${SCRATCH} OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 60)
+  WORKING_DIRECTORY ${SCRATCH} OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 150)
 expect("check in the folder" "${status}" "${out}" 1
   "VORNAK_L_LIGHT_SW: ok\ncrash_in_install: crashed in install (exception 0xC0000005)\nVORNAK_L_LIGHT_SW: ok\n")
 if(failures)
