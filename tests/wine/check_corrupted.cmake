@@ -5,6 +5,7 @@
 #
 # -DMODULE (a path relative to WINDOWS_BUILD), -DCORRUPT (the pe_corrupt
 # tool), -DMOVED, -DRANDOM, -DSEED, -DSCRATCH, plus WINDOWS_BUILD and WINE_DIR.
+cmake_policy(SET CMP0007 NEW)
 include(${CMAKE_CURRENT_LIST_DIR}/wine_env.cmake)
 if(WINE_SKIP)
   message("Wine runs skipped: ${WINE_SKIP}")
@@ -23,6 +24,9 @@ execute_process(COMMAND ${CORRUPT} ${module} ${SCRATCH}/pointers.txt ${SCRATCH} 
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "pe_corrupt ${MODULE}: status ${status}")
 endif()
+# Brackets and semicolons would join list elements: compared as <, > and ,.
+string(REPLACE "[" "<" copies "${copies}")
+string(REPLACE "]" ">" copies "${copies}")
 string(REPLACE "\n" ";" copies "${copies}")
 list(REMOVE_ITEM copies "")
 # The sound library beside the copies, as beside the modules.
@@ -39,7 +43,11 @@ execute_process(COMMAND ${WINE} ${WINE_HOST} check ${paths}
 if(NOT status EQUAL 1)
   message(FATAL_ERROR "check on the copies: status ${status}\n${errors}${out}")
 endif()
-string(REPLACE "\n" ";" lines "${out}")
+set(listed "${out}")
+string(REPLACE "[" "<" listed "${listed}")
+string(REPLACE "]" ">" listed "${listed}")
+string(REPLACE ";" "," listed "${listed}")
+string(REPLACE "\n" ";" lines "${listed}")
 
 set(own_faults "crashed in load" "crashed in records" "crashed in pictures" "timed out" "ended in")
 set(failures "")
@@ -97,6 +105,8 @@ endforeach()
 if(first_moved)
   execute_process(COMMAND ${WINE} ${WINE_HOST} inspect ${SCRATCH}/${first_moved}.gau
     OUTPUT_VARIABLE listing ERROR_VARIABLE listing_errors RESULT_VARIABLE status TIMEOUT 150)
+  string(REPLACE "[" "<" listing_errors "${listing_errors}")
+  string(REPLACE "]" ">" listing_errors "${listing_errors}")
   string(FIND "${listing_errors}" ": ${first_field} " named)
   if(NOT status EQUAL 1 OR NOT listing STREQUAL "" OR named EQUAL -1)
     string(APPEND failures "inspect ${first_moved}: status ${status}\n${listing_errors}")
