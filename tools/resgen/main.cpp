@@ -17,6 +17,7 @@
 
 #include "encode.h"
 #include "manifest.h"
+#include "picture_files.h"
 
 namespace fs = std::filesystem;
 
@@ -99,11 +100,19 @@ std::vector<Resource> build(const Manifest& manifest) {
     std::vector<Resource> resources;
     for (const BitmapEntry& e : manifest.bitmaps) {
         Canvas canvas(e.width, e.height);
+        std::string at = manifest.path + ":" + std::to_string(e.line) + ": ";
         try {
-            e.art(canvas, BitmapRequest{e.id, e.width, e.height, e.label});
+            if (e.art == nullptr) {
+                canvas = read_bitmap_file(e.file);
+                if (canvas.width() != e.width || canvas.height() != e.height)
+                    throw ArtError(e.file + " is " + std::to_string(canvas.width()) + " x " +
+                                   std::to_string(canvas.height()) + " pixels, not " + std::to_string(e.width) +
+                                   " x " + std::to_string(e.height));
+            } else {
+                e.art(canvas, BitmapRequest{e.id, e.width, e.height, e.label});
+            }
         } catch (const ArtError& error) {
-            throw ManifestError(manifest.path + ":" + std::to_string(e.line) + ": art \"" + e.art_name +
-                                "\": " + error.what());
+            throw ManifestError(at + (e.art == nullptr ? std::string() : "art \"" + e.art_name + "\": ") + error.what());
         }
         Resource r;
         r.bitmap = true;
@@ -114,6 +123,20 @@ std::vector<Resource> build(const Manifest& manifest) {
         resources.push_back(std::move(r));
     }
     for (const WaveEntry& e : manifest.waves) {
+        if (e.art == nullptr) {
+            Resource r;
+            r.name = e.name;
+            r.id = e.id;
+            r.file_name = (e.name.empty() ? std::to_string(e.id) : e.name) + ".wav";
+            try {
+                r.file = read_wave_file(e.file);
+            } catch (const ArtError& error) {
+                throw ManifestError(manifest.path + ":" + std::to_string(e.line) + ": " + error.what());
+            }
+            r.native = r.file;
+            resources.push_back(std::move(r));
+            continue;
+        }
         std::vector<std::uint8_t> samples = e.art();
         if (samples.empty())
             throw ManifestError(manifest.path + ":" + std::to_string(e.line) + ": art \"" + e.art_name +

@@ -1,6 +1,7 @@
 #include "manifest.h"
 
 #include <cctype>
+#include <filesystem>
 #include <fstream>
 #include <optional>
 #include <set>
@@ -86,9 +87,17 @@ bool valid_name(const std::string& s) {
     return true;
 }
 
-BitmapEntry read_bitmap(const LineReader& in, const std::vector<Token>& t) {
+// A file a manifest names, as its folder resolves a relative path.
+std::string resolved_file(const LineReader& in, const Token& token, const std::string& manifest_path) {
+    if (!token.quoted || token.text.empty()) in.fail("after \"file\" comes the file's path in double quotes");
+    std::filesystem::path path(token.text);
+    if (path.is_relative()) path = std::filesystem::path(manifest_path).parent_path() / path;
+    return path.lexically_normal().string();
+}
+
+BitmapEntry read_bitmap(const LineReader& in, const std::vector<Token>& t, const std::string& manifest_path) {
     if (t.size() < 6 || t.size() > 7)
-        in.fail("expected: bitmap ID WIDTH HEIGHT BITS ART [\"LABEL\"]");
+        in.fail("expected: bitmap ID WIDTH HEIGHT BITS ART [\"LABEL\"] or bitmap ID WIDTH HEIGHT BITS file \"PATH\"");
     for (std::size_t i = 1; i < 6; ++i) in.plain(t[i], "a bitmap field other than the label");
     BitmapEntry e;
     e.id = in.number(t[1], "bitmap id", 1, max_resource_id);
@@ -109,6 +118,11 @@ BitmapEntry read_bitmap(const LineReader& in, const std::vector<Token>& t) {
     }
 
     e.art_name = t[5].text;
+    if (e.art_name == "file") {
+        if (t.size() != 7) in.fail("expected: bitmap ID WIDTH HEIGHT BITS file \"PATH\"");
+        e.file = resolved_file(in, t[6], manifest_path);
+        return e;
+    }
     e.art = find_bitmap_art(e.art_name);
     if (e.art == nullptr) in.fail("unknown bitmap art \"" + e.art_name + "\"");
 
@@ -128,9 +142,11 @@ BitmapEntry read_bitmap(const LineReader& in, const std::vector<Token>& t) {
     return e;
 }
 
-WaveEntry read_wave(const LineReader& in, const std::vector<Token>& t) {
-    if (t.size() < 3 || t.size() > 4) in.fail("expected: wave NAME_OR_ID ART [fact]");
-    for (const Token& token : t) in.plain(token, "a wave field");
+WaveEntry read_wave(const LineReader& in, const std::vector<Token>& t, const std::string& manifest_path) {
+    if (t.size() < 3 || t.size() > 4) in.fail("expected: wave NAME_OR_ID ART [fact] or wave NAME_OR_ID file \"PATH\"");
+    bool from_file = t[2].text == "file" && !t[2].quoted;
+    for (std::size_t i = 0; i < t.size(); ++i)
+        if (!(from_file && i == 3)) in.plain(t[i], "a wave field");
     WaveEntry e;
     if (all_digits(t[1].text)) {
         e.id = in.number(t[1], "wave id", 1, max_resource_id);
@@ -141,6 +157,11 @@ WaveEntry read_wave(const LineReader& in, const std::vector<Token>& t) {
                 t[1].text + "\"");
     }
     e.art_name = t[2].text;
+    if (from_file) {
+        if (t.size() != 4) in.fail("expected: wave NAME_OR_ID file \"PATH\"");
+        e.file = resolved_file(in, t[3], manifest_path);
+        return e;
+    }
     e.art = find_wave_art(e.art_name);
     if (e.art == nullptr) in.fail("unknown wave art \"" + e.art_name + "\"");
     if (t.size() == 4) {
@@ -168,12 +189,12 @@ Manifest read_manifest(const std::string& path) {
         if (tokens.empty()) continue;
         in.plain(tokens[0], "the keyword");
         if (tokens[0].text == "bitmap") {
-            BitmapEntry e = read_bitmap(in, tokens);
+            BitmapEntry e = read_bitmap(in, tokens, path);
             e.line = number;
             if (!bitmap_ids.insert(e.id).second) in.fail("bitmap " + std::to_string(e.id) + " is listed twice");
             manifest.bitmaps.push_back(std::move(e));
         } else if (tokens[0].text == "wave") {
-            WaveEntry e = read_wave(in, tokens);
+            WaveEntry e = read_wave(in, tokens, path);
             e.line = number;
             bool fresh = e.name.empty() ? wave_ids.insert(e.id).second : wave_names.insert(e.name).second;
             if (!fresh) in.fail("wave " + (e.name.empty() ? std::to_string(e.id) : e.name) + " is listed twice");
