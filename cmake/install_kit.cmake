@@ -24,9 +24,8 @@ if(GAUGE_TARGET_WINDOWS)
   install(FILES $<TARGET_FILE:FSSound> DESTINATION bin)
 endif()
 install(FILES ${CMAKE_BINARY_DIR}/host-data/Sound/vessa_switch.wav DESTINATION host-data/Sound)
-if(EXISTS ${CMAKE_BINARY_DIR}/panels/default OR NOT GAUGE_TARGET_WINDOWS)
-  install(DIRECTORY ${CMAKE_BINARY_DIR}/panels/default DESTINATION panels)
-endif()
+# The default panel folder, panel.cfg and backgrounds, both builds make.
+install(DIRECTORY ${CMAKE_BINARY_DIR}/panels/default DESTINATION panels)
 
 # The headers a module includes.
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/framework/ DESTINATION include/gauge-kit/framework

@@ -32,6 +32,12 @@ std::string first_existing(const char* variable, const fs::path& beside, const f
     return fallback.string();
 }
 
+// The folder the host was started from, once known.
+fs::path& start_folder() {
+    static fs::path folder;
+    return folder;
+}
+
 }  // namespace
 
 std::string default_modules_folder(const char* program_path) {
@@ -40,4 +46,30 @@ std::string default_modules_folder(const char* program_path) {
 
 std::string default_data_folder(const char* program_path) {
     return first_existing("PANEL_HOST_DATA", program_folder(program_path) / ".." / "host-data", ".");
+}
+
+std::string user_path(const std::string& path) {
+    if (path.empty()) return path;
+    fs::path given(path);
+    if (given.is_absolute()) return path;
+    std::error_code error;
+    if (start_folder().empty()) start_folder() = fs::current_path(error);
+    if (error) return path;
+    return (start_folder() / given).lexically_normal().string();
+}
+
+bool enter_data_folder(const std::string& data_folder, std::string* error) {
+    std::error_code code;
+    if (start_folder().empty()) start_folder() = fs::current_path(code);
+    fs::path folder = user_path(data_folder);
+    if (!fs::is_directory(folder, code)) {
+        if (error != nullptr) *error = data_folder + ": the data folder is not there";
+        return false;
+    }
+    fs::current_path(folder, code);
+    if (code) {
+        if (error != nullptr) *error = data_folder + ": cannot enter the data folder: " + code.message();
+        return false;
+    }
+    return true;
 }

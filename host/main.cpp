@@ -1,5 +1,6 @@
 // panel-host: loads gauge modules, drives them as the simulator's panel
 // system would, and shows what they do.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -25,19 +26,30 @@
 
 namespace {
 
-const char* const usage_text =
-    "usage: panel-host run [--modules DIR] [--data DIR] [--panel FILE] [--trace] SCRIPT...\n"
-    "       panel-host render [--modules DIR] [--data DIR] [--panel FILE] [--script FILE]... [--cycles N] -o OUT.png\n"
-    "       panel-host inspect [--json] MODULE.gau\n"
-    "       panel-host check MODULE.gau...\n"
-    "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
+const char* const run_usage =
+    "usage: panel-host run [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--screen WxH] [--verbose] [--trace]\n"
+    "                      SCRIPT...\n";
+const char* const render_usage =
+    "       panel-host render [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--screen WxH] [--verbose]\n"
+    "                         [--script FILE]... [--cycles N] -o OUT.png\n";
+const char* const inspect_usage = "       panel-host inspect [--json] MODULE.gau\n";
+const char* const check_usage = "       panel-host check MODULE.gau...\n";
+const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
+
+void print_usage(std::FILE* out) {
+    for (const char* text : {run_usage, render_usage, inspect_usage, check_usage, test_usage}) std::fputs(text, out);
+#ifdef PANEL_HOST_VIEWS
+    std::fputs(VIEW_USAGE, out);
+#endif
+}
 
 int usage() {
-    std::fputs(usage_text, stderr);
-#ifdef PANEL_HOST_VIEWS
-    std::fputs(VIEW_USAGE, stderr);
-#endif
+    print_usage(stderr);
     return 2;
+}
+
+bool asks_for_help(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
 }
 
 // What run and render are given.
@@ -48,24 +60,27 @@ struct Session {
     long long cycles = 1;                // render: cycles after the scripts
     std::string output;                  // render: the PNG file
     bool trace = false;                  // every service call the gauges make goes to the log
+    int screen_width = DEFAULT_SCREEN_WIDTH, screen_height = DEFAULT_SCREEN_HEIGHT;
+    bool verbose = false;
 };
 
-// The default panel: beside the program in the build, else in the sources.
+// The default panel folder: beside the program in the build.
 std::string default_panel_file() {
     std::error_code error;
     std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    std::filesystem::path beside = self.parent_path() / ".." / "panels" / "default" / "panel.cfg";
-    if (!error && std::filesystem::is_regular_file(beside, error)) return beside.string();
-#ifdef PANEL_HOST_SOURCE_PANEL
-    return PANEL_HOST_SOURCE_PANEL;
-#else
-    return "panels/default/panel.cfg";
-#endif
+    std::filesystem::path beside = self.parent_path() / ".." / "panels" / "default";
+    if (!error && std::filesystem::is_directory(beside, error)) return beside.lexically_normal().string();
+    return "panels/default";
 }
 
 // Runs the scripts on a panel, configured when a panel file is given; a
 // render then runs its cycles and writes the panel picture.
 int run_session(const Session& session, bool render) {
+    std::string error;
+    if (!enter_data_folder(session.data, &error)) {
+        std::fprintf(stderr, "panel-host: %s\n", error.c_str());
+        return 2;
+    }
     EventLog log;
     log.stream_to(stdout);
     host_platform_open(log, session.data);
@@ -76,9 +91,15 @@ int run_session(const Session& session, bool render) {
         panel.set_cycle_start_hook(host_platform_begin_cycle);
         panel.set_call_trace(session.trace);
         PanelConfig config;
+        config.screen_width = session.screen_width;
+        config.screen_height = session.screen_height;
         bool configured = !session.panel_file.empty();
-        std::string error;
-        if (configured && (!read_panel_config(session.panel_file, config, &error) || !place_panel(panel, config, &error))) {
+        PlacePanelOptions placing;
+        placing.placeholders = render;   // run stays strict about missing modules
+        bool read = configured && read_panel_config(session.panel_file, config, &error);
+        if (read && session.verbose)
+            for (const std::string& note : config.notes) std::fprintf(stderr, "%s\n", note.c_str());
+        if (configured && (!read || !place_panel(panel, config, &error, placing))) {
             std::fflush(stdout);
             std::fprintf(stderr, "%s\n", error.c_str());
             status = 2;
@@ -126,6 +147,21 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
             (arg == "--modules" ? session.modules : arg == "--data" ? session.data : session.panel_file) = args[++i];
         } else if (arg == "--trace") {
             session.trace = true;
+        } else if (arg == "--screen" && has_value) {
+            const std::string& size = args[++i];
+            size_t x = size.find('x');
+            long long width, height;
+            if (x == std::string::npos || !parse_int(size.substr(0, x), width) || !parse_int(size.substr(x + 1), height) ||
+                width < 64 || height < 64 || width > PLACED_SIDE_MAX || height > PLACED_SIDE_MAX ||
+                width * height > PLACED_PICTURE_MAX_PIXELS) {
+                std::fprintf(stderr, "panel-host: --screen takes WIDTHxHEIGHT, 64 to %d each, %lld pixels at most\n",
+                             PLACED_SIDE_MAX, PLACED_PICTURE_MAX_PIXELS);
+                return false;
+            }
+            session.screen_width = static_cast<int>(width);
+            session.screen_height = static_cast<int>(height);
+        } else if (arg == "--verbose") {
+            session.verbose = true;
         } else if (render && arg == "--script" && has_value) {
             session.scripts.push_back(args[++i]);
         } else if (render && arg == "--cycles" && has_value) {
@@ -138,6 +174,10 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
             session.scripts.push_back(arg);
         }
     }
+    // Paths the user gave stay relative to where the host was started.
+    for (std::string* path : {&session.modules, &session.data, &session.panel_file, &session.output})
+        *path = user_path(*path);
+    for (std::string& script : session.scripts) script = user_path(script);
     return render ? !session.output.empty() : !session.scripts.empty();
 }
 
@@ -145,6 +185,19 @@ int host_main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
+    if (asks_for_help(args)) {
+        const char* text = command == "run" ? run_usage : command == "render" ? render_usage
+                           : command == "inspect" ? inspect_usage : command == "check" ? check_usage
+                           : command == "test"    ? test_usage : nullptr;
+#ifdef PANEL_HOST_VIEWS
+        if (command == "view") text = VIEW_USAGE;
+#endif
+        if (text != nullptr) {
+            std::fputs(text[0] == 'u' ? text : "usage:\n", stdout);
+            if (text[0] != 'u') std::fputs(text, stdout);
+            return 0;
+        }
+    }
     if (command == "run" || command == "render") {
         Session session;
         bool render = command == "render";
@@ -163,10 +216,7 @@ int host_main(int argc, char** argv) {
         return status == 2 ? usage() : status;
     }
     if (command == "--help" || command == "-h" || command == "help") {
-        std::fputs(usage_text, stdout);
-#ifdef PANEL_HOST_VIEWS
-        std::fputs(VIEW_USAGE, stdout);
-#endif
+        print_usage(stdout);
         return 0;
     }
     return usage();

@@ -1,6 +1,7 @@
 #include "module_file.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 
@@ -12,6 +13,23 @@
 #endif
 
 namespace {
+
+#if !defined(_WIN32)
+// A Windows DLL starts with "MZ" and has "PE\0\0" where that header points.
+bool is_windows_module(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return false;
+    unsigned char head[64] = {}, signature[4] = {};
+    bool pe = std::fread(head, 1, sizeof head, file) == sizeof head && head[0] == 'M' && head[1] == 'Z';
+    if (pe) {
+        long at = head[60] | head[61] << 8 | head[62] << 16 | static_cast<long>(head[63] & 0x7F) << 24;
+        pe = std::fseek(file, at, SEEK_SET) == 0 && std::fread(signature, 1, 4, file) == 4 &&
+             std::memcmp(signature, "PE\0\0", 4) == 0;
+    }
+    std::fclose(file);
+    return pe;
+}
+#endif
 
 void* load_library(const std::string& path, std::string* error) {
     // Always by a full path: a bare name would send the loader down its
@@ -26,6 +44,10 @@ void* load_library(const std::string& path, std::string* error) {
     return module;
 #else
     void* module = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (module == nullptr && error != nullptr && is_windows_module(path)) {
+        *error = "cannot load " + path + ": it is a Windows module (a PE DLL); run it with panel-host.exe under Wine";
+        return nullptr;
+    }
     if (module == nullptr && error != nullptr) {
         const char* why = dlerror();
         *error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");

@@ -4,9 +4,11 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <set>
 
 #include "aircraft_state.h"
+#include "host_paths.h"
 #include "needle_geometry.h"
 #include "platform/module_resources.h"
 
@@ -164,7 +166,7 @@ Panel* Panel::current() { return current_panel; }
 std::string Panel::module_path(const std::string& module) const {
     bool is_path = module.find('/') != std::string::npos || module.find('\\') != std::string::npos ||
                    (module.size() > 4 && module.compare(module.size() - 4, 4, ".gau") == 0);
-    return is_path ? module : modules_folder_ + "/" + module + ".gau";
+    return is_path ? user_path(module) : modules_folder_ + "/" + module + ".gau";
 }
 
 ModuleFile* Panel::find_module(const std::string& name) const {
@@ -172,6 +174,12 @@ ModuleFile* Panel::find_module(const std::string& name) const {
     for (const auto& module : modules_)
         if (module->name() == wanted) return module.get();
     return nullptr;
+}
+
+bool Panel::module_available(const std::string& module) const {
+    if (find_module(module) != nullptr) return true;
+    std::error_code error;
+    return std::filesystem::is_regular_file(module_path(module), error);
 }
 
 ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
@@ -232,7 +240,12 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     ModuleFile* module = load_module(request.module, error);
     if (module == nullptr) return nullptr;
     GaugeHeader* header = module->find_gauge(request.gauge);
-    if (header == nullptr) return fail("module " + module->name() + " has no gauge titled \"" + request.gauge + "\"");
+    if (header == nullptr) {
+        std::string titles;
+        for (GaugeHeader* known : module->gauges())
+            titles += (titles.empty() ? "" : ", ") + std::string("\"") + (known->title != nullptr ? known->title : "") + "\"";
+        return fail("module " + module->name() + " has no gauge titled \"" + request.gauge + "\" (its gauges: " + titles + ")");
+    }
     if (header->format_version != GAUGE_VERSION_610 && header->format_version != GAUGE_VERSION_700)
         return fail("gauge \"" + request.gauge + "\" has header version " + std::to_string(header->format_version));
     if (header->root_slot == nullptr || *header->root_slot == nullptr)
@@ -256,13 +269,18 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     if (request.height && *request.height <= 0) return fail("a placed height must be above 0");
     if (gauge->natural_width == 0 && !(request.width && request.height))
         return fail("gauge \"" + request.gauge + "\" has no background bitmap to take its size from");
-    gauge->width = request.width.value_or(gauge->natural_width);
+    // The size in the request's units, then in pixels.
+    double units_w = request.width.value_or(gauge->natural_width), units_h;
     if (request.height)
-        gauge->height = *request.height;
+        units_h = *request.height;
     else if (request.width && gauge->natural_width > 0)
-        gauge->height = scaled(gauge->natural_height, double(*request.width) / gauge->natural_width);
+        units_h = gauge->natural_height * (double(*request.width) / gauge->natural_width);
     else
-        gauge->height = gauge->natural_height;
+        units_h = gauge->natural_height;
+    if (!(request.scale_x > 0.0 && request.scale_y > 0.0 && request.scale_x <= 1000.0 && request.scale_y <= 1000.0))
+        return fail("a placed gauge's scale must be above 0");
+    gauge->width = std::max(1, static_cast<int>(std::lround(std::min(units_w * request.scale_x, 16384.0))));
+    gauge->height = std::max(1, static_cast<int>(std::lround(std::min(units_h * request.scale_y, 16384.0))));
     if (gauge->natural_width == 0) {
         gauge->natural_width = gauge->width;
         gauge->natural_height = gauge->height;
@@ -505,7 +523,8 @@ void Panel::cycle(int count) {
         cycle_order_.clear();
         for (const auto& gauge : gauges_) cycle_order_.push_back(gauge.get());
         for (PlacedGauge* gauge : cycle_order_)
-            if (std::any_of(gauges_.begin(), gauges_.end(), [&](const auto& owned) { return owned.get() == gauge; }))
+            if (std::any_of(gauges_.begin(), gauges_.end(), [&](const auto& owned) { return owned.get() == gauge; }) &&
+                gauge_shown(*gauge))
                 update_gauge(*gauge);
     }
 }
@@ -528,7 +547,7 @@ const MouseRect* Panel::area_at(const PlacedGauge& gauge, int x, int y, u32 even
 }
 
 bool Panel::pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits) {
-    const MouseRect* rect = event_bits != 0 ? area_at(gauge, x, y, event_bits) : nullptr;
+    const MouseRect* rect = event_bits != 0 && gauge_shown(gauge) ? area_at(gauge, x, y, event_bits) : nullptr;
     if (rect == nullptr) return false;
     if (rect->on_click != nullptr) {
         with_gauge(gauge, [&] {

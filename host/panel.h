@@ -29,7 +29,8 @@ struct PlaceRequest {
     std::string module;           // module name (file name without .gau) or a path to a .gau
     std::string gauge;            // the gauge's title
     int x = 0, y = 0;
-    std::optional<int> width, height;
+    std::optional<int> width, height;   // in units that scale_x, scale_y turn into pixels
+    double scale_x = 1.0, scale_y = 1.0;  // pixels per unit (a panel window's coordinates)
     std::optional<std::string> parameter;
     int window_id = 0;
     bool install_only = false;    // stop after install (version 610: query and install)
@@ -51,14 +52,18 @@ public:
     ModuleFile* load_module(const std::string& module, std::string* error);
     bool unload_module(const std::string& module, std::string* error);
     ModuleFile* find_module(const std::string& name) const;
+    // The module is loaded or its file is there to load.
+    bool module_available(const std::string& module) const;
 
     PlacedGauge* place(const PlaceRequest& request, std::string* error);
     PlacedGauge* find_gauge(const std::string& id) const;
     const std::vector<std::unique_ptr<PlacedGauge>>& gauges() const { return gauges_; }
 
-    // N update cycles: the tick, then every live gauge in placement order.
+    // N update cycles: the tick, then every live gauge that is shown, in
+    // placement order. Gauges of hidden windows wait until shown again.
     void cycle(int count = 1);
-    // A pointer event at placed pixel x, y of a gauge; true when an area took it.
+    // A pointer event at placed pixel x, y of a gauge; true when an area
+    // took it. A gauge in a hidden window takes none.
     bool pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits);
     // The click area a pointer event at placed pixel x, y would reach: the
     // first active one in list order that contains the point and answers
@@ -74,6 +79,8 @@ public:
 
     // Panel windows: shown state per window id.
     bool window_shown(s32 id) const;
+    // In the main panel (window 0) or in a window that is shown.
+    bool gauge_shown(const PlacedGauge& gauge) const { return gauge.window_id == 0 || window_shown(gauge.window_id); }
     void set_window_shown(s32 id, bool shown) { windows_[id] = shown; }
     const std::map<s32, bool>& windows() const { return windows_; }
 

@@ -95,6 +95,28 @@ std::optional<Picture> decode_dib(const void* data, std::uint32_t size, std::str
     return picture;
 }
 
+std::optional<Picture> decode_bmp_file(const void* data, std::size_t size, std::string* error) {
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    constexpr std::size_t FILE_HEADER = 14;
+    if (bytes == nullptr || size < FILE_HEADER + 40 || bytes[0] != 'B' || bytes[1] != 'M')
+        return fail(error, "not a BMP file"), std::nullopt;
+    if (size > 0xFFFFFFFFu) return fail(error, "too large for a BMP file"), std::nullopt;
+    std::uint32_t bits_at = read_u32(bytes + 10);
+    std::uint32_t header_size = read_u32(bytes + FILE_HEADER);
+    std::uint16_t bits = read_u16(bytes + FILE_HEADER + 14);
+    std::uint32_t colours_used = read_u32(bytes + FILE_HEADER + 32);
+    if (header_size < 40 || header_size > size - FILE_HEADER) return fail(error, "bad bitmap header size"), std::nullopt;
+    std::uint64_t palette_bytes = bits == 8 ? std::uint64_t(colours_used != 0 && colours_used <= 256 ? colours_used : 256) * 4 : 0;
+    std::uint64_t packed_at = FILE_HEADER + header_size + palette_bytes;
+    if (bits_at == packed_at || bits_at == 0)
+        return decode_dib(bytes + FILE_HEADER, static_cast<std::uint32_t>(size - FILE_HEADER), error);
+    // Bits elsewhere than right after the palette: lay them out as a DIB.
+    if (bits_at < packed_at || bits_at > size) return fail(error, "bitmap bits outside the file"), std::nullopt;
+    std::vector<unsigned char> dib(bytes + FILE_HEADER, bytes + packed_at);
+    dib.insert(dib.end(), bytes + bits_at, bytes + size);
+    return decode_dib(dib.data(), static_cast<std::uint32_t>(dib.size()), error);
+}
+
 Picture scale_picture(const Picture& source, int width, int height) {
     if (width == source.width && height == source.height) return source;
     Picture scaled;

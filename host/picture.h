@@ -3,6 +3,7 @@
 // a gauge is placed at.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -29,6 +30,10 @@ struct DibSize {
     int width = 0, height = 0;
 };
 std::optional<DibSize> dib_size(const void* bytes, std::uint32_t size, std::string* error = nullptr);
+
+// Decodes a .bmp file: the file header ("BM", the offset of the bits),
+// then a DIB as decode_dib reads it.
+std::optional<Picture> decode_bmp_file(const void* bytes, std::size_t size, std::string* error = nullptr);
 
 // Nearest-neighbour scaling to an exact size.
 Picture scale_picture(const Picture& source, int width, int height);

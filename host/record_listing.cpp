@@ -63,6 +63,12 @@ int list_module(const std::string& path, bool as_json, ChildReport& report) {
                 panel.kill(request.id, &ignored);
             }
         }
+        Element* root = headers[i]->root_slot != nullptr ? *headers[i]->root_slot : nullptr;
+        if (root != nullptr)
+            if (std::optional<Picture> background = load_bitmap(module->handle(), root->bitmap_id)) {
+                declarations.width_px = background->width;
+                declarations.height_px = background->height;
+            }
         installed.push_back(declarations);
     }
     report.stage("records");

@@ -268,6 +268,8 @@ RecordNode describe_gauge(GaugeHeader* header, const InstalledDeclarations& inst
     node.add(callback("on_kill", header->on_kill));
     node.add(record_integer("reserved", header->reserved));
     node.add(record_integer("width_mm", header->width_mm));
+    if (installed.width_px > 0) node.add(point("size_px", {installed.width_px, installed.height_px}));
+    else node.add(record_null("size_px"));
     node.add(mouse_rects("click_areas", header->click_areas));
     node.add(callback("service_handler", header->service_handler));
     if (!v700) {

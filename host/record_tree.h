@@ -36,6 +36,9 @@ RecordNode record_null(const std::string& name);
 struct InstalledDeclarations {
     std::vector<ModuleVar*> bound_vars;
     MouseRect* mouse_list = nullptr;
+    // The background bitmap's size in pixels (the gauge's size when placed
+    // without one); 0 when it has none.
+    int width_px = 0, height_px = 0;
 };
 
 RecordNode describe_module(const ModuleFile& module,

@@ -8,6 +8,7 @@
 #include <set>
 #include <thread>
 
+#include "host_paths.h"
 #include "scenario.h"
 
 #if defined(_WIN32)
@@ -281,6 +282,10 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
 
     std::vector<std::string> argv = {options.program, "run"};
     argv.insert(argv.end(), options.run_args.begin(), options.run_args.end());
+    // A data folder of its own for the files the gauges write; NAME.args may name another.
+    fs::path data = scratch / "data";
+    argv.push_back("--data");
+    argv.push_back(data.string());
     fs::path args_file = fs::path(base).concat(".args");
     if (fs::exists(args_file, error)) {
         std::string text;
@@ -307,7 +312,11 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
 
     fs::remove_all(scratch, error);
     fs::create_directories(scratch, error);
+    fs::create_directories(data, error);
     if (error) return report += "  cannot make the scratch folder " + scratch.string() + "\n", Outcome::failed;
+    fs::path sound = fs::path(options.data.empty() ? default_data_folder(options.program.c_str()) : options.data) / "Sound";
+    if (fs::is_directory(sound, error)) fs::copy(sound, data / "Sound", fs::copy_options::recursive, error);
+    if (error) return report += "  cannot copy " + sound.string() + " into " + data.string() + "\n", Outcome::failed;
     // The run's own files beside the scratch folder: the gauges see an empty one.
     fs::path out_file = fs::path(scratch).concat(".out"), err_file = fs::path(scratch).concat(".err");
     ChildResult child = run_child(argv, scratch, out_file, err_file, options.timeout_seconds);
@@ -492,10 +501,12 @@ int test_command(const char* program, const std::vector<std::string>& args, bool
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         bool has_value = i + 1 < args.size();
-        if ((arg == "--modules" || arg == "--data") && has_value) {
+        if (arg == "--modules" && has_value) {
             // The runs start in their scratch folders.
             options.run_args.push_back(arg);
             options.run_args.push_back(fs::absolute(args[++i], error).string());
+        } else if (arg == "--data" && has_value) {
+            options.data = fs::absolute(args[++i], error).string();
         } else if (arg == "--scratch" && has_value) {
             options.scratch = args[++i];
         } else if (arg == "--timeout" && has_value) {

@@ -1,6 +1,7 @@
 // panel-host test: scenario scripts with their expected output. Every
 // NAME.script found (a folder is searched) runs as `panel-host run` in a
-// process of its own, in a fresh scratch folder, and what it prints is
+// process of its own, in a fresh scratch folder with a data folder of its
+// own inside (SCRATCH/data, the Sound folder copied in), and what it prints is
 // compared with NAME.expected beside it; NAME.args holds further run
 // arguments (before the script), NAME.status the exit status expected when
 // it is not 0. Each difference is shown as a unified diff; the last line
@@ -13,7 +14,11 @@
 
 struct ScenarioTestOptions {
     std::string program;                 // the panel-host that runs each scenario
-    std::vector<std::string> run_args;   // given to every run first (--modules, --data)
+    std::vector<std::string> run_args;   // given to every run first (--modules)
+    // The data folder whose Sound folder each run's own data folder gets
+    // (empty: the program's default). The gauges run in their data folder
+    // and write their files there, so each run has one of its own.
+    std::string data;
     std::string scratch;                 // empty: a fresh folder in the temporary folder, removed when all passed
     int timeout_seconds = 300;           // a run still going then is ended and fails
     // False on a host without the platform stand-ins: scenarios whose first

@@ -1,16 +1,17 @@
-// The whole panel as one picture: the main panel and the panel windows
-// that are shown, each gauge at its x, y.
+// The whole panel as one picture: the panel windows that are shown, each
+// with its background and its gauges at their screen pixels.
 //
-// The picture spans every configured window, shown or not, and every gauge
-// that is shown, so its size stays put while windows open and close; what
-// no shown window covers is black. The main panel (ident 0) is painted
-// first, then the shown windows in configuration order over it, each with
-// its background and then its gauges in placement order. A gauge is shown
-// when it sits in the main panel (window_id 0) or in a window that is
-// shown; gauges of windows the configuration does not name are painted
-// last. Without a configuration there is only the main panel, without a
-// background of its own: the panel spans its gauges.
+// With a configuration the picture is the screen the panel was laid out
+// on: black, then each shown window in painting order (zorder, then
+// number; the main panel is always shown) with its background colour, its
+// background bitmap stretched over the window, its gauges in placement
+// order and the placeholders of gauges whose module is missing; gauges of
+// windows the configuration does not name (placed by a script) last.
+// Without a configuration there is only the main panel, without a
+// background of its own: the picture spans its gauges.
 #pragma once
+
+#include <unordered_map>
 
 #include "canvas.h"
 #include "gauge_renderer.h"
@@ -18,8 +19,12 @@
 #include "host/panel_config.h"
 
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge);
-// The panel lights (token 10) and the configuration's darkness.
-Lighting panel_lighting(Panel& panel, const PanelConfig* config);
+// The panel lights (token 10) and the configuration's darkness; in a
+// window with no_luminous=1 nothing is lit.
+Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id = 0);
+// A shown window is painted there (paint order): whether a point of the
+// screen falls on its area.
+bool window_covers(const PanelWindowConfig& window, int x, int y);
 
 class PanelPainter {
 public:
@@ -34,10 +39,20 @@ public:
     int origin_y() const { return origin_y_; }
 
 private:
-    void paint_gauges(Panel& panel, s32 window_id, const PanelConfig* config, bool redraw, const Lighting& lighting);
+    void paint_gauge(Panel& panel, PlacedGauge& gauge, const PanelConfig* config, bool redraw);
+    void paint_window(Panel& panel, const PanelConfig& config, size_t index, bool redraw);
+    const Image& background_of(const PanelConfig& config, size_t index);
 
     GaugeRenderer& renderer_;
     Image image_;
     std::vector<const PlacedGauge*> alive_;
+    std::unordered_map<s32, std::vector<PlacedGauge*>> by_window_;
+    std::vector<PlacedGauge*> unnamed_;
+    // Each window's background at its screen size, made once.
+    struct Background {
+        const Picture* source = nullptr;
+        Image image;
+    };
+    std::vector<Background> backgrounds_;
     int origin_x_ = 0, origin_y_ = 0;
 };

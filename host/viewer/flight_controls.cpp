@@ -77,7 +77,7 @@ std::vector<s32> FlightControls::window_ids() const {
     std::vector<s32> ids;
     if (config_ != nullptr)
         for (const PanelWindowConfig& window : config_->windows)
-            if (!window.main()) ids.push_back(window.ident);
+            if (!window.main() && !window.nomenu) ids.push_back(window.ident);
     return ids;
 }
 

@@ -6,8 +6,7 @@ namespace {
 
 bool configured(const PanelConfig* config, s32 window_id) {
     if (config == nullptr) return window_id == 0;
-    return std::any_of(config->windows.begin(), config->windows.end(),
-                       [&](const PanelWindowConfig& window) { return window.ident == window_id; });
+    return window_of(*config, window_id) != nullptr;
 }
 
 bool on_gauge(const PlacedGauge& gauge, int x, int y) {
@@ -82,15 +81,13 @@ void ViewLayout::panel_to_window(int panel_x, int panel_y, int& window_x, int& w
 }
 
 PlacedGauge* gauge_at(const Panel& panel, const PanelConfig* config, int x, int y) {
+    if (config == nullptr) return top_gauge(panel, x, y, in_window, 0, config);
     if (PlacedGauge* gauge = top_gauge(panel, x, y, in_unnamed_window, 0, config)) return gauge;
-    if (config != nullptr) {
-        for (auto it = config->windows.rbegin(); it != config->windows.rend(); ++it) {
-            const PanelWindowConfig& window = *it;
-            if (window.main() || !panel.window_shown(window.ident)) continue;
-            if (PlacedGauge* gauge = top_gauge(panel, x, y, in_window, window.ident, config)) return gauge;
-            ViewRect area{window.x, window.y, window.width.value_or(0), window.height.value_or(0)};
-            if (area.contains(x, y)) return nullptr;
-        }
+    for (auto it = config->paint_order.rbegin(); it != config->paint_order.rend(); ++it) {
+        const PanelWindowConfig& window = config->windows[*it];
+        if (!window.main() && !panel.window_shown(window.ident)) continue;
+        if (PlacedGauge* gauge = top_gauge(panel, x, y, in_window, window.ident, config)) return gauge;
+        if (window_covers(window, x, y)) return nullptr;
     }
-    return top_gauge(panel, x, y, in_window, 0, config);
+    return nullptr;
 }

@@ -36,7 +36,7 @@ struct ViewLayout {
 };
 
 // The gauge on top at panel pixel x, y, in the order the panel is painted
-// (the main panel, then each shown window in configuration order over it,
-// then gauges of windows the configuration does not name); a shown
-// window's background hides what lies under it. Null where no gauge is.
+// (the shown windows in painting order, then gauges of windows the
+// configuration does not name); a shown window hides what lies under it.
+// Null where no gauge is.
 PlacedGauge* gauge_at(const Panel& panel, const PanelConfig* config, int x, int y);

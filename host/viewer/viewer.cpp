@@ -12,6 +12,7 @@
 
 #include "audio_output.h"
 #include "flight_controls.h"
+#include "host/host_paths.h"
 #include "host/host_platform.h"
 #include "host/input_file.h"
 #include "host/panel.h"
@@ -27,8 +28,8 @@
 #include "view_layout.h"
 
 const char* const VIEW_USAGE =
-    "       panel-host view [--modules DIR] [--data DIR] [--panel FILE] [--script FILE] [--speed X] [--mute]\n"
-    "                       [--screenshot FILE] [--exit-after-script] [--window-size WxH] [--log-pane]\n";
+    "       panel-host view [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--script FILE] [--speed X] [--mute]\n"
+    "                       [--screenshot FILE] [--exit-after-script] [--window-size WxH] [--log-pane] [--verbose]\n";
 
 namespace {
 
@@ -111,7 +112,7 @@ std::string next_screenshot_name() {
     for (int n = 1; n < 10000; ++n) {
         std::snprintf(name, sizeof name, "screenshot-%03d.png", n);
         std::error_code error;
-        if (!std::filesystem::exists(name, error)) break;
+        if (!std::filesystem::exists(user_path(name), error)) break;
     }
     return name;
 }
@@ -199,6 +200,8 @@ bool Viewer::start(std::string* error) {
     standin_set_log_sink(platform_line, &platform_lines_);
 
     if (!read_panel_config(options_.panel_file, config_, error)) return false;
+    if (options_.verbose)
+        for (const std::string& note : config_.notes) say("%s", note.c_str());
     // The script is read before anything opens, so a bad one stops the viewer at once.
     std::string script_text;
     if (!options_.script.empty() && !read_input_file(options_.script, "the script", script_text, error)) return false;
@@ -206,9 +209,27 @@ bool Viewer::start(std::string* error) {
         std::string why;
         if (!audio_.open(&why)) say("no audio device (%s): the panel stays silent", why.c_str());
     }
-    if (!place_panel(panel_, config_, error)) return false;
+    // The screen the panel is laid out on is the window it opens in.
+    int width = options_.window_width, height = options_.window_height;
+    if (width <= 0 || height <= 0) {
+        width = DEFAULT_SCREEN_WIDTH;
+        height = DEFAULT_SCREEN_HEIGHT;
+        SDL_Rect usable;
+        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
+            double fit = std::min({1.0, usable.w * 0.95 / (width + (options_.log_pane ? LOG_PANE_WIDTH : 0)),
+                                   usable.h * 0.9 / height});
+            width = std::max(320, static_cast<int>(width * fit));
+            height = std::max(200, static_cast<int>(height * fit));
+        }
+    }
+    config_.screen_width = width;
+    config_.screen_height = height;
+    if (options_.log_pane) width += LOG_PANE_WIDTH;
+    PlacePanelOptions placing;
+    placing.placeholders = true;
+    if (!place_panel(panel_, config_, error, placing)) return false;
     for (const PanelWindowConfig& window : config_.windows)
-        if (!window.main())
+        if (!window.main() && !window.nomenu)
             window_names_.push_back((window.title.empty() ? window.section : window.title) + " (id " +
                                     std::to_string(window.ident) + ")");
 
@@ -223,17 +244,6 @@ bool Viewer::start(std::string* error) {
 
     picture_ = &drawing_->painter().paint(panel_, &config_, false);
 
-    int width = options_.window_width, height = options_.window_height;
-    if (width <= 0 || height <= 0) {
-        width = picture_->width + (options_.log_pane ? LOG_PANE_WIDTH : 0);
-        height = picture_->height;
-        SDL_Rect usable;
-        if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
-            double fit = std::min({1.0, usable.w * 0.95 / width, usable.h * 0.9 / height});
-            width = std::max(320, static_cast<int>(width * fit));
-            height = std::max(200, static_cast<int>(height * fit));
-        }
-    }
     std::string title = "panel-host view: " + std::filesystem::path(options_.panel_file).filename().string();
     if (!options_.script.empty()) title += " + " + std::filesystem::path(options_.script).filename().string();
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
@@ -269,9 +279,10 @@ void Viewer::set_status(const char* text) {
     status_until_ = SDL_GetTicks() + STATUS_MILLISECONDS;
 }
 
-bool Viewer::screenshot(const std::string& path, std::string* error) {
+bool Viewer::screenshot(const std::string& name, std::string* error) {
     const Image& picture = drawing_->painter().paint(panel_, &config_, false);
     picture_ = &picture;
+    std::string path = user_path(name);
     if (!write_png(path, picture, error)) return false;
     std::fflush(stdout);
     std::fprintf(stderr, "panel-host view: screenshot %s\n", path.c_str());
@@ -618,6 +629,8 @@ bool parse_view_options(const std::vector<std::string>& args, ViewOptions& optio
             options.exit_after_script = true;
         } else if (arg == "--log-pane") {
             options.log_pane = true;
+        } else if (arg == "--verbose") {
+            options.verbose = true;
         } else {
             return fail("unknown option " + arg);
         }
@@ -637,7 +650,13 @@ int view_command(const std::vector<std::string>& args, const std::string& module
         std::fprintf(stderr, "panel-host view: %s\nusage:\n%s", error.c_str(), VIEW_USAGE);
         return 2;
     }
+    for (std::string* path : {&options.modules, &options.data, &options.panel_file, &options.script, &options.screenshot})
+        *path = user_path(*path);
     std::string why;
+    if (!enter_data_folder(options.data, &why)) {
+        std::fprintf(stderr, "panel-host view: %s\n", why.c_str());
+        return 2;
+    }
     if (!open_display(&why)) {
         std::fprintf(stderr,
                      "panel-host view: no display to open a window on (%s); set DISPLAY, or run it under xvfb-run\n",

@@ -15,6 +15,7 @@ struct ViewOptions {
     bool exit_after_script = false;
     int window_width = 0, window_height = 0;   // 0: the panel's size, as the screen allows
     bool log_pane = false;
+    bool verbose = false;             // what the panel.cfg holds that is not used
 };
 
 // False with the reason on a malformed or unknown option.

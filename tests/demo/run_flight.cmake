@@ -1,17 +1,31 @@
+cmake_policy(SET CMP0054 NEW)
+# Flies the demo flight from a folder of its own (start/) with a data
+# folder of its own (data/): the frames land where the script says,
+# relative to start/, and the files the gauges write (the hour file, the
+# mixture trace) in data/, nothing else in start/.
 file(REMOVE_RECURSE ${SCRATCH})
-file(MAKE_DIRECTORY ${SCRATCH}/frames)
-execute_process(COMMAND ${HOST} run --panel ${PANEL} ${SCRIPT}
-  WORKING_DIRECTORY ${SCRATCH} OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
+file(MAKE_DIRECTORY ${SCRATCH}/start/frames ${SCRATCH}/data)
+execute_process(COMMAND ${HOST} run --data ../data --panel ${PANEL} ${SCRIPT}
+  WORKING_DIRECTORY ${SCRATCH}/start OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "the flight stopped (${status}): ${errors}")
 endif()
 file(STRINGS ${SCRIPT} frame_lines REGEX "^png ")
 list(LENGTH frame_lines expected)
-file(GLOB frames ${SCRATCH}/frames/*.png)
+file(GLOB frames ${SCRATCH}/start/frames/*.png)
 list(LENGTH frames written)
 if(NOT written EQUAL expected)
   message(FATAL_ERROR "${written} frames written, ${expected} expected")
 endif()
+file(GLOB left RELATIVE ${SCRATCH}/start ${SCRATCH}/start/*)
+if(NOT "${left}" STREQUAL "frames")
+  message(FATAL_ERROR "the flight left more than its frames in the folder it was started from: ${left}")
+endif()
+foreach(file IN ITEMS Halcor1.dat MIXTURE.TXT)
+  if(NOT EXISTS ${SCRATCH}/data/${file})
+    message(FATAL_ERROR "the gauges wrote no ${file} in the data folder")
+  endif()
+endforeach()
 foreach(event IN ITEMS "key 0x100B3 9041" "key 0x100B2 866" "key 0x10063 0")
   string(FIND "${output}" "${event}" at)
   if(at EQUAL -1)

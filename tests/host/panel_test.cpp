@@ -23,7 +23,7 @@ TEST_F(PanelTest, BadPlacementsSayWhy) {
     EXPECT_EQ(place_error("NO_SUCH_MODULE", landing), "no module file " GAUGE_MODULES_DIR "/NO_SUCH_MODULE.gau");
     EXPECT_NE(place_error(GAUGE_MODULES_DIR "/libFSSound.so", "x").find("is not a gauge module"), std::string::npos);
     EXPECT_EQ(place_error("VORNAK_L_LIGHT_SW", "NO SUCH GAUGE"),
-              "module VORNAK_L_LIGHT_SW has no gauge titled \"NO SUCH GAUGE\"");
+              "module VORNAK_L_LIGHT_SW has no gauge titled \"NO SUCH GAUGE\" (its gauges: \"VORNAK LNDG LT SW TOLVANE\")");
     run("place g \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"");
     EXPECT_EQ(place_error("VORNAK_L_LIGHT_SW", landing), "a gauge named g is already placed");
 }

@@ -85,16 +85,19 @@ class GaugeAtTest : public PanelFixture {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(parse_panel_config("[Window00]\n"
+        // At 1024 wide the windows' pixels are the screen's.
+        ASSERT_TRUE(parse_panel_config("[Window Titles]\nWindow00=Main\nWindow01=Nav\n"
+                                       "[Window00]\n"
                                        "ident=0\n"
-                                       "size=300,200\n"
+                                       "size_mm=300,200\n"
+                                       "position=0\n"
                                        "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 10, 10\n"
                                        "gauge01=VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE, 200, 10\n"
                                        "[Window01]\n"
                                        "ident=75\n"
                                        "visible=1\n"
-                                       "position=0,0\n"
-                                       "size=120,100\n"
+                                       "position=0\n"
+                                       "size_mm=120,100\n"
                                        "gauge00=VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE, 60, 50\n",
                                        "panel.cfg", config, &error))
             << error;
@@ -370,8 +373,10 @@ class ControlsTest : public PanelFixture {
 protected:
     void SetUp() override {
         std::string error;
-        ASSERT_TRUE(parse_panel_config("[Window00]\nident=0\nsize=100,100\n"
-                                       "[Window01]\nident=75\n[Window02]\nident=50\nvisible=1\n",
+        ASSERT_TRUE(parse_panel_config("[Window Titles]\nWindow00=Main\nWindow01=Compass\nWindow02=Pedestal\n"
+                                       "[Window00]\nident=0\nsize_mm=100,100\n"
+                                       "[Window01]\nident=75\nsize_mm=10,10\n"
+                                       "[Window02]\nident=50\nvisible=1\nsize_mm=10,10\n",
                                        "panel.cfg", config, &error));
         ASSERT_TRUE(place_panel(panel, config, &error));
     }

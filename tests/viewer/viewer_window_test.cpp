@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -32,7 +33,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int WINDOW_SCALE = 2;           // the test panel is 200 x 120, its window 400 x 240
+constexpr int WINDOW_SCALE = 2;           // the test panel is 200 x 120 on a 400 x 240 window, its screen
 constexpr int SWITCH_X = 40, SWITCH_Y = 30;
 constexpr u32 SWITCH_OFF = 8192, SWITCH_ON = 8195;
 
@@ -194,8 +195,8 @@ protected:
     void count_switch_pixels(const fs::path& screenshot, int& on, int& off, int& differing) {
         Picture32 shot;
         ASSERT_TRUE(read_png(screenshot, shot)) << screenshot;
-        ASSERT_EQ(shot.width, 200);
-        ASSERT_EQ(shot.height, 120);
+        ASSERT_EQ(shot.width, 200 * WINDOW_SCALE);
+        ASSERT_EQ(shot.height, 120 * WINDOW_SCALE);
         std::string error;
         std::unique_ptr<ModuleFile> module =
             ModuleFile::open(std::string(GAUGE_MODULES_DIR) + "/VORNAK_L_LIGHT_SW.gau", &error);
@@ -211,7 +212,8 @@ protected:
                 // Pure black is see-through in the switch's pictures.
                 if (a == b || a == 0 || b == 0) continue;
                 ++differing;
-                const std::uint8_t* shown = shot.at(SWITCH_X + x, SWITCH_Y + y);
+                // The switch is placed at twice its size, each pixel doubled.
+                const std::uint8_t* shown = shot.at((SWITCH_X + x) * WINDOW_SCALE, (SWITCH_Y + y) * WINDOW_SCALE);
                 std::uint32_t pixel = shown[0] | shown[1] << 8 | shown[2] << 16;
                 on += pixel == b;
                 off += pixel == a;
@@ -278,7 +280,8 @@ TEST_F(ViewerWindowTest, APanelOrScriptThatIsNoRegularFileIsRefusedWithStatus2) 
         std::vector<std::string> args;
         std::string message;
     } cases[] = {
-        {{"--panel", "folder"}, "folder: not a regular file"},
+        {{"--panel", "folder"}, "folder: a panel folder holds a panel.cfg; this one has none"},
+        {{"--panel", "fifo"}, "fifo: not a regular file"},
         {{"--panel", "landing_panel.cfg", "--script", "fifo"}, "fifo: not a regular file"},
     };
     for (const Case& c : cases) {
@@ -291,15 +294,25 @@ TEST_F(ViewerWindowTest, APanelOrScriptThatIsNoRegularFileIsRefusedWithStatus2) 
     }
 }
 
-TEST_F(ViewerWindowTest, WithoutASoundDeviceTheDefaultPanelFliesSilently) {
+TEST_F(ViewerWindowTest, WithoutASoundDeviceTheDefaultPanelFliesSilentlyAndWritesOnlyInItsDataFolder) {
     start_display();
     write_file(folder_ / "fly.script",
                "click w00g07 15 20\n"
+               "drag w00g22 45 26\n"
                "cycle 18\n");
+    fs::create_directories(folder_ / "data");
     Process viewer;
-    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--script", "fly.script", "--exit-after-script", "--speed", "4"},
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--data", "data", "--script", "fly.script", "--exit-after-script",
+                              "--speed", "4"},
                              viewer_env("no-such-sound-driver"), folder_, "viewer"));
     ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    // The hour file and the mixture trace go to the data folder, nothing to the folder it was started from.
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"landing_panel.cfg", "fly.script", "viewer.out", "viewer.err", "xvfb.out",
+                                          "xvfb.err", "data"}));
+    EXPECT_TRUE(fs::exists(folder_ / "data" / "Halcor1.dat"));
+    EXPECT_TRUE(fs::exists(folder_ / "data" / "MIXTURE.TXT"));
     EXPECT_NE(viewer.err().find("panel-host view: no audio device"), std::string::npos) << viewer.err();
     EXPECT_NE(viewer.err().find("18 cycles in"), std::string::npos) << viewer.err();
     // The switch still "plays" its click; only nobody hears it.
