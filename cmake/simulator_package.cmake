@@ -12,10 +12,10 @@
 set(GAUGE_SIMULATOR_PACKAGE light-single-gauges-1.0.0-simulator)
 set(GAUGE_SIMULATOR_PANEL_DIR "Aircraft/Light Single/panel")
 set(GAUGE_SIMULATOR_NOTE "Light single gauges.txt")
-# The folder the panel is packaged from: the build's panel folder where the
-# build makes one, else the sources'.
+# The folder the panel is packaged from: the build's panel folder, its
+# panel.cfg and the backgrounds the build draws.
 if(GAUGE_TARGET_WINDOWS AND NOT DEFINED GAUGE_SIMULATOR_PANEL_SOURCE)
-  set(GAUGE_SIMULATOR_PANEL_SOURCE ${CMAKE_SOURCE_DIR}/panels/default)
+  set(GAUGE_SIMULATOR_PANEL_SOURCE ${CMAKE_BINARY_DIR}/panels/default)
 endif()
 
 if(NOT GAUGE_TARGET_WINDOWS OR NOT COMMAND install)

@@ -3,7 +3,8 @@
 # load; MODE=wine holds it open without sharing (hold_file.exe) until the
 # script's "hour file released" line, MODE=native puts a folder in its
 # place. Its log must equal held.expected and the file must keep its
-# bytes. Second run, the file readable: reload.expected, and the file
+# bytes. The host runs the gauges in its data folder: --data . keeps them
+# in the scratch folder. Second run, the file readable: reload.expected, and the file
 # holds the two counts made on top of the stored hours. Third run, the
 # stored hours again but read-only: read alike, and never replaced.
 set(SCRATCH ${SCRATCH_ROOT}/${MODE})
@@ -22,11 +23,11 @@ if(MODE STREQUAL "wine")
     message("Wine runs skipped: ${WINE_SKIP}")
     return()
   endif()
-  set(first_run ${WINE} ${holder} Halcor1.dat ${marker} ${WINE_HOST} run ${DIR}/held.script)
-  set(second_run ${WINE} ${WINE_HOST} run ${DIR}/reload.script)
+  set(first_run ${WINE} ${holder} Halcor1.dat ${marker} ${WINE_HOST} run --data . ${DIR}/held.script)
+  set(second_run ${WINE} ${WINE_HOST} run --data . ${DIR}/reload.script)
 else()
-  set(first_run ${HOST} run ${DIR}/held.script)
-  set(second_run ${HOST} run ${DIR}/reload.script)
+  set(first_run ${HOST} run --data . ${DIR}/held.script)
+  set(second_run ${HOST} run --data . ${DIR}/reload.script)
 endif()
 
 file(REMOVE_RECURSE ${SCRATCH})
