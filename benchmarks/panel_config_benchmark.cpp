@@ -15,7 +15,7 @@ namespace {
 
 std::string panel_text(int windows) {
     std::string text = "[Window Titles]\n";
-    char line[160];
+    char line[320];
     for (int n = 0; n < windows; ++n) {
         std::snprintf(line, sizeof line, "Window%02d=Window number %d\n", n, n);
         text += line;

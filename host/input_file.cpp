@@ -5,6 +5,8 @@
 #include <fstream>
 #include <system_error>
 
+#include "host_paths.h"
+
 bool check_input_text(const std::string& name, const std::string& text, std::string* error) {
     size_t nul = text.find('\0');
     if (nul == std::string::npos) return true;
@@ -13,11 +15,13 @@ bool check_input_text(const std::string& name, const std::string& text, std::str
     return false;
 }
 
-bool read_input_file(const std::string& path, const char* what, std::string& text, std::string* error) {
+bool read_input_file(const std::string& name, const char* what, std::string& text, std::string* error) {
     auto fail = [&](const std::string& why) {
-        if (error != nullptr) *error = path + ": " + why;
+        if (error != nullptr) *error = name + ": " + why;
         return false;
     };
+    // Named as the user gave it, found relative to where the host started.
+    const std::string path = user_path(name);
     text.clear();
     // Looked at before opening: opening a FIFO would wait for a writer, and
     // a directory or a device reads as nothing or without end.
@@ -40,5 +44,5 @@ bool read_input_file(const std::string& path, const char* what, std::string& tex
         }
     }
     if (in.bad()) return fail(std::string("cannot read ") + what);
-    return check_input_text(path, text, error);
+    return check_input_text(name, text, error);
 }

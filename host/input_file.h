@@ -8,8 +8,9 @@
 
 constexpr std::size_t INPUT_FILE_MAX_BYTES = 16u << 20;   // 16 MiB
 
-// Reads the whole file into text. False with the reason in *error:
-// "FILE: not a regular file", "FILE: cannot read <what>", "FILE: larger
+// Reads the whole file into text; a relative path is taken from the folder
+// the host was started from (user_path), and messages name it as given.
+// False with the reason in *error: "FILE: not a regular file", "FILE: cannot read <what>", "FILE: larger
 // than ...", or "FILE:LINE: ..." for the line of the first NUL byte.
 bool read_input_file(const std::string& path, const char* what, std::string& text, std::string* error);
 

@@ -175,9 +175,9 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
         }
     }
     // Paths the user gave stay relative to where the host was started.
-    for (std::string* path : {&session.modules, &session.data, &session.panel_file, &session.output})
-        *path = user_path(*path);
-    for (std::string& script : session.scripts) script = user_path(script);
+    // (Scripts and panels are found from there where they are read, and
+    // named as given.)
+    for (std::string* path : {&session.modules, &session.data, &session.output}) *path = user_path(*path);
     return render ? !session.output.empty() : !session.scripts.empty();
 }
 

@@ -279,8 +279,8 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         units_h = gauge->natural_height;
     if (!(request.scale_x > 0.0 && request.scale_y > 0.0 && request.scale_x <= 1000.0 && request.scale_y <= 1000.0))
         return fail("a placed gauge's scale must be above 0");
-    gauge->width = std::max(1, static_cast<int>(std::lround(std::min(units_w * request.scale_x, 16384.0))));
-    gauge->height = std::max(1, static_cast<int>(std::lround(std::min(units_h * request.scale_y, 16384.0))));
+    gauge->width = std::max(1, static_cast<int>(std::llround(std::min(units_w * request.scale_x, 1e9))));
+    gauge->height = std::max(1, static_cast<int>(std::llround(std::min(units_h * request.scale_y, 1e9))));
     if (gauge->natural_width == 0) {
         gauge->natural_width = gauge->width;
         gauge->natural_height = gauge->height;

@@ -11,6 +11,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "host_paths.h"
 #include "input_file.h"
 #include "panel.h"
 
@@ -270,7 +271,7 @@ private:
                 int w = 0, h = 0;
                 if (parts.size() > 2 || !parse_coordinate(parts[0], w) || w <= 0 ||
                     (parts.size() == 2 && (!parse_coordinate(parts[1], h) || h <= 0)))
-                    return fail("size_mm is W[,H], whole numbers above 0, got " + value);
+                    return fail("size_mm is W[,H], whole numbers from 1 to " + std::to_string(COORDINATE_LIMIT) + ", got " + value);
                 window.size_mm_width = w;
                 if (parts.size() == 2) window.size_mm_height = h;
                 return true;
@@ -523,18 +524,20 @@ bool parse_panel_config(const std::string& text, const std::string& name, PanelC
 }
 
 bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error) {
+    // Named as the user gave it; found from the folder the host was started in.
     std::error_code code;
-    fs::path file = path;
-    if (fs::is_directory(file, code)) {
-        file = find_in_folder(file, "panel.cfg");
-        if (!fs::exists(file, code)) {
+    fs::path file = path, found = user_path(path);
+    if (fs::is_directory(found, code)) {
+        found = find_in_folder(found, "panel.cfg");
+        file = fs::path(path) / found.filename();
+        if (!fs::exists(found, code)) {
             if (error != nullptr) *error = path + ": a panel folder holds a panel.cfg; this one has none";
             return false;
         }
     }
     std::string text;
     if (!read_input_file(file.string(), "the panel configuration", text, error)) return false;
-    config.folder = file.parent_path().string();
+    config.folder = found.parent_path().string();
     return parse_panel_config(text, file.string(), config, error);
 }
 

@@ -650,8 +650,7 @@ int view_command(const std::vector<std::string>& args, const std::string& module
         std::fprintf(stderr, "panel-host view: %s\nusage:\n%s", error.c_str(), VIEW_USAGE);
         return 2;
     }
-    for (std::string* path : {&options.modules, &options.data, &options.panel_file, &options.script, &options.screenshot})
-        *path = user_path(*path);
+    for (std::string* path : {&options.modules, &options.data}) *path = user_path(*path);
     std::string why;
     if (!enter_data_folder(options.data, &why)) {
         std::fprintf(stderr, "panel-host view: %s\n", why.c_str());

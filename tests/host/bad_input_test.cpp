@@ -93,9 +93,10 @@ protected:
         folder_ = fs::temp_directory_path() / ("bad_input_test-" + std::to_string(getpid()) + "-" + info->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_ / "folder");
+        fs::create_directories(folder_ / "folder_panel" / "panel.cfg");
         ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0644), 0);
         write_file(folder_ / "ok.script", "cycle 1\n");
-        write_file(folder_ / "ok.cfg", "[Window00]\nsize=100,100\n");
+        write_file(folder_ / "ok.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=100,100\n");
     }
     void TearDown() override {
         if (!HasFailure()) fs::remove_all(folder_);
@@ -113,15 +114,16 @@ struct BadCase {
 TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
     const std::string yoke = "place y marvik!ToggleYoke";
     write_file(folder_ / "nul.script", "cycle 1\ncycle 1\ncy" + std::string(1, '\0') + "cle 1\n");
-    write_file(folder_ / "nul.cfg", "[Window00]\nsize=100,100\n\n; " + std::string(1, '\0') + "\n");
+    write_file(folder_ / "nul.cfg", "[Window00]\nsize_mm=100,100\n\n; " + std::string(1, '\0') + "\n");
     write_file(folder_ / "wide.script", "cycle 1\n" + yoke + " 0 0 100000 100000\n");
     write_file(folder_ / "tall.script", yoke + " 0 0 10 9000\n");
     write_file(folder_ / "many_pixels.script", yoke + " 0 0 5000 5000\n");
     write_file(folder_ / "panel_full.script", "place a marvik!ToggleYoke 0 0 4096 4096\n"
                                               "place b marvik!ToggleYoke 0 0 4096 4096\n"
                                               "place c marvik!ToggleYoke 0 0 4096 4096\n");
-    write_file(folder_ / "wide.cfg", "[Window00]\nsize=100,100\ngauge00=marvik!ToggleYoke, 0, 0, 23000, 23000\n");
-    write_file(folder_ / "window.cfg", "[Window00]\nsize=100000,100000\n");
+    write_file(folder_ / "wide.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=100,100\n"
+                                  "gauge00=marvik!ToggleYoke, 0, 0, 23000, 23000\n");
+    write_file(folder_ / "window.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=100000000,10\n");
     // Sparse: as large as the limit allows and one byte more, in no time.
     write_file(folder_ / "huge.script", "");
     fs::resize_file(folder_ / "huge.script", INPUT_FILE_MAX_BYTES + 1);
@@ -129,7 +131,10 @@ TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
     const std::string side = "a side may be at most " + std::to_string(PLACED_SIDE_MAX) + " pixels";
     const BadCase cases[] = {
         {"a folder as the script", {"run", "folder"}, "folder: not a regular file"},
-        {"a folder as the panel", {"run", "--panel", "folder", "ok.script"}, "folder: not a regular file"},
+        {"a folder as the panel, without a panel.cfg", {"run", "--panel", "folder", "ok.script"},
+         "folder: a panel folder holds a panel.cfg; this one has none"},
+        {"a folder as the panel.cfg", {"run", "--panel", "folder_panel", "ok.script"},
+         "folder_panel/panel.cfg: not a regular file"},
         {"a device as the script", {"run", "/dev/zero"}, "/dev/zero: not a regular file"},
         {"a device as the rendered panel", {"render", "--panel", "/dev/zero", "-o", "x.png"},
          "/dev/zero: not a regular file"},
@@ -150,9 +155,9 @@ TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
         {"a panel's pictures too large together", {"run", "panel_full.script"},
          "panel_full.script:3: gauge \"ToggleYoke\" placed at 4096x4096: the pictures of the gauges placed would hold"},
         {"a configured gauge too large", {"run", "--panel", "wide.cfg", "ok.script"},
-         "wide.cfg:3: gauge \"ToggleYoke\" placed at 23000x23000: " + side},
+         "wide.cfg:5: gauge \"ToggleYoke\" placed at 23000x23000: " + side},
         {"a configured window too large", {"run", "--panel", "window.cfg", "ok.script"},
-         "window.cfg:2: size is W,H in pixels, at most " + std::to_string(PLACED_SIDE_MAX) + " a side"},
+         "window.cfg:4: size_mm is W[,H], whole numbers from 1 to 1000000"},
     };
     for (const BadCase& bad : cases) {
         SCOPED_TRACE(bad.what);
