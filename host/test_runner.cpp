@@ -315,7 +315,8 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
     fs::create_directories(data, error);
     if (error) return report += "  cannot make the scratch folder " + scratch.string() + "\n", Outcome::failed;
     fs::path sound = fs::path(options.data.empty() ? default_data_folder(options.program.c_str()) : options.data) / "Sound";
-    if (fs::is_directory(sound, error)) fs::copy(sound, data / "Sound", fs::copy_options::recursive, error);
+    std::error_code absent;
+    if (fs::is_directory(sound, absent)) fs::copy(sound, data / "Sound", fs::copy_options::recursive, error);
     if (error) return report += "  cannot copy " + sound.string() + " into " + data.string() + "\n", Outcome::failed;
     // The run's own files beside the scratch folder: the gauges see an empty one.
     fs::path out_file = fs::path(scratch).concat(".out"), err_file = fs::path(scratch).concat(".err");
