@@ -17,8 +17,9 @@ if(WINE_DIR)
 endif()
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
+# The gauges run in the data folder: the scratch folder, so the trace lands there.
 set(ENV{MIXTURE_TRACE_FILE} lever_trace.txt)
-execute_process(COMMAND ${launcher} ${HOST} run ${TABLE}.script
+execute_process(COMMAND ${launcher} ${HOST} run --data . ${TABLE}.script
   WORKING_DIRECTORY ${SCRATCH}
   OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 240)
 if(NOT status STREQUAL "0")
