@@ -7,6 +7,7 @@
 
 #if defined(_WIN32)
 #include <windows.h>
+#include <mmsystem.h>
 #else
 #include <dlfcn.h>
 #include <link.h>
@@ -66,6 +67,9 @@ void* find_symbol(void* module, const char* name) {
 
 void unload_library(void* module) {
 #if defined(_WIN32)
+    // An asynchronous click a switch started from its own resources is still
+    // being read by the sound thread: stop it before the module's memory goes.
+    PlaySoundA(nullptr, nullptr, 0);
     FreeLibrary(static_cast<HMODULE>(module));
 #else
     dlclose(module);
