@@ -110,6 +110,10 @@ function(add_gauge_module name)
 
   if(GAUGE_TARGET_WINDOWS)
     target_sources(${name} PRIVATE ${GM_RES_RC})
+    # f64 arithmetic in SSE2, exact whatever x87 precision the simulator's
+    # process runs at; here too, so a module built with another toolchain
+    # file gets it.
+    target_compile_options(${name} PRIVATE -msse2 -mfpmath=sse)
     # No start-up code: the entry point is the framework's own entry
     # routine, and only the C library's and Windows' import libraries are
     # linked, so a module imports what its code calls and nothing more.

@@ -48,9 +48,9 @@ const ModuleCase fourteen_modules[] = {
     {"brv_xpndr_b", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
     {"ZEL.RPM.HRS", Sound::silent,
      "kernel32.dll!MoveFileExA kernel32.dll!GetFileAttributesA kernel32.dll!GetLastError kernel32.dll!CreateFileA "
-     "kernel32.dll!CloseHandle kernel32.dll!GetModuleHandleA kernel32.dll!GetProcAddress msvcrt.dll!fopen "
+     "kernel32.dll!CloseHandle kernel32.dll!DeviceIoControl kernel32.dll!WideCharToMultiByte msvcrt.dll!fopen "
      "msvcrt.dll!fread msvcrt.dll!fwrite msvcrt.dll!ferror msvcrt.dll!fclose msvcrt.dll!remove msvcrt.dll!memcpy "
-     "msvcrt.dll!strlen msvcrt.dll!_vsnprintf"},
+     "msvcrt.dll!strlen msvcrt.dll!strrchr msvcrt.dll!_vsnprintf"},
     {"marvik", Sound::silent, ""},
     {"brv_audio_omi", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14"},
     {"brv_adf", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
@@ -219,8 +219,8 @@ TEST_P(WindowsModule, EntryPointIsTheEntryRoutineReturningSuccessAndNothingRunsB
 }
 
 // Exactly what the module's code calls and nothing of a compiler runtime:
-// no start-up or exit calls, no LoadLibraryA or VirtualProtect. (The hour
-// store looks up one call of newer systems itself, hence GetProcAddress.)
+// no start-up or exit calls, no LoadLibraryA, GetProcAddress or
+// VirtualProtect.
 TEST_P(WindowsModule, ImportsExactlyWhatItsCodeCalls) {
     std::multiset<std::string> imported;
     for (const PeImport& import : image.imports)

@@ -22,12 +22,15 @@ if(DEFINED SOUND_LIBRARY)
   set(ENV{PANEL_HOST_DATA} ${WINDOWS_BUILD}/host-data)
 endif()
 # The scenario's scratch folder is made inside SCRATCH, beside program/.
+# The limit only catches a hang: the longest scenarios take a minute under
+# Wine on a loaded machine (every hour-meter count is a file replaced).
+math(EXPR outer_limit "${WINE_SCENARIO_TIMEOUT} + 30")
 execute_process(
-  COMMAND ${WINE} ${WINE_HOST} test --scratch ${SCRATCH} --timeout 120 ${SCRIPT}
+  COMMAND ${WINE} ${WINE_HOST} test --scratch ${SCRATCH} --timeout ${WINE_SCENARIO_TIMEOUT} ${SCRIPT}
   OUTPUT_VARIABLE output
   ERROR_VARIABLE errors
   RESULT_VARIABLE status
-  TIMEOUT 150)
+  TIMEOUT ${outer_limit})
 message("${output}${errors}")
 if(NOT status EQUAL 0)
   set(hint "")

@@ -28,4 +28,4 @@ if(NOT sound_library_tests)
   message(FATAL_ERROR "no Wine scenario places a radio module: the sound library's conventions go untested")
 endif()
 set_tests_properties(${sound_library_tests} PROPERTIES FIXTURES_REQUIRED wine_prefix
-  SKIP_REGULAR_EXPRESSION ${wine_skipped} TIMEOUT 180)
+  SKIP_REGULAR_EXPRESSION ${wine_skipped} TIMEOUT ${wine_test_timeout})

@@ -49,7 +49,7 @@ add_test(NAME wine_x87.precision_setting
     -P ${CMAKE_CURRENT_SOURCE_DIR}/check_x87_precision.cmake)
 list(APPEND x87_tests wine_x87.precision_setting)
 set_tests_properties(${x87_tests} PROPERTIES FIXTURES_REQUIRED wine_prefix
-  SKIP_REGULAR_EXPRESSION ${wine_skipped} TIMEOUT 180)
+  SKIP_REGULAR_EXPRESSION ${wine_skipped} TIMEOUT ${wine_test_timeout})
 
 add_test(NAME pe.no_x87_arithmetic
   COMMAND ${CMAKE_COMMAND} -DWINDOWS_BUILD=${GAUGE_WINDOWS_BUILD_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/x87_scan.cmake)
