@@ -1,5 +1,6 @@
 # Lists the simulator's ZIP and holds it to what the simulator's folder
-# needs, file for file; unpacks it and runs gauge-pe-check on every DLL.
+# needs, file for file; unpacks it, runs gauge-pe-check on every DLL and
+# finds every picture the panel configuration names.
 if(NOT EXISTS ${ZIP})
   set(why "no ${ZIP} (cmake --build --preset windows --target package)")
   if(DEFINED ENV{CI})
@@ -62,5 +63,17 @@ foreach(file IN LISTS panel_files)
     RESULT_VARIABLE differs)
   if(differs)
     message(FATAL_ERROR "${PANEL_DIR}/${file} differs from the panel folder's")
+  endif()
+endforeach()
+# Every picture the panel configuration names is in its folder.
+file(STRINGS "${SCRATCH}/${PANEL_DIR}/panel.cfg" picture_lines REGEX "^[ \t]*[Ff][Ii][Ll][Ee][ \t]*=")
+if(NOT picture_lines)
+  message(FATAL_ERROR "${PANEL_DIR}/panel.cfg names no window picture (file=)")
+endif()
+foreach(line IN LISTS picture_lines)
+  string(REGEX REPLACE "^[^=]*=[ \t]*" "" picture "${line}")
+  string(STRIP "${picture}" picture)
+  if(NOT EXISTS "${SCRATCH}/${PANEL_DIR}/${picture}")
+    message(FATAL_ERROR "${PANEL_DIR}/panel.cfg names ${picture}, which the package lacks")
   endif()
 endforeach()
