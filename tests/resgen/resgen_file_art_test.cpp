@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -198,6 +199,20 @@ TEST_F(ResgenFiles, AFileItCannotUseStopsItAtTheManifestsLine) {
         EXPECT_NE(errors.find("m.res:2: "), std::string::npos) << errors;
         EXPECT_NE(errors.find(c.said), std::string::npos) << errors;
     }
+}
+
+// What a manifest's ART may name, for authors without the tool's sources.
+TEST(ResgenArt, ListsTheDrawingsAManifestMayNameByKind) {
+    std::string command = "'" RESGEN "' --list-art";
+    FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string listing;
+    char buffer[256];
+    while (fgets(buffer, sizeof buffer, pipe) != nullptr) listing += buffer;
+    EXPECT_EQ(pclose(pipe), 0);
+    for (const char* line : {"bitmap switch_plate\n", "bitmap rocker_on\n", "wave switch_click\n", "wave rocker_click\n"})
+        EXPECT_NE(listing.find(line), std::string::npos) << line;
+    EXPECT_EQ(listing.find("wave switch_plate\n"), std::string::npos);
 }
 
 }  // namespace

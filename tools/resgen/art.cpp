@@ -29,6 +29,13 @@ Art find(std::string_view name) {
     return it == arts.end() ? nullptr : it->second;
 }
 
+template <class Art>
+std::vector<std::string> names() {
+    std::vector<std::string> out;
+    for (const auto& entry : registry<Art>()) out.push_back(entry.first);
+    return out;
+}
+
 }  // namespace
 
 ArtRegistration::ArtRegistration(const char* name, BitmapArt art) { add(name, art); }
@@ -36,3 +43,5 @@ ArtRegistration::ArtRegistration(const char* name, WaveArt art) { add(name, art)
 
 BitmapArt find_bitmap_art(std::string_view name) { return find<BitmapArt>(name); }
 WaveArt find_wave_art(std::string_view name) { return find<WaveArt>(name); }
+std::vector<std::string> bitmap_art_names() { return names<BitmapArt>(); }
+std::vector<std::string> wave_art_names() { return names<WaveArt>(); }

@@ -33,3 +33,6 @@ struct ArtRegistration {
 
 BitmapArt find_bitmap_art(std::string_view name);  // null when unknown
 WaveArt find_wave_art(std::string_view name);
+// Every registered name, in name order (resgen --list-art).
+std::vector<std::string> bitmap_art_names();
+std::vector<std::string> wave_art_names();

@@ -3,6 +3,7 @@
 // windres (Windows) and a C++ resource directory (native modules).
 //
 //   resgen --manifest FILE.res --out-dir DIR --native-source FILE.cpp --rc FILE.rc
+//   resgen --list-art      the drawings a manifest may name, bitmaps then waves
 //
 // Outputs are rewritten only when their content changes, so an unchanged
 // picture does not rebuild the module.
@@ -42,7 +43,8 @@ struct ToolError : std::runtime_error {
 
 void usage_error(const std::string& problem) {
     std::fprintf(stderr,
-                 "resgen: %s\nusage: resgen --manifest FILE.res --out-dir DIR --native-source FILE.cpp --rc FILE.rc\n",
+                 "resgen: %s\nusage: resgen --manifest FILE.res --out-dir DIR --native-source FILE.cpp --rc FILE.rc\n"
+                 "       resgen --list-art\n",
                  problem.c_str());
 }
 
@@ -243,6 +245,11 @@ std::string native_source(const Manifest& manifest, const std::vector<Resource>&
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && std::string(argv[1]) == "--list-art") {
+        for (const std::string& name : bitmap_art_names()) std::printf("bitmap %s\n", name.c_str());
+        for (const std::string& name : wave_art_names()) std::printf("wave %s\n", name.c_str());
+        return 0;
+    }
     Options options;
     if (!parse_options(argc, argv, options)) return 2;
     try {
