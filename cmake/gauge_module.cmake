@@ -124,7 +124,11 @@ function(add_gauge_module name)
   else()
     target_sources(${name} PRIVATE ${GM_RES_NATIVE_SOURCE})
     target_link_libraries(${name} PRIVATE GaugeKit::platform)
-    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    # Under sanitizers the runtime lives in the program that loads the
+    # module, so its symbols are left undefined here.
+    if(NOT GAUGE_SANITIZERS)
+      target_link_options(${name} PRIVATE -Wl,--no-undefined)
+    endif()
     # Its libraries are found beside it and nowhere else, as on Windows:
     # the run path is exactly $ORIGIN, without the build folder CMake adds.
     set_target_properties(${name} PROPERTIES BUILD_WITH_INSTALL_RPATH ON INSTALL_RPATH "$ORIGIN")

@@ -4,7 +4,7 @@
 #include "host_calls.h"
 #include "module_exports.h"
 
-static Element* first_gauge_root(void) { return gauge_root(Linkage.gauge_headers[0]); }
+static Element* first_gauge_root(void) { return gauge_root(module_gauge_headers()[0]); }
 
 void GAUGE_CALL lifecycle_700_query(void) { host_element_list_query(first_gauge_root()); }
 void GAUGE_CALL lifecycle_700_install(ModuleHandle module_instance) {

@@ -6,7 +6,7 @@
 
 // Read through Linkage at every call, whichever header the host took the
 // routine from.
-static Element* first_gauge_root(void) { return gauge_root(Linkage.gauge_headers[0]); }
+static Element* first_gauge_root(void) { return gauge_root(module_gauge_headers()[0]); }
 
 void GAUGE_CALL marvik_query(void) { marvik_element_list_query(first_gauge_root()); }
 void GAUGE_CALL marvik_install(ModuleHandle module_instance) {

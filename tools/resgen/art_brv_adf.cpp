@@ -32,8 +32,6 @@ constexpr double pi = 3.14159265358979323846;
 // ---- Radio ------------------------------------------------------------------
 
 constexpr int radio_w = 479, radio_h = 204;
-constexpr int digit_x[] = {189, 226, 264};
-constexpr int digit_y = 42, digit_box = 30;
 constexpr Point knob_corners[] = {{123, 88}, {212, 88}, {294, 88}};  // hundreds, tens, units
 constexpr double knob_r = 18.5;
 constexpr Point mode_corner{56, 144};

@@ -15,7 +15,7 @@ namespace {
 constexpr int face_w = 479, face_h = 119;
 constexpr Point knob_corners[] = {{166, 55}, {243, 55}, {319, 55}, {394, 55}};
 constexpr int digit_x[] = {170, 245, 324, 396};
-constexpr int digit_y = 27, digit_box = 30;
+constexpr int digit_box = 30;
 // The windows, bezel included, end above the knob pictures, whose offsets
 // from their digits differ, so that one knob picture fits all four knobs.
 constexpr int window_top = 23, window_bottom = 52;

@@ -39,12 +39,4 @@ GaugeHeader crashing_header = {
     .width_mm = 30,
 };
 
-extern "C" {
-GAUGE_EXPORT ModuleLinkage Linkage = {
-    .module_id = LINKAGE_MODULE_ID,
-    .module_init = crashing_init,
-    .module_deinit = crashing_init,
-    .reserved = {0, 0, 0},
-    .gauge_headers = {&crashing_header, nullptr},
-};
-}
+GAUGE_MODULE_LINKAGE_WITH(crashing_init, crashing_init, &crashing_header)
