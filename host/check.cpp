@@ -19,13 +19,19 @@ std::string hex(u32 value) {
     return text;
 }
 
-template <class Field>
-bool is_zero(const Field& field) {
-    const auto* bytes = reinterpret_cast<const unsigned char*>(&field);
-    for (size_t i = 0; i < sizeof field; ++i)
+bool bytes_zero(const void* field, size_t size) {
+    const auto* bytes = static_cast<const unsigned char*>(field);
+    for (size_t i = 0; i < size; ++i)
         if (bytes[i] != 0) return false;
     return true;
 }
+
+// A record's field, by its address and size: a reference to a field of a
+// packed record may be misaligned.
+#define is_zero(field) bytes_zero(&(field), sizeof(field))
+#define host_owned(field, name) \
+    (is_zero(field) ? void() : defect(std::string(name) + " is host-owned and not 0"))
+#define reserved(field, name) (is_zero(field) ? void() : defect(std::string(name) + " is not 0"))
 
 // The checks on records the walk has found wholly inside the module.
 class ModuleChecker {
@@ -86,14 +92,6 @@ public:
     bool installable() const { return installable_; }
 
 private:
-    template <class Field>
-    void host_owned(const Field& field, const std::string& name) {
-        if (!is_zero(field)) defect(name + " is host-owned and not 0");
-    }
-    template <class Field>
-    void reserved(const Field& field, const std::string& name) {
-        if (!is_zero(field)) defect(name + " is not 0");
-    }
     void module_var(const ModuleVar& var, const std::string& name) {
         host_owned(var.binding, name + "'s binding");
         host_owned(var.value_type, name + "'s value_type");
@@ -350,6 +348,10 @@ private:
 };
 
 void append(std::vector<std::string>& to, const std::vector<std::string>& lines) { to.insert(to.end(), lines.begin(), lines.end()); }
+
+#undef reserved
+#undef host_owned
+#undef is_zero
 
 }  // namespace
 

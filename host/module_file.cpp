@@ -283,7 +283,8 @@ GaugeHeader* ModuleFile::find_gauge(const std::string& title) const {
         // Only a title that ends inside the module is compared.
         if (!image_.holds(header, sizeof(GaugeHeader)) || header->title == nullptr) continue;
         size_t room = image_.readable_from(header->title);
-        if (room > title.size() && std::memcmp(header->title, title.c_str(), title.size() + 1) == 0) return header;
+        // strncmp stops at the title's end: the bytes after it belong to other records.
+        if (room > title.size() && std::strncmp(header->title, title.c_str(), title.size() + 1) == 0) return header;
     }
     return nullptr;
 }

@@ -22,6 +22,11 @@ size_t element_record_size(u32 kind, bool v700) {
     }
 }
 
+// A callback field: where it is and the code it names, read through the
+// member itself (a reference to a field of a packed record may be
+// misaligned).
+#define hook(field, name) callback(&(field), reinterpret_cast<const void*>(field), name)
+
 class Walker {
 public:
     Walker(const ModuleFile& module, RecordWalk& walk) : module_(module), image_(module.image()), walk_(walk) {}
@@ -84,10 +89,6 @@ private:
         return false;
     }
 
-    template <class Function>
-    void hook(const Function& field, const char* name) {
-        callback(&field, reinterpret_cast<const void*>(field), name);
-    }
 
     void callback(const void* field, const void* code, const std::string& name) {
         if (code == nullptr) return;
@@ -268,6 +269,8 @@ private:
     std::string context_, gauge_context_;
     std::set<const GaugeHeader*> headers_;
 };
+
+#undef hook
 
 }  // namespace
 
