@@ -1,9 +1,13 @@
-// One full update cycle of the default panel (every gauge's update and its
-// draw at its placed size), with and without composing the panel picture,
-// against one plain copy of the panel's framebuffer, in one run. The
-// ratios are printed at the end; the cycle should stay within ten copies.
+// Update cycles of the default panel, each with the panel picture composed,
+// against one plain copy of the panel's framebuffer, in one run: a steady
+// cycle (no value changes: no gauge is drawn, nothing composed), a cycle
+// in flight (heading and engine speed change) and a cycle in which every
+// gauge is drawn again. The ratios are printed at the end; the steady cycle
+// should stay within 0.2 copies and the one where every gauge changes
+// within 2.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -80,26 +84,81 @@ void vary(Panel& panel, int& step) {
     panel.tokens().set(135, 30000.0 + step * 50.0);
 }
 
-void BM_PanelCycle(benchmark::State& state) {
+void cycle_and_compose(DefaultPanel& panel) {
+    panel.panel.cycle(1);
+    const Image& image = panel.drawing->painter().paint(panel.panel, &panel.config, false);
+    benchmark::DoNotOptimize(image.pixels.data());
+    benchmark::ClobberMemory();
+}
+
+// Gauges drawn and pixels composed per cycle, as the benchmark's counters.
+class DrawCount {
+public:
+    DrawCount(benchmark::State& state, DefaultPanel& panel)
+        : state_(state), panel_(panel), start_(panel.drawing->renderer().pictures_drawn()) {}
+    void composed() { pixels_ += panel_.drawing->painter().composed_pixels(); }
+    ~DrawCount() {
+        if (state_.iterations() == 0) return;
+        double cycles = double(state_.iterations());
+        state_.counters["gauges/cycle"] = double(panel_.drawing->renderer().pictures_drawn() - start_) / cycles;
+        state_.counters["pixels/cycle"] = double(pixels_) / cycles;
+    }
+
+private:
+    benchmark::State& state_;
+    DefaultPanel& panel_;
+    unsigned long long start_;
+    long long pixels_ = 0;
+};
+
+void BM_SteadyCycle(benchmark::State& state) {
     if (!ready(state)) return;
-    int step = 0;
-    AllocationCount count(state);
+    // Needles that turn at a limited rate settle first.
+    for (int i = 0; i < 1000; ++i) cycle_and_compose(*default_panel);
+    AllocationCount allocations(state);
+    DrawCount draws(state, *default_panel);
     for (auto _ : state) {
-        vary(default_panel->panel, step);
-        default_panel->panel.cycle(1);
-        benchmark::ClobberMemory();
+        cycle_and_compose(*default_panel);
+        draws.composed();
     }
 }
 
-void BM_PanelCycleAndCompose(benchmark::State& state) {
+void BM_FlightCycle(benchmark::State& state) {
     if (!ready(state)) return;
     int step = 0;
-    AllocationCount count(state);
+    AllocationCount allocations(state);
+    DrawCount draws(state, *default_panel);
     for (auto _ : state) {
         vary(default_panel->panel, step);
+        cycle_and_compose(*default_panel);
+        draws.composed();
+    }
+}
+
+void BM_EveryGaugeChangesCycle(benchmark::State& state) {
+    if (!ready(state)) return;
+    int step = 0;
+    AllocationCount allocations(state);
+    DrawCount draws(state, *default_panel);
+    for (auto _ : state) {
+        vary(default_panel->panel, step);
+        for (const auto& gauge : default_panel->panel.gauges()) default_panel->drawing->renderer().mark_changed(*gauge);
+        cycle_and_compose(*default_panel);
+        draws.composed();
+    }
+}
+
+// The same, the gauges drawn but the panel not composed: what the drawing
+// itself costs.
+void BM_EveryGaugeChangesCycleNotComposed(benchmark::State& state) {
+    if (!ready(state)) return;
+    int step = 0;
+    AllocationCount allocations(state);
+    DrawCount draws(state, *default_panel);
+    for (auto _ : state) {
+        vary(default_panel->panel, step);
+        for (const auto& gauge : default_panel->panel.gauges()) default_panel->drawing->renderer().mark_changed(*gauge);
         default_panel->panel.cycle(1);
-        const Image& image = default_panel->drawing->painter().paint(default_panel->panel, &default_panel->config, false);
-        benchmark::DoNotOptimize(image.pixels.data());
         benchmark::ClobberMemory();
     }
 }
@@ -118,11 +177,17 @@ void BM_FramebufferCopy(benchmark::State& state) {
     }
 }
 
-BENCHMARK(BM_FramebufferCopy);
-BENCHMARK(BM_PanelCycle);
-BENCHMARK(BM_PanelCycleAndCompose);
+// The machine may be busy: each ratio takes the fastest of a few runs.
+constexpr int REPETITIONS = 5;
 
-// Keeps the per-iteration times so the ratios can be printed.
+BENCHMARK(BM_FramebufferCopy)->Repetitions(REPETITIONS);
+BENCHMARK(BM_SteadyCycle)->Repetitions(REPETITIONS);
+BENCHMARK(BM_FlightCycle)->Repetitions(REPETITIONS);
+BENCHMARK(BM_EveryGaugeChangesCycle)->Repetitions(REPETITIONS);
+BENCHMARK(BM_EveryGaugeChangesCycleNotComposed)->Repetitions(REPETITIONS);
+
+// Keeps the fastest per-iteration time of each benchmark so the ratios can
+// be printed.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -130,13 +195,16 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
             double seconds = run.GetAdjustedRealTime();
             std::string name = run.benchmark_name();
-            if (name.find("FramebufferCopy") != std::string::npos) copy_ = seconds;
-            else if (name.find("PanelCycleAndCompose") != std::string::npos) compose_ = seconds;
-            else if (name.find("PanelCycle") != std::string::npos) cycle_ = seconds;
+            auto keep = [&](double& fastest) { fastest = fastest > 0 ? std::min(fastest, seconds) : seconds; };
+            if (name.find("FramebufferCopy") != std::string::npos) keep(copy_);
+            else if (name.find("SteadyCycle") != std::string::npos) keep(steady_);
+            else if (name.find("FlightCycle") != std::string::npos) keep(flight_);
+            else if (name.find("NotComposed") != std::string::npos) keep(drawn_only_);
+            else if (name.find("EveryGaugeChangesCycle") != std::string::npos) keep(every_);
         }
         ConsoleReporter::ReportRuns(runs);
     }
-    double copy_ = 0, cycle_ = 0, compose_ = 0;
+    double copy_ = 0, steady_ = 0, flight_ = 0, every_ = 0, drawn_only_ = 0;
 };
 
 }  // namespace
@@ -162,9 +230,15 @@ int main(int argc, char** argv) {
 
     std::filesystem::current_path(previous);
     std::filesystem::remove_all(folder);
-    if (reporter.copy_ > 0 && reporter.cycle_ > 0)
-        std::printf("panel cycle / framebuffer copy: %.2f\n", reporter.cycle_ / reporter.copy_);
-    if (reporter.copy_ > 0 && reporter.compose_ > 0)
-        std::printf("panel cycle with the panel composed / framebuffer copy: %.2f\n", reporter.compose_ / reporter.copy_);
+    auto ratio = [&](const char* what, double seconds) {
+        if (reporter.copy_ > 0 && seconds > 0)
+            std::printf("%s, the panel composed / framebuffer copy: %.2f\n", what, seconds / reporter.copy_);
+    };
+    ratio("steady cycle", reporter.steady_);
+    ratio("cycle in flight", reporter.flight_);
+    ratio("cycle in which every gauge changes", reporter.every_);
+    if (reporter.copy_ > 0 && reporter.drawn_only_ > 0)
+        std::printf("cycle in which every gauge changes, not composed / framebuffer copy: %.2f\n",
+                    reporter.drawn_only_ / reporter.copy_);
     return 0;
 }

@@ -137,6 +137,13 @@ Rect intersect(const Rect& a, const Rect& b) {
     return {x, y, std::max(0, right - x), std::max(0, bottom - y)};
 }
 
+Rect bounding(const Rect& a, const Rect& b) {
+    if (a.empty()) return b;
+    if (b.empty()) return a;
+    int x = std::min(a.x, b.x), y = std::min(a.y, b.y);
+    return {x, y, std::max(a.right(), b.right()) - x, std::max(a.bottom(), b.bottom()) - y};
+}
+
 void index_runs_covered_by(Image& image, const Image& cover) {
     if (!cover.indexed || cover.width != image.width || cover.height != image.height) return;
     image.runs.clear();
@@ -226,6 +233,79 @@ void draw_image(Image& destination, const Image& source, int x, int y, const Rec
             for (int i = 0; i < area.width; ++i) to[i] = blend_over(from[i], to[i]);
         } else {
             for (int i = 0; i < area.width; ++i) to[i] = blend_over(dim_pixel(from[i], level), to[i]);
+        }
+    }
+}
+
+namespace {
+
+// Calls draw(from, to) for the stretches of [from, to) in destination row
+// `row` that cover leaves uncovered.
+template <class Draw>
+void uncovered(const Cover& cover, int row, int from, int to, Draw&& draw) {
+    const Image* image = cover.image;
+    int line = row - cover.y;
+    if (image == nullptr || !image->indexed || line < 0 || line >= image->height) {
+        draw(from, to);
+        return;
+    }
+    int last = image->row_first_run[static_cast<size_t>(line) + 1];
+    for (int r = image->row_first_run[static_cast<size_t>(line)]; r < last && from < to; ++r) {
+        const Image::Run& run = image->runs[static_cast<size_t>(r)];
+        if (!run.opaque) continue;
+        int start = cover.x + run.x, end = start + run.length;
+        if (end <= from) continue;
+        if (start >= to) break;
+        if (start > from) draw(from, start);
+        from = end;
+    }
+    if (from < to) draw(from, to);
+}
+
+}  // namespace
+
+void fill_rect_under(Image& image, const Rect& rect, std::uint32_t pixel, const Cover& cover) {
+    Rect area = intersect(rect, {0, 0, image.width, image.height});
+    for (int y = area.y; y < area.bottom(); ++y) {
+        std::uint32_t* line = image.row(y);
+        uncovered(cover, y, area.x, area.right(), [&](int from, int to) { std::fill(line + from, line + to, pixel); });
+    }
+}
+
+void draw_image_under(Image& destination, const Image& source, int x, int y, const Rect& clip, std::uint32_t level,
+                      const Cover& cover) {
+    if (cover.image == nullptr || !cover.image->indexed) {
+        draw_image(destination, source, x, y, clip, level);
+        return;
+    }
+    Rect area = intersect(intersect(clip, {0, 0, destination.width, destination.height}),
+                          {x, y, source.width, source.height});
+    // Per pixel as draw_image: copied where opaque in full light, blended
+    // (dimmed first below full light) elsewhere.
+    auto put = [&](int row, const std::uint32_t* from, std::uint32_t* to, int start, int end, bool opaque) {
+        uncovered(cover, row, start + x, end + x,
+                  [&](int a, int b) {
+                      if (opaque && level >= 256) {
+                          std::memcpy(to + a - x, from + a - x, static_cast<size_t>(b - a) * sizeof *from);
+                      } else if (level >= 256) {
+                          for (int i = a - x; i < b - x; ++i) to[i] = blend_over(from[i], to[i]);
+                      } else {
+                          for (int i = a - x; i < b - x; ++i) to[i] = blend_over(dim_pixel(from[i], level), to[i]);
+                      }
+                  });
+    };
+    for (int row = area.y; row < area.bottom(); ++row) {
+        const std::uint32_t* from = source.row(row - y);
+        std::uint32_t* to = destination.row(row) + x;
+        if (!source.indexed) {
+            put(row, from, to, area.x - x, area.right() - x, false);
+            continue;
+        }
+        int last = source.row_first_run[static_cast<size_t>(row - y) + 1];
+        for (int r = source.row_first_run[static_cast<size_t>(row - y)]; r < last; ++r) {
+            const Image::Run& run = source.runs[static_cast<size_t>(r)];
+            int start = std::max(run.x, area.x - x), end = std::min(run.x + run.length, area.right() - x);
+            if (start < end) put(row, from, to, start, end, run.opaque);
         }
     }
 }

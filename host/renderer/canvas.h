@@ -44,6 +44,8 @@ struct Rect {
 };
 
 Rect intersect(const Rect& a, const Rect& b);
+// The smallest rectangle holding both (an empty one adds nothing).
+Rect bounding(const Rect& a, const Rect& b);
 
 // Indexes image as opaque where cover (indexed, drawn at 0, 0 beneath
 // everything else in image) has opaque runs, and to blend everywhere
@@ -92,6 +94,18 @@ void resample_area(const Image& source, int width, int height, Image& out);
 // Draws source with its top-left at x, y, clipped to clip and to the
 // destination; level below 256 dims it (see dim_pixel).
 void draw_image(Image& destination, const Image& source, int x, int y, const Rect& clip, std::uint32_t level = 256);
+
+// What a later draw will cover whatever lies beneath: the opaque runs of
+// an indexed picture with its top-left at x, y of the destination. The
+// *_under operations leave those pixels alone and draw the others exactly
+// as their plain forms would; with no cover they are the plain forms.
+struct Cover {
+    const Image* image = nullptr;
+    int x = 0, y = 0;
+};
+void fill_rect_under(Image& image, const Rect& rect, std::uint32_t pixel, const Cover& cover);
+void draw_image_under(Image& destination, const Image& source, int x, int y, const Rect& clip, std::uint32_t level,
+                      const Cover& cover);
 
 // A needle's turn, in the gauge's bitmap pixels: the needle picture turned
 // clockwise by degrees about its pivot, the pivot on place, the result

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <limits>
 
 #include "drawing_rules.h"
@@ -28,6 +29,13 @@ struct GaugeRenderer::ElementCache {
 
     SizedFont* font = nullptr;       // strings
     Rect box;
+
+    // What the element was last drawn from (note_inputs).
+    u32 drawn_flags = 0;
+    std::uint32_t drawn_level = 0;
+    PixelPoint drawn_place{};
+    double drawn_numbers[6] = {};
+    std::vector<char> drawn_text;
 };
 
 struct GaugeRenderer::GaugeCache {
@@ -36,6 +44,12 @@ struct GaugeRenderer::GaugeCache {
     std::vector<ElementCache> elements;
     Image image;
     bool drawn = false;
+    bool must_draw = true;           // prepared afresh, or marked changed
+    bool draw_whole = true;          // prepared afresh: nothing drawn is kept
+    Rect children_area;              // what the children drew on, last draw
+    Rect damage;                     // what changed since take_damage
+    bool cover_indexed = false;      // image.runs hold the root's cover
+    unsigned long long generation = 0;
 };
 
 namespace {
@@ -67,6 +81,26 @@ int icon_index(Element* element, double value) {
     return static_cast<int>(std::clamp(std::trunc(value), 0.0, double(count - 1)));
 }
 
+// Equal, NaN equal to NaN: a value that stays NaN is no change.
+bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
+
+// Copies a string's text (up to its end) into kept; true when it differed.
+bool note_text(std::vector<char>& kept, const std::vector<char>& text) {
+    if (kept.size() != text.size()) {
+        kept = text;
+        return true;
+    }
+    bool changed = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (kept[i] != text[i]) {
+            changed = true;
+            kept[i] = text[i];
+        }
+        if (text[i] == '\0') break;
+    }
+    return changed;
+}
+
 bool blank(const char* text) {
     for (const char* c = text; *c != '\0'; ++c)
         if (*c != ' ') return false;
@@ -93,6 +127,83 @@ void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
     }
 }
 
+void GaugeRenderer::mark_changed(const PlacedGauge& gauge) {
+    if (auto found = gauges_.find(&gauge); found != gauges_.end()) found->second->must_draw = true;
+}
+
+unsigned long long GaugeRenderer::picture_generation(const PlacedGauge& gauge) const {
+    auto found = gauges_.find(&gauge);
+    return found != gauges_.end() ? found->second->generation : 0;
+}
+
+bool GaugeRenderer::note_inputs(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
+                                const Lighting& lighting) {
+    Element* element = state.element;
+    u32 flags = element->draw_flags;
+    // Every number draw_element reads for the element's kind.
+    double numbers[6] = {};
+    switch (element->kind) {
+        case ELEMENT_ICON: {
+            auto* icon = element_record<v610::IconElement>(element);
+            numbers[0] = state.value;
+            numbers[1] = icon->selector_mode;
+            numbers[2] = icon->selector_range;
+            numbers[3] = icon->picture_count;
+            break;
+        }
+        case ELEMENT_SLIDER:
+            numbers[0] = state.value_x;
+            numbers[1] = state.value_y;
+            if (gauge.version_700()) {
+                auto* slider = element_record<v700::SliderElement>(element);
+                numbers[2] = slider->x_scale;
+                numbers[3] = slider->y_scale;
+            }
+            break;
+        case ELEMENT_MOVING_IMAGE: {
+            auto* moving = element_record<v610::MovingImageElement>(element);
+            numbers[0] = state.value_x;
+            numbers[1] = state.value_y;
+            numbers[2] = moving->x_min;
+            numbers[3] = moving->x_max;
+            numbers[4] = moving->y_min;
+            numbers[5] = moving->y_max;
+            break;
+        }
+        case ELEMENT_NEEDLE:
+            numbers[0] = state.needle_angle;
+            numbers[1] = element->pivot.x;
+            numbers[2] = element->pivot.y;
+            break;
+        case ELEMENT_STRING:
+            if (gauge.version_700()) {
+                auto* string = element_record<v700::StringElement>(element);
+                numbers[0] = string->ink_colour;
+                numbers[1] = string->paper_colour;
+                numbers[2] = string->layout_flags;
+            }
+            break;
+        default:
+            break;
+    }
+    std::uint32_t level = light_level(flags, lighting);
+    // A hidden element draws nothing, whatever its values: only showing it
+    // again (its flags) is a change.
+    bool changed = flags != kept.drawn_flags;
+    if ((flags & ELEMENT_HIDDEN) == 0) {
+        changed |= level != kept.drawn_level || element->place.x != kept.drawn_place.x ||
+                   element->place.y != kept.drawn_place.y;
+        for (size_t i = 0; i < std::size(numbers); ++i) changed |= !same(numbers[i], kept.drawn_numbers[i]);
+    }
+    kept.drawn_flags = flags;
+    kept.drawn_level = level;
+    kept.drawn_place = element->place;
+    std::copy(std::begin(numbers), std::end(numbers), kept.drawn_numbers);
+    if (element->kind == ELEMENT_STRING && note_text(kept.drawn_text, state.text) && (flags & ELEMENT_HIDDEN) == 0)
+        changed = true;
+    return changed;
+}
+
 bool GaugeRenderer::still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const {
     if (cache.header != gauge.header || cache.width != gauge.width || cache.height != gauge.height ||
         cache.elements.size() != gauge.elements.size())
@@ -113,6 +224,9 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
     cache.height = gauge.height;
     cache.elements.clear();
     cache.elements.resize(gauge.elements.size());
+    cache.must_draw = true;
+    cache.draw_whole = true;
+    cache.cover_indexed = false;
     double sx = gauge.scale_x(), sy = gauge.scale_y();
     bool natural_size = gauge.width == gauge.natural_width && gauge.height == gauge.natural_height;
     ModuleHandle module = gauge.module != nullptr ? gauge.module->handle() : nullptr;
@@ -201,25 +315,82 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     std::unique_ptr<GaugeCache>& slot = gauges_[&gauge];
     if (slot == nullptr) slot = std::make_unique<GaugeCache>();
     GaugeCache& cache = *slot;
-    if (!still_valid(cache, gauge) || cache.elements.empty()) prepare(cache, gauge);
-    cache.image.resize(gauge.width, gauge.height);
-    cache.image.fill(0);
+    if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);
+    bool changed = cache.must_draw || !cache.drawn;
+    bool whole = cache.draw_whole || !cache.drawn;
     for (size_t i = 0; i < gauge.elements.size(); ++i) {
+        bool element_changed = note_inputs(cache.elements[i], gauge, gauge.elements[i], lighting);
+        changed |= element_changed;
+        if (i == 0 && element_changed) whole = true;
+    }
+    if (!changed) return cache.image;
+
+    cache.image.resize(gauge.width, gauge.height);
+    Rect all{0, 0, cache.image.width, cache.image.height};
+    // A root that covers the gauge is copied in place of clearing the
+    // image and blending it over: over nothing, blending is a copy.
+    const Image* cover = nullptr;
+    if (!gauge.elements.empty() && !cache.elements.empty()) {
+        const Element* root = gauge.elements[0].element;
+        const ElementCache& kept = cache.elements[0];
+        if (root->kind == ELEMENT_STATIC_IMAGE && (root->draw_flags & ELEMENT_HIDDEN) == 0 && root->place.x == 0 &&
+            root->place.y == 0 && !kept.pictures.empty() && kept.pictures[0].width == cache.image.width &&
+            kept.pictures[0].height == cache.image.height)
+            cover = &kept.pictures[0];
+    }
+    // Outside what the children drew on last time the picture is the root's
+    // own, so with the root as it was only that is put back and the
+    // children drawn again: the same pixels as drawn from nothing.
+    if (cover == nullptr) whole = true;
+    Rect restored = whole ? all : cache.children_area;
+    size_t first = 0;
+    if (cover != nullptr) {
+        std::uint32_t level = light_level(gauge.elements[0].element->draw_flags, lighting);
+        for (int row = restored.y; row < restored.bottom(); ++row) {
+            const std::uint32_t* from = cover->row(row) + restored.x;
+            std::uint32_t* to = cache.image.row(row) + restored.x;
+            if (level >= 256)
+                std::copy_n(from, restored.width, to);
+            else
+                for (int i = 0; i < restored.width; ++i) to[i] = dim_pixel(from[i], level);
+        }
+        first = 1;
+    } else {
+        cache.image.fill(0);
+    }
+    Rect children;
+    for (size_t i = first; i < gauge.elements.size(); ++i) {
         ElementState& state = gauge.elements[i];
         if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
-        draw_element(cache, gauge, state, cache.elements[i], lighting);
+        Rect touched = draw_element(cache, gauge, state, cache.elements[i], lighting);
+        if (i > 0) children = bounding(children, touched);
     }
+    cache.children_area = children;
+    cache.damage = bounding(cache.damage, bounding(restored, children));
     // Drawing over a picture only adds cover, so what the root covers is
     // opaque in the gauge too: the panel copies that and blends the rest.
-    if (!gauge.elements.empty() && (gauge.elements[0].element->draw_flags & ELEMENT_HIDDEN) == 0 &&
-        gauge.elements[0].element->place.x == 0 && gauge.elements[0].element->place.y == 0 &&
-        !cache.elements.empty() && !cache.elements[0].pictures.empty())
-        index_runs_covered_by(cache.image, cache.elements[0].pictures[0]);
+    // The runs follow from the root alone and are made once.
+    if (cover != nullptr) {
+        if (!cache.cover_indexed) index_runs_covered_by(cache.image, *cover);
+        cache.cover_indexed = cache.image.indexed = cover->indexed;
+    }
     cache.drawn = true;
+    cache.must_draw = false;
+    cache.draw_whole = false;
+    ++cache.generation;
+    ++pictures_drawn_;
     return cache.image;
 }
 
-void GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state,
+Rect GaugeRenderer::take_damage(const PlacedGauge& gauge) {
+    auto found = gauges_.find(&gauge);
+    if (found == gauges_.end()) return {};
+    Rect damage = found->second->damage;
+    found->second->damage = {};
+    return damage;
+}
+
+Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state,
                                  ElementCache& kept, const Lighting& lighting) {
     Image& canvas = cache.image;
     Element* element = state.element;
@@ -227,16 +398,21 @@ void GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
     double sx = gauge.scale_x(), sy = gauge.scale_y();
     std::uint32_t level = light_level(element->draw_flags, lighting);
     int x = placed(element->place.x, sx), y = placed(element->place.y, sy);
+    Rect touched;   // what the element may have drawn on
 
     switch (element->kind) {
         case ELEMENT_STATIC_IMAGE:
-            if (!kept.pictures.empty()) draw_image(canvas, kept.pictures[0], x, y, whole, level);
+            if (kept.pictures.empty()) break;
+            draw_image(canvas, kept.pictures[0], x, y, whole, level);
+            touched = {x, y, kept.pictures[0].width, kept.pictures[0].height};
             break;
         case ELEMENT_ICON:
-            if (!kept.pictures.empty())
-                draw_image(canvas, kept.pictures[static_cast<size_t>(std::min<int>(
-                                       icon_index(element, state.value), static_cast<int>(kept.pictures.size()) - 1))],
-                           x, y, whole, level);
+            if (!kept.pictures.empty()) {
+                const Image& picture = kept.pictures[static_cast<size_t>(std::min<int>(
+                    icon_index(element, state.value), static_cast<int>(kept.pictures.size()) - 1))];
+                draw_image(canvas, picture, x, y, whole, level);
+                touched = {x, y, picture.width, picture.height};
+            }
             break;
         case ELEMENT_SLIDER: {
             if (kept.pictures.empty() || !gauge.version_700()) break;
@@ -245,8 +421,9 @@ void GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
             double dy = std::isfinite(state.value_y) ? state.value_y * slider->y_scale : 0.0;
             dx = std::clamp(dx, -1e6, 1e6);
             dy = std::clamp(dy, -1e6, 1e6);
-            draw_image(canvas, kept.pictures[0], placed(element->place.x + dx, sx), placed(element->place.y + dy, sy),
-                       whole, level);
+            touched = {placed(element->place.x + dx, sx), placed(element->place.y + dy, sy), kept.pictures[0].width,
+                       kept.pictures[0].height};
+            draw_image(canvas, kept.pictures[0], touched.x, touched.y, whole, level);
             break;
         }
         case ELEMENT_MOVING_IMAGE: {
@@ -270,6 +447,7 @@ void GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
                     to[i] = blend_over(level >= 256 ? from[i] : dim_pixel(from[i], level), to[i]);
                 }
             }
+            touched = area;
             break;
         }
         case ELEMENT_NEEDLE: {
@@ -291,6 +469,7 @@ void GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
                 kept.turned_angle = angle;
             }
             draw_image(canvas, kept.turned, kept.turned_x, kept.turned_y, whole, level);
+            touched = {kept.turned_x, kept.turned_y, kept.turned.width, kept.turned.height};
             break;
         }
         case ELEMENT_STRING: {
@@ -299,6 +478,7 @@ void GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
             const char* text = state.text.empty() ? "" : state.text.data();
             u32 flags = element->draw_flags;
             if ((flags & DRAW_BLANK_NOTHING) != 0 && blank(text)) break;
+            touched = kept.box;   // text is clipped to its box
             bool black_paper = (string->paper_colour & 0x00FFFFFFu) == 0;
             if ((flags & DRAW_ERASE) != 0 && !((flags & DRAW_TRANSPARENT) != 0 && black_paper)) {
                 std::uint32_t paper = dim_pixel(colorref_pixel(string->paper_colour), level);
@@ -316,4 +496,5 @@ void GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
         default:
             break;
     }
+    return intersect(touched, whole);
 }

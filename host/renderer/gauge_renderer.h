@@ -6,6 +6,13 @@
 // What does not change between cycles is prepared once per installed tree
 // and kept: premultiplied pictures, window stencils, needle sources and the
 // last turned needle, the string's font. A steady cycle allocates nothing.
+//
+// A gauge is drawn again only when something its pixels come from changed
+// since its last draw: an element's draw flags (hidden bit included),
+// place, value, needle angle, text, colours or light level, or its
+// pictures and size. Otherwise draw returns the kept image untouched. While
+// the root is as it was, a draw puts the root back only where the children
+// drew last time and draws the children again.
 #pragma once
 
 #include <memory>
@@ -28,9 +35,20 @@ public:
     GaugeRenderer(const GaugeRenderer&) = delete;
     GaugeRenderer& operator=(const GaugeRenderer&) = delete;
 
-    // Draws the gauge as it stands; the image lives until the gauge's next
-    // draw or until it is forgotten.
+    // The gauge's picture as it stands, drawn again when it changed; the
+    // image lives until the gauge's next draw or until it is forgotten.
     const Image& draw(PlacedGauge& gauge, const Lighting& lighting = {});
+    // The gauge's next draw draws it whatever changed.
+    void mark_changed(const PlacedGauge& gauge);
+    // Counts the gauge's draws that made a new picture (0: never drawn), so
+    // that the panel composes again only what changed.
+    unsigned long long picture_generation(const PlacedGauge& gauge) const;
+    // The part of the gauge's picture (its pixels) that its draws changed
+    // since the last call; cleared by the call. For the one painter that
+    // composes the panel from this renderer.
+    Rect take_damage(const PlacedGauge& gauge);
+    // Pictures made, over every gauge, since the renderer was made.
+    unsigned long long pictures_drawn() const { return pictures_drawn_; }
     // The gauge's last drawn image, or null.
     const Image* image_of(const PlacedGauge& gauge) const;
     // Drops what is kept for gauges not in the list (killed ones).
@@ -43,11 +61,14 @@ private:
     struct GaugeCache;
 
     bool still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const;
+    bool note_inputs(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state, const Lighting& lighting);
     void prepare(GaugeCache& cache, PlacedGauge& gauge);
-    void draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state, ElementCache& element,
+    // Returns what the element may have drawn on.
+    Rect draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state, ElementCache& element,
                       const Lighting& lighting);
 
     FontLibrary& fonts_;
     std::unordered_map<const PlacedGauge*, std::unique_ptr<GaugeCache>> gauges_;
     bool font_missing_ = false;
+    unsigned long long pictures_drawn_ = 0;
 };

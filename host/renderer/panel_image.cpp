@@ -57,71 +57,50 @@ bool window_covers(const PanelWindowConfig& window, int x, int y) {
            y < window.screen.y + window.screen.height;
 }
 
-void PanelPainter::paint_gauge(Panel& panel, PlacedGauge& gauge, const PanelConfig* config, bool redraw) {
-    if (!gauge_shown(panel, gauge)) return;
-    const Image* drawn = redraw ? nullptr : renderer_.image_of(gauge);
-    if (drawn == nullptr || drawn->width != gauge.width || drawn->height != gauge.height)
-        drawn = &renderer_.draw(gauge, panel_lighting(panel, config, gauge.window_id));
-    draw_image(image_, *drawn, gauge.x - origin_x_, gauge.y - origin_y_, {0, 0, image_.width, image_.height});
+namespace {
+
+bool contains(const Rect& outer, const Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() && inner.bottom() <= outer.bottom();
 }
 
-const Image& PanelPainter::background_of(const PanelConfig& config, size_t index) {
-    if (backgrounds_.size() != config.windows.size()) backgrounds_.assign(config.windows.size(), {});
-    const PanelWindowConfig& window = config.windows[index];
-    Background& kept = backgrounds_[index];
-    if (kept.source != &window.background || kept.image.width != window.screen.width ||
-        kept.image.height != window.screen.height) {
-        kept.source = &window.background;
-        Image full;
-        premultiply(window.background, false, full);
-        resample_area(full, window.screen.width, window.screen.height, kept.image);
-    }
-    return kept.image;
+bool same_rect(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
 }
 
-void PanelPainter::paint_window(Panel& panel, const PanelConfig& config, size_t index, bool redraw) {
-    const PanelWindowConfig& window = config.windows[index];
-    std::uint32_t level = darkness_level(config.darkness);
-    Rect area = rect_of(window.screen);
-    area.x -= origin_x_;
-    area.y -= origin_y_;
-    fill_rect(image_, area, dim_pixel(rgb_pixel(window.fill_colour()), level));
-    if (!window.background.empty())
-        draw_image(image_, background_of(config, index), area.x, area.y, {0, 0, image_.width, image_.height}, level);
-    if (auto found = by_window_.find(window.ident); found != by_window_.end())
-        for (PlacedGauge* gauge : found->second) paint_gauge(panel, *gauge, &config, redraw);
-    for (const PanelPlaceholder& placeholder : window.placeholders)
-        paint_placeholder(image_, placeholder, origin_x_, origin_y_, level);
+std::uint64_t digest(std::uint64_t hash, const void* bytes, size_t size) {
+    for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * 0x100000001B3ull;
+    return hash;
 }
 
-const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool redraw) {
+bool window_painted(const Panel& panel, const PanelWindowConfig& window) {
+    return window.main() || panel.window_shown(window.ident);
+}
+
+}  // namespace
+
+void PanelPainter::sort_gauges(Panel& panel, const PanelConfig* config) {
     alive_.clear();
     for (auto& [id, gauges] : by_window_) gauges.clear();
     unnamed_.clear();
     for (const auto& owned : panel.gauges()) alive_.push_back(owned.get());
-    renderer_.keep_only(alive_);
+    if (config == nullptr) return;
+    for (const auto& owned : panel.gauges()) {
+        auto found = by_window_.find(owned->window_id);
+        if (found != by_window_.end())
+            found->second.push_back(owned.get());
+        else if (window_of(*config, owned->window_id) != nullptr)
+            by_window_[owned->window_id].push_back(owned.get());
+        else
+            unnamed_.push_back(owned.get());
+    }
+}
 
+void PanelPainter::lay_out(Panel& panel, const PanelConfig* config) {
     if (config != nullptr) {
         origin_x_ = origin_y_ = 0;
         image_.resize(std::clamp(config->screen_width, 1, PLACED_SIDE_MAX), std::clamp(config->screen_height, 1, PLACED_SIDE_MAX));
-        image_.fill(OPAQUE_BLACK);
-        for (const auto& owned : panel.gauges()) {
-            auto found = by_window_.find(owned->window_id);
-            if (found != by_window_.end())
-                found->second.push_back(owned.get());
-            else if (window_of(*config, owned->window_id) != nullptr)
-                by_window_[owned->window_id].push_back(owned.get());
-            else
-                unnamed_.push_back(owned.get());
-        }
-        for (size_t index : config->paint_order) {
-            const PanelWindowConfig& window = config->windows[index];
-            if (window.main() || panel.window_shown(window.ident)) paint_window(panel, *config, index, redraw);
-        }
-        for (PlacedGauge* gauge : unnamed_) paint_gauge(panel, *gauge, config, redraw);
-        return image_;
+        return;
     }
-
     // The extent of the shown gauges.
     long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
     for (const PlacedGauge* gauge : alive_) {
@@ -138,7 +117,255 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     origin_x_ = static_cast<int>(left);
     origin_y_ = static_cast<int>(top);
     image_.resize(static_cast<int>(right - left), static_cast<int>(bottom - top));
-    image_.fill(OPAQUE_BLACK);
-    for (const auto& owned : panel.gauges()) paint_gauge(panel, *owned, nullptr, redraw);
+}
+
+bool PanelPainter::same_gauges(Panel& panel) const {
+    const auto& gauges = panel.gauges();
+    if (gauges.size() != composed_gauges_.size()) return false;
+    for (size_t i = 0; i < gauges.size(); ++i)
+        if (gauges[i].get() != composed_gauges_[i].gauge || gauges[i]->window_id != composed_gauges_[i].window_id)
+            return false;
+    return true;
+}
+
+PanelPainter::WindowRecord PanelPainter::window_record(Panel& panel, const PanelConfig& config, size_t index) const {
+    const PanelWindowConfig& window = config.windows[index];
+    WindowRecord record;
+    record.shown = window_painted(panel, window);
+    record.screen = rect_of(window.screen);
+    record.screen.x -= origin_x_;
+    record.screen.y -= origin_y_;
+    record.extent = record.screen;
+    record.background = window.background.pixels.data();
+    record.background_width = window.background.width;
+    record.background_height = window.background.height;
+    record.fill = window.fill_colour();
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    for (const PanelPlaceholder& placeholder : window.placeholders) {
+        Rect box = rect_of(placeholder.area);
+        box.x -= origin_x_;
+        box.y -= origin_y_;
+        record.extent = bounding(record.extent, box);
+        hash = digest(hash, &box, sizeof box);
+        hash = digest(hash, placeholder.label.data(), placeholder.label.size() + 1);
+    }
+    record.placeholders = hash;
+    return record;
+}
+
+PanelPainter::GaugeRecord PanelPainter::gauge_record(Panel& panel, const PlacedGauge& gauge) const {
+    GaugeRecord record;
+    record.gauge = &gauge;
+    record.window_id = gauge.window_id;
+    record.shown = gauge_shown(panel, gauge);
+    record.rect = {gauge.x - origin_x_, gauge.y - origin_y_, gauge.width, gauge.height};
+    return record;
+}
+
+void PanelPainter::add_dirty(const Rect& rect) {
+    Rect part = intersect(rect, {0, 0, image_.width, image_.height});
+    if (part.empty()) return;
+    for (const Rect& kept : dirty_)
+        if (contains(kept, part)) return;
+    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](const Rect& kept) { return contains(part, kept); }),
+                 dirty_.end());
+    dirty_.push_back(part);
+}
+
+PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config, size_t index) {
+    if (backgrounds_.size() != config.windows.size()) backgrounds_.assign(config.windows.size(), {});
+    const PanelWindowConfig& window = config.windows[index];
+    Background& kept = backgrounds_[index];
+    if (kept.source != &window.background || kept.image.width != window.screen.width ||
+        kept.image.height != window.screen.height) {
+        kept.source = &window.background;
+        Image full;
+        premultiply(window.background, false, full);
+        resample_area(full, window.screen.width, window.screen.height, kept.image);
+        kept.image.index_runs();
+        size_t count = static_cast<size_t>(kept.image.width) * kept.image.height;
+        kept.opaque = std::all_of(kept.image.pixels.begin(), kept.image.pixels.begin() + static_cast<std::ptrdiff_t>(count),
+                                  [](std::uint32_t pixel) { return pixel >> 24 == 255; });
+    }
+    return kept;
+}
+
+void PanelPainter::collect_gauge(Panel& panel, const PlacedGauge& gauge, const Rect& rect) {
+    if (!gauge_shown(panel, gauge)) return;
+    Rect area{gauge.x - origin_x_, gauge.y - origin_y_, gauge.width, gauge.height};
+    Rect part = intersect(area, rect);
+    if (part.empty()) return;
+    if (const Image* drawn = renderer_.image_of(gauge)) {
+        Layer layer;
+        layer.kind = Layer::PICTURE;
+        layer.clip = part;
+        layer.image = drawn;
+        layer.x = area.x;
+        layer.y = area.y;
+        layer.gauge = true;
+        layers_.push_back(layer);
+    }
+}
+
+void PanelPainter::collect_window(Panel& panel, const PanelConfig& config, size_t index, const Rect& rect) {
+    const PanelWindowConfig& window = config.windows[index];
+    std::uint32_t level = darkness_level(config.darkness);
+    Rect area = rect_of(window.screen);
+    area.x -= origin_x_;
+    area.y -= origin_y_;
+    Rect inside = intersect(area, rect);
+    if (!inside.empty()) {
+        Background* background = window.background.empty() ? nullptr : &background_of(config, index);
+        Layer layer;
+        layer.clip = inside;
+        layer.level = level;
+        if (background == nullptr || !background->opaque) {
+            layer.kind = Layer::FILL;
+            layer.colour = dim_pixel(rgb_pixel(window.fill_colour()), level);
+            layers_.push_back(layer);
+        }
+        if (background != nullptr) {
+            layer.kind = Layer::PICTURE;
+            layer.image = &background->image;
+            layer.x = area.x;
+            layer.y = area.y;
+            layers_.push_back(layer);
+        }
+    }
+    if (auto found = by_window_.find(window.ident); found != by_window_.end())
+        for (PlacedGauge* gauge : found->second) collect_gauge(panel, *gauge, rect);
+    for (const PanelPlaceholder& placeholder : window.placeholders) {
+        Rect part = intersect({placeholder.area.x - origin_x_, placeholder.area.y - origin_y_, placeholder.area.width,
+                               placeholder.area.height},
+                              rect);
+        if (part.empty()) continue;
+        Layer layer;
+        layer.kind = Layer::PLACEHOLDER;
+        layer.clip = part;
+        layer.level = level;
+        layer.placeholder = &placeholder;
+        layers_.push_back(layer);
+    }
+}
+
+void PanelPainter::compose(Panel& panel, const PanelConfig* config, const Rect& rect) {
+    layers_.clear();
+    Layer black;
+    black.kind = Layer::FILL;
+    black.clip = rect;
+    black.colour = OPAQUE_BLACK;
+    if (config == nullptr) {
+        layers_.push_back(black);
+        for (const auto& owned : panel.gauges()) collect_gauge(panel, *owned, rect);
+    } else {
+        // Nothing painted before the last shown window that covers the
+        // rectangle shows there: its colour is opaque.
+        const std::vector<size_t>& order = config->paint_order;
+        size_t first = 0;
+        bool covered = false;
+        for (size_t k = order.size(); k-- > 0 && !covered;) {
+            const PanelWindowConfig& window = config->windows[order[k]];
+            Rect area{window.screen.x - origin_x_, window.screen.y - origin_y_, window.screen.width, window.screen.height};
+            if (window_painted(panel, window) && contains(area, rect)) first = k, covered = true;
+        }
+        if (!covered) layers_.push_back(black);
+        for (size_t k = first; k < order.size(); ++k)
+            if (window_painted(panel, config->windows[order[k]])) collect_window(panel, *config, order[k], rect);
+        for (PlacedGauge* gauge : unnamed_) collect_gauge(panel, *gauge, rect);
+    }
+
+    // What the topmost gauge covers opaquely is its own pixel whatever lies
+    // beneath: the layers under it are drawn only around that.
+    Cover cover;
+    if (!layers_.empty() && layers_.back().gauge) cover = {layers_.back().image, layers_.back().x, layers_.back().y};
+    for (size_t i = 0; i < layers_.size(); ++i) {
+        const Layer& layer = layers_[i];
+        Cover under = i + 1 < layers_.size() ? cover : Cover{};
+        switch (layer.kind) {
+            case Layer::FILL:
+                fill_rect_under(image_, layer.clip, layer.colour, under);
+                break;
+            case Layer::PICTURE:
+                draw_image_under(image_, *layer.image, layer.x, layer.y, layer.clip, layer.level, under);
+                break;
+            case Layer::PLACEHOLDER: {
+                // Drawn on its own over the part wanted, then copied: the
+                // same pixels as drawn in place, clipped.
+                const Rect& part = layer.clip;
+                placeholder_.resize(part.width, part.height);
+                paint_placeholder(placeholder_, *layer.placeholder, part.x + origin_x_, part.y + origin_y_, layer.level);
+                draw_image_under(image_, placeholder_, part.x, part.y, part, 256, under);
+                break;
+            }
+        }
+    }
+}
+
+const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool redraw) {
+    sort_gauges(panel, config);
+    renderer_.keep_only(alive_);
+    for (const auto& owned : panel.gauges()) {
+        if (!gauge_shown(panel, *owned)) continue;
+        if (redraw) renderer_.mark_changed(*owned);
+        renderer_.draw(*owned, panel_lighting(panel, config, owned->window_id));
+    }
+
+    int was_width = image_.width, was_height = image_.height, was_x = origin_x_, was_y = origin_y_;
+    lay_out(panel, config);
+    std::uint32_t level = config != nullptr ? darkness_level(config->darkness) : 256;
+    bool whole = redraw || !composed_ || config != composed_config_ || image_.width != was_width ||
+                 image_.height != was_height || origin_x_ != was_x || origin_y_ != was_y || level != composed_level_ ||
+                 !same_gauges(panel) ||
+                 (config != nullptr && (config->paint_order != composed_order_ ||
+                                        config->windows.size() != composed_windows_.size()));
+
+    dirty_.clear();
+    if (whole) dirty_.push_back({0, 0, image_.width, image_.height});
+    if (config != nullptr) {
+        composed_windows_.resize(config->windows.size());
+        for (size_t i = 0; i < config->windows.size(); ++i) {
+            WindowRecord now = window_record(panel, *config, i);
+            WindowRecord& was = composed_windows_[i];
+            if (!whole && (now.shown != was.shown || !same_rect(now.extent, was.extent) ||
+                           !same_rect(now.screen, was.screen) || now.background != was.background ||
+                           now.background_width != was.background_width ||
+                           now.background_height != was.background_height || now.fill != was.fill ||
+                           now.placeholders != was.placeholders)) {
+                if (was.shown) add_dirty(was.extent);
+                if (now.shown) add_dirty(now.extent);
+            }
+            was = now;
+        }
+        composed_order_ = config->paint_order;
+    } else {
+        composed_windows_.clear();
+        composed_order_.clear();
+    }
+    composed_gauges_.resize(panel.gauges().size());
+    for (size_t i = 0; i < panel.gauges().size(); ++i) {
+        GaugeRecord now = gauge_record(panel, *panel.gauges()[i]);
+        GaugeRecord& was = composed_gauges_[i];
+        Rect damage = renderer_.take_damage(*panel.gauges()[i]);
+        if (!whole) {
+            if (now.shown != was.shown || !same_rect(now.rect, was.rect)) {
+                if (was.shown) add_dirty(was.rect);
+                if (now.shown) add_dirty(now.rect);
+            } else if (now.shown && !damage.empty()) {
+                add_dirty({now.rect.x + damage.x, now.rect.y + damage.y, damage.width, damage.height});
+            }
+        }
+        was = now;
+    }
+    composed_ = true;
+    composed_config_ = config;
+    composed_level_ = level;
+
+    changed_area_ = {};
+    composed_pixels_ = 0;
+    for (const Rect& rect : dirty_) {
+        compose(panel, config, rect);
+        changed_area_ = bounding(changed_area_, rect);
+        composed_pixels_ += static_cast<long long>(rect.width) * rect.height;
+    }
     return image_;
 }

@@ -11,7 +11,9 @@
 // background of its own: the picture spans its gauges.
 #pragma once
 
+#include <cstdint>
 #include <unordered_map>
+#include <vector>
 
 #include "canvas.h"
 #include "gauge_renderer.h"
@@ -26,22 +28,69 @@ Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id =
 // screen falls on its area.
 bool window_covers(const PanelWindowConfig& window, int x, int y);
 
+// The picture is kept between paints and only what changed is composed
+// again: the part of each gauge's picture its draws changed, the
+// rectangles of gauges shown, hidden, moved or resized, and of windows shown, hidden, moved or given another
+// background, colour or placeholders. The whole picture is composed again
+// when the screen, the darkness, the painting order, the configuration or
+// the gauges placed change. A rectangle is composed exactly as the whole
+// picture would be there, so the result is the same pixel for pixel.
 class PanelPainter {
 public:
     explicit PanelPainter(GaugeRenderer& renderer) : renderer_(renderer) {}
 
-    // The panel as it stands. With redraw every shown gauge is drawn again
-    // from its elements first; otherwise each one's last drawn image is
-    // used (a gauge never drawn is drawn now).
+    // The panel as it stands. Every shown gauge whose picture changed is
+    // drawn again first; with redraw every shown gauge is drawn afresh and
+    // the whole picture composed.
     const Image& paint(Panel& panel, const PanelConfig* config, bool redraw = true);
     // Panel pixel x, y is image pixel x - origin_x, y - origin_y.
     int origin_x() const { return origin_x_; }
     int origin_y() const { return origin_y_; }
+    // What the last paint composed again, bounded (empty: nothing changed).
+    const Rect& changed_area() const { return changed_area_; }
+    // Pixels the last paint composed again (overlapping rectangles counted twice).
+    long long composed_pixels() const { return composed_pixels_; }
 
 private:
-    void paint_gauge(Panel& panel, PlacedGauge& gauge, const PanelConfig* config, bool redraw);
-    void paint_window(Panel& panel, const PanelConfig& config, size_t index, bool redraw);
-    const Image& background_of(const PanelConfig& config, size_t index);
+    struct GaugeRecord {
+        const PlacedGauge* gauge = nullptr;
+        s32 window_id = 0;
+        bool shown = false;
+        Rect rect;                          // in image pixels
+    };
+    struct WindowRecord {
+        bool shown = false;
+        Rect extent;                        // the window and its placeholders, in image pixels
+        Rect screen;
+        const void* background = nullptr;
+        int background_width = 0, background_height = 0;
+        std::uint32_t fill = 0;
+        std::uint64_t placeholders = 0;     // a digest of their labels and areas
+    };
+
+    void sort_gauges(Panel& panel, const PanelConfig* config);
+    void lay_out(Panel& panel, const PanelConfig* config);
+    bool same_gauges(Panel& panel) const;
+    WindowRecord window_record(Panel& panel, const PanelConfig& config, size_t index) const;
+    GaugeRecord gauge_record(Panel& panel, const PlacedGauge& gauge) const;
+    void add_dirty(const Rect& rect);
+    // A rectangle is composed from the layers that reach into it, in
+    // painting order.
+    struct Layer {
+        enum Kind { FILL, PICTURE, PLACEHOLDER } kind = FILL;
+        Rect clip;
+        std::uint32_t colour = 0;
+        const Image* image = nullptr;
+        int x = 0, y = 0;
+        std::uint32_t level = 256;
+        bool gauge = false;
+        const PanelPlaceholder* placeholder = nullptr;
+    };
+    void compose(Panel& panel, const PanelConfig* config, const Rect& rect);
+    void collect_window(Panel& panel, const PanelConfig& config, size_t index, const Rect& rect);
+    void collect_gauge(Panel& panel, const PlacedGauge& gauge, const Rect& rect);
+    struct Background;
+    Background& background_of(const PanelConfig& config, size_t index);
 
     GaugeRenderer& renderer_;
     Image image_;
@@ -52,7 +101,21 @@ private:
     struct Background {
         const Picture* source = nullptr;
         Image image;
+        bool opaque = false;                // hides the window's colour everywhere
     };
     std::vector<Background> backgrounds_;
+    Image placeholder_;                     // one placeholder, drawn to be copied
+    std::vector<Layer> layers_;
     int origin_x_ = 0, origin_y_ = 0;
+
+    // The picture as last composed.
+    bool composed_ = false;
+    const PanelConfig* composed_config_ = nullptr;
+    std::uint32_t composed_level_ = 256;
+    std::vector<size_t> composed_order_;
+    std::vector<GaugeRecord> composed_gauges_;
+    std::vector<WindowRecord> composed_windows_;
+    std::vector<Rect> dirty_;
+    Rect changed_area_;
+    long long composed_pixels_ = 0;
 };

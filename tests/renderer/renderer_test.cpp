@@ -5,7 +5,9 @@
 
 #include <cmath>
 #include <deque>
+#include <functional>
 #include <memory>
+#include <random>
 
 #include "host/module_file.h"
 #include "host/needle_geometry.h"
@@ -378,6 +380,106 @@ TEST(RendererTest, DarknessDimsAllButLuminousElementsWhileThePanelLightsAreOn) {
     EXPECT_EQ(gauge.draw({0.5, true}).at(0, 0), WHITE);
     EXPECT_EQ(gauge.draw({0.5, false}).at(0, 0), 0xFF7F7F7Fu);
     EXPECT_EQ(gauge.draw({0.0, false}).at(5, 5), WHITE);
+}
+
+// Each thing a gauge's pixels come from, changed alone, draws the gauge
+// again, to the picture a renderer that never drew it makes; nothing
+// changed draws nothing.
+TEST(RendererTest, AGaugeIsDrawnAgainExactlyWhenWhatItShowsChanged) {
+    Gauge gauge(60, 60, GREY);
+    auto& icon = gauge.add<v700::IconElement>(ELEMENT_ICON, 0, 0x3, {2, 2});
+    icon.picture_count = 2;
+    gauge.last().pictures = {solid(8, 8, RED), solid(8, 8, GREEN)};
+    auto& needle = gauge.add<v700::NeedleElement>(ELEMENT_NEEDLE, 0, 0x7, {30, 30});
+    needle.header.pivot = {2, 2};
+    gauge.last().picture = needle_bitmap(false);
+    size_t needle_index = gauge.placed.elements.size() - 1;
+    auto& slider = gauge.add<v700::SliderElement>(ELEMENT_SLIDER, 0, 0x3, {40, 2});
+    slider.y_scale = 1.0;
+    gauge.last().picture = solid(4, 4, BLUE);
+    size_t slider_index = gauge.placed.elements.size() - 1;
+    auto& string = gauge.add<v700::StringElement>(ELEMENT_STRING, 0, 0x2, {2, 40});
+    string.box_size = {30, 16};
+    string.ink_colour = 0x00FFFFFF;
+    string.face_weight = 700;
+    string.char_capacity = 4;
+    gauge.last().text = {'1', '2', '\0', '\0', '\0'};
+    size_t string_index = gauge.placed.elements.size() - 1;
+    ElementState* icon_state = &gauge.placed.elements[1];
+    auto state = [&](size_t index) -> ElementState& { return gauge.placed.elements[index]; };
+
+    Lighting lighting;
+    struct Case {
+        const char* what;
+        std::function<void()> change;
+        bool draws;
+    } cases[] = {
+        {"nothing", [] {}, false},
+        {"icon value", [&] { icon_state->value = 1.0; }, true},
+        {"icon hidden", [&] { icon.header.draw_flags |= ELEMENT_HIDDEN; }, true},
+        {"hidden icon's value", [&] { icon_state->value = 0.0; }, false},
+        {"icon shown", [&] { icon.header.draw_flags &= ~ELEMENT_HIDDEN; }, true},
+        {"needle angle", [&] { state(needle_index).needle_angle = 135.0; }, true},
+        {"needle value alone", [&] { state(needle_index).value = 7.0; }, false},
+        {"slider value", [&] { state(slider_index).value_y = 12.0; }, true},
+        {"element place", [&] { slider.header.place.x = 44; }, true},
+        {"darkness", [&] { lighting.darkness = 0.5; }, true},
+        {"panel lights: the luminous needle", [&] { lighting.panel_lights = true; }, true},
+        {"string text", [&] { state(string_index).text[1] = '7'; }, true},
+        {"string paper", [&] { string.paper_colour = 0x000000FF; }, true},
+        {"string past its end", [&] { state(string_index).text[3] = 'x'; }, false},
+        {"nothing again", [] {}, false},
+    };
+    gauge.draw(lighting);
+    for (const Case& c : cases) {
+        unsigned long long before = gauge.renderer.picture_generation(gauge.placed);
+        c.change();
+        const Image& kept = gauge.draw(lighting);
+        EXPECT_EQ(gauge.renderer.picture_generation(gauge.placed), before + (c.draws ? 1 : 0)) << c.what;
+        GaugeRenderer fresh;
+        const Image& expected = fresh.draw(gauge.placed, lighting);
+        ASSERT_EQ(kept.width * kept.height, expected.width * expected.height);
+        EXPECT_TRUE(std::equal(expected.pixels.begin(), expected.pixels.begin() + expected.width * expected.height,
+                               kept.pixels.begin()))
+            << c.what << ": not the picture drawn from nothing";
+    }
+}
+
+// Drawing beneath a picture that is drawn next, unclipped, leaves out only
+// what the picture covers opaquely: the result is the plain draws',
+// whatever the offsets, clip and light level.
+TEST(CanvasTest, DrawingUnderACoverEndsAsThePlainDrawsDo) {
+    std::mt19937 random(7);
+    auto pixels = [&](Image& image, int width, int height, bool with_holes) {
+        image.resize(width, height);
+        for (std::uint32_t& pixel : image.pixels) {
+            std::uint32_t alpha = random() % 4 == 0 && with_holes ? (random() % 2 == 0 ? 0 : random() % 255) : 255;
+            std::uint32_t colour = random() % (alpha + 1) * 0x010101u;
+            pixel = alpha == 0 ? 0 : alpha << 24 | colour;
+        }
+    };
+    for (int round = 0; round < 40; ++round) {
+        Image base, source, cover;
+        pixels(base, 50, 40, false);
+        pixels(source, 30 + round % 7, 25, true);
+        pixels(cover, 35, 20 + round % 5, true);
+        // Long opaque stretches, so that the cover has runs to copy.
+        for (int y = 0; y < cover.height; ++y)
+            for (int x = 3 + y % 4; x < 30 - round % 3; ++x) cover.row(y)[x] |= 0xFF000000u;
+        cover.index_runs();
+        if (round % 2 == 0) source.index_runs();
+        int sx = round % 11 - 4, sy = round % 9 - 3, cx = 10 - round % 13, cy = round % 7;
+        Rect clip{round % 5, 2, 44 - round % 6, 33};
+        std::uint32_t level = round % 3 == 0 ? 256 : 90 + round;
+        Image plain = base, under = base;
+        fill_rect(plain, {sx, sy, 40, 30}, 0xFF102030u);
+        draw_image(plain, source, sx, sy, clip, level);
+        draw_image(plain, cover, cx, cy, {0, 0, 50, 40});
+        fill_rect_under(under, {sx, sy, 40, 30}, 0xFF102030u, {&cover, cx, cy});
+        draw_image_under(under, source, sx, sy, clip, level, {&cover, cx, cy});
+        draw_image(under, cover, cx, cy, {0, 0, 50, 40});
+        ASSERT_EQ(plain.pixels, under.pixels) << "round " << round;
+    }
 }
 
 // The landing-light switch as built: its hook picks picture 1 (8195) only
