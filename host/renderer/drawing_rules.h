@@ -11,8 +11,8 @@
 //     are drawn on pure black. A string with 0x1 does not paint a black
 //     paper.
 // 0x2 erase: the element is drawn afresh over what lies beneath it in every
-//     cycle. The renderer redraws each gauge whole in every cycle, so
-//     bitmaps need nothing more; a string paints its box with paper_colour
+//     cycle. A gauge drawn again has its root put back wherever its
+//     children drew before they are drawn, so bitmaps need nothing more; a string paints its box with paper_colour
 //     before its text (unless 0x1 leaves a black paper out).
 // 0x4 luminous: lit by the panel lights (token 10). In a dark cockpit
 //     (Lighting::darkness above 0) every element is dimmed by the darkness,
