@@ -26,9 +26,9 @@ void set_key_position(TokenTable& tokens, int position) {
     if (position == 0) tokens.set(TOKEN_ENGINE_RUNNING, 0.0);
 }
 
-int key_position(const TokenTable& tokens) { return static_cast<int>(tokens.get(TOKEN_KEY_SWITCH)); }
-
 }  // namespace
+
+int key_switch_position(const TokenTable& tokens) { return static_cast<int>(tokens.get(TOKEN_KEY_SWITCH)); }
 
 const std::vector<KeyEventInfo>& known_key_events() {
     static const std::vector<KeyEventInfo> events = {
@@ -69,8 +69,8 @@ bool apply_key_event(TokenTable& tokens, u32 key_event, u32 value) {
         case 0x1004F:
             tokens.set(TOKEN_TRIM, std::min(TRIM_LIMIT, tokens.get(TOKEN_TRIM) + TRIM_STEP));
             return true;
-        case 0x10062: set_key_position(tokens, key_position(tokens) - 1); return true;
-        case 0x10063: set_key_position(tokens, key_position(tokens) + 1); return true;
+        case 0x10062: set_key_position(tokens, key_switch_position(tokens) - 1); return true;
+        case 0x10063: set_key_position(tokens, key_switch_position(tokens) + 1); return true;
         case 0x100A1: tokens.set(TOKEN_THROTTLE, value); return true;
         case 0x100B2: tokens.set_integer(TOKEN_ADF_FREQUENCY, value); return true;
         case 0x100B3: tokens.set_integer(TOKEN_TRANSPONDER, value); return true;

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "aircraft_state.h"
 #include "input_file.h"
 
 bool split_script_line(const std::string& text, std::vector<std::string>& words, std::string* error) {
@@ -165,7 +166,21 @@ bool ScenarioRunner::run_line(const ScriptLine& line, std::string* error) {
         int x, y;
         PlacedGauge* gauge = gauge_named(w[1], error);
         if (gauge == nullptr || !coordinate(w[2], x) || !coordinate(w[3], y)) return false;
+        if (command == "click") {
+            pressed_id_ = w[1];
+            key_at_press_ = key_switch_position(panel_.tokens());
+        }
         panel_.pointer_event(*gauge, x, y, command == "click" ? MOUSE_LEFT_PRESS : MOUSE_LEFT_DRAG);
+        return true;
+    }
+    if (command == "release") {
+        // The left button comes up: a key the press turned to START springs back.
+        if (w.size() != 2) return usage("release ID");
+        if (gauge_named(w[1], error) == nullptr) return false;
+        if (pressed_id_ != w[1]) return *error = "the left button is not down on " + w[1] + " (click it first)", false;
+        pressed_id_.clear();
+        if (key_springs_back(key_at_press_, key_switch_position(panel_.tokens())))
+            panel_.trigger_key_event(KEY_EVENT_STARTER_RELEASED, 0);
         return true;
     }
     if (command == "kill") {

@@ -44,6 +44,10 @@ private:
 
     Panel& panel_;
     std::FILE* out_;
+    // The gauge the left button went down on by the last click, and the
+    // key switch's position then, until release lets go.
+    std::string pressed_id_;
+    int key_at_press_ = 0;
     std::function<bool(const std::string&)> fault_;
     std::map<std::string, Command> extra_;
 };

@@ -1,6 +1,7 @@
 // The renderer wired to a panel: every shown gauge is drawn at its draw in
-// every update cycle, and the script command `png FILE` writes the whole
-// panel as it stands.
+// every update cycle; the script command `png FILE` writes the whole panel
+// as it stands, and `darkness day|dusk|night|X` sets the cockpit's
+// darkness (the configuration's [Lighting] darkness) from then on.
 #pragma once
 
 #include <string>
@@ -11,10 +12,21 @@
 #include "host/scenario.h"
 #include "panel_image.h"
 
+// The darkness of the times of day the viewer's night key steps through
+// and `darkness` names.
+struct TimeOfDay {
+    const char* name;
+    double darkness;
+};
+constexpr TimeOfDay TIMES_OF_DAY[] = {{"day", 0.0}, {"dusk", 0.5}, {"night", 0.75}};
+// "day", "dusk", "night" or a number from 0 to 1; false otherwise.
+bool parse_darkness(const std::string& text, double& darkness);
+
 class PanelDrawing {
 public:
-    // config may be null (a panel without a configuration); it must outlive this.
-    PanelDrawing(Panel& panel, const PanelConfig* config);
+    // config may be null (a panel without a configuration); it must outlive
+    // this. The darkness command changes its darkness.
+    PanelDrawing(Panel& panel, PanelConfig* config);
     ~PanelDrawing();
     PanelDrawing(const PanelDrawing&) = delete;
     PanelDrawing& operator=(const PanelDrawing&) = delete;
@@ -29,7 +41,7 @@ public:
 
 private:
     Panel& panel_;
-    const PanelConfig* config_;
+    PanelConfig* config_;
     GaugeRenderer renderer_;
     PanelPainter painter_{renderer_};
 };

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
+#include "host/aircraft_state.h"
+
 namespace {
 
 constexpr u32 TOKEN_PANEL_LIGHTS = 10, TOKEN_BEARING = 39, TOKEN_HEADING = 83, TOKEN_THROTTLE = 128,
@@ -41,7 +43,7 @@ const std::vector<KeyBinding>& key_bindings() {
         {"I", false, false, ViewAction::inspector, 0, "I", "token inspector (Enter edits, Esc closes)"},
         {"F12", false, false, ViewAction::screenshot, 0, "F12", "screenshot (PNG in the current folder)"},
         {"Q", true, false, ViewAction::quit, 0, "Ctrl+Q", "quit"},
-        {"S", false, false, ViewAction::engine_start, 0, "S", "engine start (key to START)"},
+        {"S", false, false, ViewAction::engine_start, 0, "S", "starter: the key at START while held, back to BOTH when let go"},
         {"X", false, false, ViewAction::engine_stop, 0, "X", "engine stop (key to OFF)"},
         {"PageUp", false, false, ViewAction::throttle, 5, "PgUp / PgDn", "throttle +5% / -5%"},
         {"PageDown", false, false, ViewAction::throttle, -5, "", ""},
@@ -57,6 +59,7 @@ const std::vector<KeyBinding>& key_bindings() {
         {".", false, false, ViewAction::bearing, 5, "", ""},
         {"M", false, false, ViewAction::marker, 0, "M", "marker passage: outer, middle, inner in turn (token 354)"},
         {"L", false, false, ViewAction::panel_lights, 0, "L", "panel lights (token 10)"},
+        {"N", false, false, ViewAction::time_of_day, 0, "N", "day, dusk, night in turn (the panel's darkness)"},
         {"A", false, false, ViewAction::avionics, 0, "A", "avionics power (token 773)"},
         {"Up", false, false, ViewAction::trim, -1, "Up / Down", "elevator trim nose down / up"},
         {"Down", false, false, ViewAction::trim, 1, "", ""},
@@ -71,6 +74,12 @@ const std::vector<KeyBinding>& key_bindings() {
         {"9", false, false, ViewAction::window, 9, "", ""},
     };
     return bindings;
+}
+
+const TimeOfDay& next_time_of_day(double darkness) {
+    for (const TimeOfDay& time : TIMES_OF_DAY)
+        if (time.darkness > darkness) return time;
+    return TIMES_OF_DAY[0];
 }
 
 std::vector<s32> FlightControls::window_ids() const {
@@ -93,8 +102,10 @@ bool FlightControls::act(ViewAction action, int argument) {
     TokenTable& tokens = panel_.tokens();
     switch (action) {
         case ViewAction::engine_start:
+            if (!starter_held_) key_before_start_ = key_switch_position(tokens);
+            starter_held_ = true;
             panel_.trigger_key_event(EVENT_STARTER, 0);
-            std::snprintf(status_, sizeof status_, "Engine start");
+            std::snprintf(status_, sizeof status_, "Engine start: the key at START while S is held");
             return true;
         case ViewAction::engine_stop:
             for (int step = 0; step < 8 && tokens.get(TOKEN_KEY_SWITCH) > 0.0; ++step)
@@ -147,6 +158,15 @@ bool FlightControls::act(ViewAction action, int argument) {
         default:
             return false;
     }
+}
+
+bool FlightControls::starter_released() {
+    if (!starter_held_) return false;
+    starter_held_ = false;
+    if (!key_springs_back(key_before_start_, key_switch_position(panel_.tokens()))) return false;
+    panel_.trigger_key_event(KEY_EVENT_STARTER_RELEASED, 0);
+    std::snprintf(status_, sizeof status_, "Starter released: the key back to BOTH");
+    return true;
 }
 
 void FlightControls::before_cycle() {

@@ -15,6 +15,7 @@
 
 #include "host/panel.h"
 #include "host/panel_config.h"
+#include "host/renderer/panel_drawing.h"
 
 enum class ViewAction {
     help,
@@ -32,6 +33,7 @@ enum class ViewAction {
     panel_lights,
     avionics,
     trim,            // argument: +1 nose up, -1 nose down
+    time_of_day,     // day, dusk, night in turn
     window,          // argument: 1.. the configuration's n-th window after the main panel
 };
 
@@ -46,6 +48,10 @@ struct KeyBinding {
 
 const std::vector<KeyBinding>& key_bindings();
 
+// The time of day the night key goes to from a darkness: the next darker
+// one, after night day again.
+const TimeOfDay& next_time_of_day(double darkness);
+
 constexpr int MARKER_CYCLES = 54;   // a beacon is heard for three seconds
 
 class FlightControls {
@@ -54,6 +60,9 @@ public:
 
     // An aircraft or window action; false for the viewer's own actions.
     bool act(ViewAction action, int argument);
+    // The start key came up: a key it turned to START springs back to BOTH
+    // (true when it did).
+    bool starter_released();
     // Before each update cycle.
     void before_cycle();
     // The engine model runs only while this is on.
@@ -75,5 +84,7 @@ private:
     bool spinning_ = false;   // running, or running down after a stop
     int marker_cycles_ = 0;
     int next_marker_ = 1;
+    bool starter_held_ = false;   // the start key is down
+    int key_before_start_ = 0;
     char status_[128] = "";
 };

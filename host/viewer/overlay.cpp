@@ -128,12 +128,9 @@ void Overlay::log_pane(const std::vector<std::string>& lines, int scroll, int wi
     }
 }
 
-void Overlay::tooltip(int x, int y, u32 help_text_id) {
-    char text[96];
-    if (const char* name = help_text_name(help_text_id))
-        std::snprintf(text, sizeof text, "%s (help 0x%X)", name, help_text_id);
-    else
-        std::snprintf(text, sizeof text, "Help text 0x%X", help_text_id);
+void Overlay::tooltip(int x, int y, const PlacedGauge& gauge) {
+    char text[160];
+    format_tooltip(gauge, text, sizeof text);
     int width = text_width(text) + 14, height = line_height_ + 6;
     int left = std::clamp(x + 14, 0, std::max(0, image_.width - width));
     int top = y + 20 + height <= image_.height ? y + 20 : std::max(0, y - height - 4);

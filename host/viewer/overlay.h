@@ -32,7 +32,8 @@ public:
     void inspector(const TokenInspector& inspector, Panel& panel);
     // The newest lines at the bottom, scroll lines up from the newest.
     void log_pane(const std::vector<std::string>& lines, int scroll, int window_height);
-    void tooltip(int x, int y, u32 help_text_id);
+    // The gauge's name and help text id, by the pointer.
+    void tooltip(int x, int y, const PlacedGauge& gauge);
     void status(const char* text);
 
 private:

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
+#include "host/aircraft_state.h"
+#include "host/module_file.h"
 #include "host/renderer/panel_image.h"
 
 namespace {
@@ -83,6 +86,8 @@ void PointerInput::press(PlacedGauge& gauge, int x, int y) {
     held_y_ = y;
     held_cycles_ = 0;
     move_pending_ = false;
+    holding_ = true;
+    key_at_press_ = key_switch_position(panel_.tokens());
     panel_.pointer_event(gauge, x, y, MOUSE_LEFT_PRESS);
     // The press may have killed the gauge (or closed its window).
     forget_dead();
@@ -114,6 +119,10 @@ void PointerInput::release() {
     pressed_ = nullptr;
     pressed_area_ = nullptr;
     move_pending_ = false;
+    // The starter is let go (also when its gauge went while held).
+    if (holding_ && key_springs_back(key_at_press_, key_switch_position(panel_.tokens())))
+        panel_.trigger_key_event(KEY_EVENT_STARTER_RELEASED, 0);
+    holding_ = false;
 }
 
 void PointerInput::before_cycle() {
@@ -145,7 +154,25 @@ int PointerInput::pointer_shape() const {
     return area != nullptr ? area->pointer_shape : POINTER_SHAPE_NONE;
 }
 
+const PlacedGauge* PointerInput::tooltip_due() const {
+    if (pressed_ != nullptr || hover_cycles_ < HELP_AFTER_CYCLES || !alive(over_)) return nullptr;
+    return over_;
+}
+
 u32 PointerInput::help_text_due() const {
-    if (pressed_ != nullptr || hover_cycles_ < HELP_AFTER_CYCLES || !alive(over_)) return 0;
-    return gauge_help_text_id(*over_);
+    const PlacedGauge* gauge = tooltip_due();
+    return gauge != nullptr ? gauge_help_text_id(*gauge) : 0;
+}
+
+void format_tooltip(const PlacedGauge& gauge, char* text, size_t size) {
+    const char* module = gauge.module != nullptr ? gauge.module->name().c_str() : "?";
+    const char* title = gauge.header != nullptr && gauge.header->title != nullptr ? gauge.header->title : "?";
+    u32 id = gauge_help_text_id(gauge);
+    const char* name = help_text_name(id);
+    if (id == 0)
+        std::snprintf(text, size, "%s!%s, no help id", module, title);
+    else if (name != nullptr)
+        std::snprintf(text, size, "%s!%s, help id 0x%X (%s)", module, title, id, name);
+    else
+        std::snprintf(text, size, "%s!%s, help id 0x%X", module, title, id);
 }

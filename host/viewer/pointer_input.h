@@ -10,6 +10,9 @@
 //   at most one per cycle, at the latest position, held inside the pressed
 //   area so that a lever keeps following a pointer that overshoots it.
 //
+// - let go after a press that turned the key switch to START, the key
+//   springs back to BOTH (key event 0x10062), wherever the pointer is.
+//
 // Repeats and moves are sent just before an update cycle, so they are
 // paced by the cycle clock. The pointer shape and the help text come from
 // the area and gauge under the pointer.
@@ -44,8 +47,10 @@ public:
     PlacedGauge* pressed_gauge() const { return pressed_; }
     // The shape of the area under the pointer (the pressed one while held).
     int pointer_shape() const;
-    // The gauge's help text id (its group start's) once the pointer has
-    // rested on it long enough, else 0; never while the button is held.
+    // The gauge the pointer has rested on long enough for its tooltip, else
+    // null; never while the button is held.
+    const PlacedGauge* tooltip_due() const;
+    // That gauge's help text id (its group start's), else 0.
     u32 help_text_due() const;
     // Events sent since construction, for the curious (and the tests).
     int repeats_sent() const { return repeats_sent_; }
@@ -66,6 +71,8 @@ private:
     int held_x_ = 0, held_y_ = 0;         // the pointer while held, pressed gauge's pixels
     int held_cycles_ = 0;
     bool move_pending_ = false;
+    bool holding_ = false;                // an area took the press, until release
+    int key_at_press_ = 0;                // the key switch's position then
     int repeats_sent_ = 0, moves_sent_ = 0;
 };
 
@@ -73,3 +80,7 @@ private:
 u32 gauge_help_text_id(const PlacedGauge& gauge);
 // The host's name for a help text id, or null when it knows none.
 const char* help_text_name(u32 help_text_id);
+// A gauge's tooltip: its name (MODULE!TITLE) and its help text id, with the
+// host's name for the id where it has one:
+// "marvik!start, help id 0xAB45 (Starter)". Into a buffer, allocating nothing.
+void format_tooltip(const PlacedGauge& gauge, char* text, size_t size);

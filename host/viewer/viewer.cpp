@@ -359,6 +359,15 @@ void Viewer::key(const SDL_KeyboardEvent& event) {
                 break;
             }
             case ViewAction::quit: running_ = false; break;
+            case ViewAction::time_of_day: {
+                const TimeOfDay* next = &next_time_of_day(config_.darkness);
+                config_.darkness = next->darkness;
+                char text[96];
+                std::snprintf(text, sizeof text, "%c%s (darkness %.2g)", next->name[0] - 'a' + 'A', next->name + 1,
+                              next->darkness);
+                set_status(text);
+                break;
+            }
             default:
                 controls_->act(binding.action, binding.argument);
                 set_status(controls_->status());
@@ -405,6 +414,13 @@ void Viewer::handle(const SDL_Event& event) {
                                                     std::max(0, static_cast<int>(log_.lines().size()) - 1));
             break;
         case SDL_KEYDOWN: key(event.key); break;
+        case SDL_KEYUP:
+            // The starter is held with its key: letting go springs the key back.
+            for (const KeyBinding& binding : key_bindings())
+                if (binding.action == ViewAction::engine_start && SDL_GetKeyFromName(binding.key) == event.key.keysym.sym &&
+                    controls_->starter_released())
+                    set_status(controls_->status());
+            break;
         case SDL_TEXTINPUT:
             if (inspector_.is_open()) inspector_.text(event.text.text);
             break;
@@ -473,9 +489,9 @@ void Viewer::present() {
         SDL_RenderCopy(renderer_, panel_texture_, nullptr, &shown);
     }
 
-    u32 help_id = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.help_text_due() : 0;
+    const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
     bool status = status_[0] != '\0' && SDL_TICKS_PASSED(status_until_, SDL_GetTicks()) == SDL_FALSE;
-    if (help_ || inspector_.is_open() || log_pane_ || help_id != 0 || status) {
+    if (help_ || inspector_.is_open() || log_pane_ || tip != nullptr || status) {
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer_, &width, &height);
         overlay_.begin(width, height);
@@ -483,7 +499,7 @@ void Viewer::present() {
         if (status) overlay_.status(status_);
         if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);
         if (inspector_.is_open()) overlay_.inspector(inspector_, panel_);
-        if (help_id != 0) overlay_.tooltip(mouse_x_, mouse_y_, help_id);
+        if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip);
         const Image& image = overlay_.image();
         if (overlay_texture_ == nullptr || overlay_width_ != image.width || overlay_height_ != image.height) {
             if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);

@@ -50,7 +50,7 @@ TEST_F(SteadyViewerTest, ACycleWithEveryOverlayUpAllocatesNothing) {
         overlay.status(controls.status());
         overlay.help("keys", windows, 18.0);
         overlay.inspector(inspector, panel);
-        if (u32 id = pointer.help_text_due()) overlay.tooltip(300, 300, id);
+        if (const PlacedGauge* tip = pointer.tooltip_due()) overlay.tooltip(300, 300, *tip);
     };
     // Pictures, glyphs and buffers are made once; the tachometer's needle
     // settles at the engine's speed (a needle grows its turned picture while

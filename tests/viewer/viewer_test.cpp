@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/panel_config.h"
+#include "host/renderer/panel_drawing.h"
 #include "host/viewer/flight_controls.h"
 #include "host/viewer/pointer_input.h"
 #include "host/viewer/script_player.h"
@@ -232,6 +233,61 @@ TEST_F(PointerTest, ShapesAndHelpTextFollowTheAreaAndGaugeUnderThePointer) {
     EXPECT_EQ(help_text_name(0xAB4D), nullptr);
 }
 
+// The key switch is spring-loaded at START: the button that turned it there
+// comes up, and the key steps back to BOTH; nothing else springs.
+TEST_F(PointerTest, LetGoAfterTurningTheKeyToStartItSpringsBackToBoth) {
+    run("place s marvik!start 0 0\nplace i pellomar!IGNS 100 0\ncycle 1");
+    struct Case {
+        const char* why;
+        const char* gauge;
+        int x, y, key_before, held_cycles;
+        std::vector<std::string> keys;   // the press's, its repeats' and the release's
+        int key_after;
+    };
+    const Case cases[] = {
+        {"start's right half at BOTH", "s", 60, 30, 3, 0, {"key 0x102B0 0", "key 0x10062 0"}, 3},
+        {"the ignition key's right half", "i", 40, 40, 3, 0, {"key 0x10063 0", "key 0x10062 0"}, 3},
+        {"held from one magneto, repeating into START", "i", 40, 40, 2, REPEAT_DELAY_CYCLES,
+         {"key 0x10063 0", "key 0x10063 0", "key 0x10062 0"}, 3},
+        {"not at START: nothing springs", "s", 60, 30, 1, 0, {"key 0x10063 0"}, 2},
+        {"the left half, from START", "s", 10, 30, 4, 0, {"key 0x10062 0"}, 3},
+        {"at START already, a press outside the areas", "i", 2, 2, 4, 0, {}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        run("set 132 " + std::to_string(c.key_before));
+        take_output();
+        pointer.press(*panel.find_gauge(c.gauge), c.x, c.y);
+        cycles(c.held_cycles);
+        pointer.release();
+        EXPECT_EQ(key_lines(take_output()), c.keys);
+        EXPECT_EQ(panel.tokens().get(132), c.key_after);
+    }
+    // Running, the engine runs on at BOTH.
+    EXPECT_EQ(panel.tokens().get(421), 1.0);
+}
+
+TEST_F(PointerTest, ATooltipNamesTheGaugeAndItsHelpId) {
+    run("place k pellomar!IGNS 0 0\nplace p pellomar!THRT 100 0\nplace c marvik!Wiskey 300 0");
+    struct Case {
+        const char* id;
+        const char* text;
+    } cases[] = {
+        {"k", "pellomar!IGNS, help id 0xAB4D"},   // the id is the GPS switch's too: no name
+        {"p", "pellomar!THRT, help id 0xAB6C (Throttle)"},
+        {"c", "marvik!Wiskey, help id 0xAB77 (Magnetic compass)"},
+    };
+    for (const Case& c : cases) {
+        char text[160];
+        format_tooltip(*panel.find_gauge(c.id), text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+    // Due once the pointer has rested on the gauge, whatever its areas.
+    pointer.hover(panel.find_gauge("c"), 5, 5);
+    cycles(HELP_AFTER_CYCLES);
+    EXPECT_EQ(pointer.tooltip_due(), panel.find_gauge("c"));
+}
+
 TEST_F(PointerTest, AGaugeKilledWhileHeldIsLetGo) {
     run("place t marvik!TrimVmove 0 0\ncycle 1");
     pointer.press(*panel.find_gauge("t"), 35, 10);
@@ -430,6 +486,24 @@ TEST_F(ControlsTest, TheEngineStartsRunsUpWithTheThrottleAndStopsWithTheKey) {
     EXPECT_EQ(panel.tokens().get(135), 30000.0);
 }
 
+TEST_F(ControlsTest, TheStartKeyHoldsTheStarterAndLettingGoSpringsTheKeyBackToBoth) {
+    controls.act(ViewAction::engine_start, 0);
+    controls.act(ViewAction::engine_start, 0);   // the keyboard's repeat while held
+    EXPECT_EQ(panel.tokens().get(132), 4.0);
+    EXPECT_TRUE(controls.starter_released());
+    EXPECT_FALSE(controls.starter_released()) << "up once";
+    EXPECT_EQ(key_lines(take_output()), (std::vector<std::string>{"key 0x102B0 0", "key 0x102B0 0", "key 0x10062 0"}));
+    EXPECT_EQ(panel.tokens().get(132), 3.0);
+    EXPECT_EQ(panel.tokens().get(401), 0.0) << "the starter let go";
+    EXPECT_EQ(panel.tokens().get(421), 1.0) << "the engine runs on both magnetos";
+    // Turned off START while the key was down: nothing springs.
+    controls.act(ViewAction::engine_start, 0);
+    panel.trigger_key_event(0x10062, 0);
+    take_output();
+    EXPECT_FALSE(controls.starter_released());
+    EXPECT_TRUE(key_lines(take_output()).empty());
+}
+
 TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
     controls.act(ViewAction::heading, -15);
     EXPECT_EQ(panel.tokens().get(83), 345.0);
@@ -455,6 +529,39 @@ TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
     std::vector<std::string> expected = {"key 0x100D6 0", "window 75 1", "window 50 0"};
     EXPECT_EQ(take_output(), expected);
     EXPECT_STREQ(controls.status(), "The panel has no window 3");
+}
+
+TEST_F(ControlsTest, TheNightKeyStepsDayDuskNightAndTheDarknessCommandSetsAnyDarkness) {
+    struct Step {
+        double from;
+        const char* to;
+    } steps[] = {{0.0, "dusk"}, {0.5, "night"}, {0.75, "day"}, {0.3, "dusk"}, {0.9, "day"}};
+    for (const Step& step : steps) EXPECT_STREQ(next_time_of_day(step.from).name, step.to) << step.from;
+
+    PanelDrawing drawing(panel, &config);
+    drawing.add_commands(runner);
+    auto line = [&](const std::string& text, std::string* error) {
+        ScriptLine script;
+        script.file = "s";
+        EXPECT_TRUE(split_script_line(text, script.words, error));
+        return runner.run_line(script, error);
+    };
+    std::string error;
+    for (auto [text, darkness] : {std::pair{"darkness night", 0.75}, {"darkness 0.3", 0.3}, {"darkness day", 0.0}}) {
+        ASSERT_TRUE(line(text, &error)) << error;
+        EXPECT_EQ(config.darkness, darkness) << text;
+    }
+    for (const char* bad : {"darkness 1.5", "darkness -0.1", "darkness nan", "darkness evening", "darkness"}) {
+        EXPECT_FALSE(line(bad, &error)) << bad;
+        EXPECT_EQ(config.darkness, 0.0);
+    }
+    // Without a configuration there is no darkness to set.
+    PanelDrawing bare(panel, nullptr);
+    ScenarioRunner other(panel, nullptr);
+    bare.add_commands(other);
+    ScriptLine script{"s", 1, {"darkness", "dusk"}};
+    EXPECT_FALSE(other.run_line(script, &error));
+    EXPECT_EQ(error, "darkness needs a panel configuration (--panel)");
 }
 
 // --- The token inspector -------------------------------------------------

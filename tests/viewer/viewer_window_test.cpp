@@ -148,7 +148,8 @@ protected:
         folder_ = fs::temp_directory_path() / ("viewer_window_test-" + std::to_string(getpid()) + "-" + info->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        fs::copy_file(fs::path(VIEWER_TEST_DATA) / "landing_panel.cfg", folder_ / "landing_panel.cfg");
+        for (const char* panel : {"landing_panel.cfg", "key_panel.cfg"})
+            fs::copy_file(fs::path(VIEWER_TEST_DATA) / panel, folder_ / panel);
     }
     void TearDown() override {
         xvfb_.stop();
@@ -187,6 +188,21 @@ protected:
         int status = tool.wait(30);
         if (out != nullptr) *out = tool.out();
         return status;
+    }
+
+    // Waits until the viewer's log holds text at least count times.
+    bool await_output(const Process& viewer, const std::string& text, int count = 1, double seconds = 30) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (occurrences(viewer.out(), text) >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    static int occurrences(const std::string& in, const std::string& text) {
+        int found = 0;
+        for (size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++found;
+        return found;
     }
 
     // The switch's pixels in a screenshot of the test panel: how many of
@@ -259,6 +275,77 @@ TEST_F(ViewerWindowTest, PressingTheLandingLightSwitchInTheWindowSendsItsEventAn
     count_switch_pixels(folder_ / "after.png", on, off, differing);
     EXPECT_EQ(on, differing);
     EXPECT_EQ(off, 0);
+}
+
+// The key is turned to START with the start key held, and by the mouse
+// held on the key's right half: each time it springs back to BOTH when let
+// go. Then night falls with the night key, and the panel lights light only
+// what they light.
+TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarkensThePanel) {
+    start_display();
+    write_file(folder_ / "night.script", "await \"key 0x100D6\" 1800\ncycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "key_panel.cfg", "--script", "night.script", "--screenshot",
+                              "night.png", "--exit-after-script", "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+
+    // The start key: START while it is held, BOTH once it comes up.
+    ASSERT_EQ(xdotool({"keydown", "s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x102B0 0\n")) << viewer.out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(occurrences(viewer.out(), "key 0x10062"), 0) << "held, the key stays at START";
+    ASSERT_EQ(xdotool({"keyup", "s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x10062 0\n")) << viewer.out();
+
+    // The mouse on the key's right half (at BOTH it turns the key to
+    // START), held, then let go: window pixels are twice the panel's.
+    int x = (10 + 60) * WINDOW_SCALE, y = (20 + 30) * WINDOW_SCALE;
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x102B0 0\n", 2)) << viewer.out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(occurrences(viewer.out(), "key 0x10062"), 1) << "held, the key stays at START";
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x10062 0\n", 2)) << viewer.out();
+
+    // Dusk, night, and the panel lights on.
+    ASSERT_EQ(xdotool({"key", "n", "n", "l"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    std::string log = viewer.out();
+    EXPECT_NE(log.find("key 0x102B0 0\nkey 0x10062 0\nkey 0x102B0 0\nkey 0x10062 0\nkey 0x100D6 0\n"), std::string::npos)
+        << log;
+
+    // At night (darkness 0.75) the panel's background is at a quarter of
+    // its colour 204060; the landing-light switch, lit by the panel
+    // lights, shows its own off picture.
+    Picture32 shot;
+    ASSERT_TRUE(read_png(folder_ / "night.png", shot));
+    ASSERT_EQ(shot.width, 200);
+    const std::uint8_t* background = shot.at(120, 110);
+    EXPECT_EQ(background[0], 0x20 / 4);
+    EXPECT_EQ(background[1], 0x40 / 4);
+    EXPECT_EQ(background[2], 0x60 / 4);
+    std::string error;
+    std::unique_ptr<ModuleFile> module =
+        ModuleFile::open(std::string(GAUGE_MODULES_DIR) + "/VORNAK_L_LIGHT_SW.gau", &error);
+    ASSERT_NE(module, nullptr) << error;
+    std::optional<Picture> off_picture = load_bitmap(module->handle(), SWITCH_OFF, &error);
+    ASSERT_TRUE(off_picture) << error;
+    int lit = 0, bright = 0;
+    for (int py = 0; py < off_picture->height; ++py) {
+        for (int px = 0; px < off_picture->width; ++px) {
+            std::uint32_t own = off_picture->at(px, py) & 0xFFFFFFu;
+            if (own == 0 || (own & 0xFF) + (own >> 8 & 0xFF) + (own >> 16) < 120) continue;   // see-through, or dark
+            ++bright;
+            const std::uint8_t* shown = shot.at(140 + px, 30 + py);
+            lit += static_cast<std::uint32_t>(shown[0] | shown[1] << 8 | shown[2] << 16) == own;
+        }
+    }
+    EXPECT_GT(bright, 50);
+    EXPECT_EQ(lit, bright);
 }
 
 TEST_F(ViewerWindowTest, WithoutADisplayItSaysSoAndExitsWithStatus2) {

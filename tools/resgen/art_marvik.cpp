@@ -277,19 +277,24 @@ void compass_housing(Canvas& c, const BitmapRequest& r) {
 constexpr double strip_travel = 651 - window_w;
 double card_x_of(double heading) { return lubber_column + 0.5 + (360 - heading) * strip_travel / 360.0; }
 
+// The card is not lit by the panel lights: at night it is dimmed with the
+// rest of the panel, so it is drawn for the most contrast the dimming
+// leaves, pure white on a card as black as may still show (pure black is
+// see-through), in heavy figures and graduations.
 void compass_card(Canvas& c, const BitmapRequest& r) {
-    c.fill(rgb(0x141516));
+    c.fill(rgb(0x080808));
+    const Rgb ink = rgb(0xFFFFFF);
     const char* names[] = {"N", "3", "6", "E", "12", "15", "S", "21", "24", "W", "30", "33"};
     for (int h = -30; h <= 390; h += 5) {
         double x = card_x_of(h);
         if (x < -10 || x > r.width + 10) continue;
         int wrapped = ((h % 360) + 360) % 360;
         bool ten = wrapped % 10 == 0, thirty = wrapped % 30 == 0;
-        double top = thirty ? 14 : ten ? 17 : 21;
-        c.line(x, top, x, r.height + 1, ten ? 1.6 : 1.0, paint::white);
+        double top = thirty ? 15 : ten ? 17 : 21;
+        c.line(x, top, x, r.height + 1, thirty ? 2.4 : ten ? 2.0 : 1.4, ink);
         if (thirty) {
             bool cardinal = wrapped % 90 == 0;
-            c.text_centred(x, 7.5, names[wrapped / 30], paint::white, cardinal ? TextStyle{14, true} : TextStyle{12, true});
+            c.text_centred(x, 7.5, names[wrapped / 30], ink, cardinal ? TextStyle{16, true} : TextStyle{14, true});
         }
     }
 }
