@@ -72,6 +72,16 @@ const std::vector<KeyBinding>& key_bindings() {
         {"7", false, false, ViewAction::window, 7, "", ""},
         {"8", false, false, ViewAction::window, 8, "", ""},
         {"9", false, false, ViewAction::window, 9, "", ""},
+        {"1", false, true, ViewAction::window_in_order, 1, "Shift+1 .. 9",
+         "the panel.cfg's windows in order, Shift+1 Window00 (the main panel)"},
+        {"2", false, true, ViewAction::window_in_order, 2, "", ""},
+        {"3", false, true, ViewAction::window_in_order, 3, "", ""},
+        {"4", false, true, ViewAction::window_in_order, 4, "", ""},
+        {"5", false, true, ViewAction::window_in_order, 5, "", ""},
+        {"6", false, true, ViewAction::window_in_order, 6, "", ""},
+        {"7", false, true, ViewAction::window_in_order, 7, "", ""},
+        {"8", false, true, ViewAction::window_in_order, 8, "", ""},
+        {"9", false, true, ViewAction::window_in_order, 9, "", ""},
     };
     return bindings;
 }
@@ -153,6 +163,22 @@ bool FlightControls::act(ViewAction action, int argument) {
             s32 id = ids[static_cast<size_t>(argument - 1)];
             bool shown = panel_.panel_window_toggle(static_cast<u32>(id)) != 0;
             std::snprintf(status_, sizeof status_, "Window %d %s", id, shown ? "open" : "closed");
+            return true;
+        }
+        case ViewAction::window_in_order: {
+            size_t count = config_ != nullptr ? config_->windows.size() : 0;
+            if (argument < 1 || static_cast<size_t>(argument) > count) {
+                std::snprintf(status_, sizeof status_, "The panel has no Window%02d", argument - 1);
+                return true;
+            }
+            const PanelWindowConfig& window = config_->windows[static_cast<size_t>(argument - 1)];
+            if (window.main()) {
+                // The main panel's gauges always run here; it stays.
+                std::snprintf(status_, sizeof status_, "The main panel is always shown");
+                return true;
+            }
+            bool shown = panel_.panel_window_toggle(static_cast<u32>(window.ident)) != 0;
+            std::snprintf(status_, sizeof status_, "Window %d %s", window.ident, shown ? "open" : "closed");
             return true;
         }
         default:

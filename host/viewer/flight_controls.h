@@ -35,6 +35,7 @@ enum class ViewAction {
     trim,            // argument: +1 nose up, -1 nose down
     time_of_day,     // day, dusk, night in turn
     window,          // argument: 1.. the configuration's n-th window after the main panel
+    window_in_order, // argument: 1.. the configuration's n-th window, the main panel first
 };
 
 struct KeyBinding {

@@ -53,7 +53,7 @@ void Overlay::help(const char* title, const std::vector<std::string>& window_nam
     int rows = 4 + static_cast<int>(window_names.size());
     for (const KeyBinding& binding : bindings)
         if (binding.label[0] != '\0') ++rows;
-    int width = 560, height = rows * line_height_ + 24;
+    int width = 620, height = rows * line_height_ + 24;
     Rect area{std::max(0, (image_.width - width) / 2), std::max(0, (image_.height - height) / 2), width, height};
     box(area, PAPER, BORDER);
     int x = area.x + 14, y = area.y + 10;
@@ -69,8 +69,7 @@ void Overlay::help(const char* title, const std::vector<std::string>& window_nam
     }
     char text[160];
     for (size_t i = 0; i < window_names.size(); ++i) {
-        std::snprintf(text, sizeof text, "window key %zu: %s", i + 1, window_names[i].c_str());
-        line(x + 175, y, width - 28 - 175, text, DIM_INK);
+        line(x + 175, y, width - 28 - 175, window_names[i].c_str(), DIM_INK);
         y += line_height_;
     }
     std::snprintf(text, sizeof text, "%.1f update cycles a second", cycles_per_second);

@@ -529,6 +529,22 @@ TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
     std::vector<std::string> expected = {"key 0x100D6 0", "window 75 1", "window 50 0"};
     EXPECT_EQ(take_output(), expected);
     EXPECT_STREQ(controls.status(), "The panel has no window 3");
+    // Shift and a digit: the windows in the file's order, the main panel first.
+    struct Shifted {
+        int key;
+        std::vector<std::string> log;
+        const char* status;
+    } shifted[] = {
+        {1, {}, "The main panel is always shown"},
+        {2, {"window 75 0"}, "Window 75 closed"},
+        {3, {"window 50 1"}, "Window 50 open"},
+        {4, {}, "The panel has no Window03"},
+    };
+    for (const Shifted& c : shifted) {
+        controls.act(ViewAction::window_in_order, c.key);
+        EXPECT_EQ(take_output(), c.log) << c.key;
+        EXPECT_STREQ(controls.status(), c.status);
+    }
 }
 
 TEST_F(ControlsTest, TheNightKeyStepsDayDuskNightAndTheDarknessCommandSetsAnyDarkness) {
