@@ -148,8 +148,7 @@ protected:
         folder_ = fs::temp_directory_path() / ("viewer_window_test-" + std::to_string(getpid()) + "-" + info->name());
         fs::remove_all(folder_);
         fs::create_directories(folder_);
-        for (const char* panel : {"landing_panel.cfg", "key_panel.cfg"})
-            fs::copy_file(fs::path(VIEWER_TEST_DATA) / panel, folder_ / panel);
+        fs::copy_file(fs::path(VIEWER_TEST_DATA) / "landing_panel.cfg", folder_ / "landing_panel.cfg");
     }
     void TearDown() override {
         xvfb_.stop();
@@ -283,6 +282,7 @@ TEST_F(ViewerWindowTest, PressingTheLandingLightSwitchInTheWindowSendsItsEventAn
 // what they light.
 TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarkensThePanel) {
     start_display();
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "key_panel.cfg", folder_ / "key_panel.cfg");
     write_file(folder_ / "night.script", "await \"key 0x100D6\" 1800\ncycle 2\n");
     Process viewer;
     ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "key_panel.cfg", "--script", "night.script", "--screenshot",
@@ -319,12 +319,12 @@ TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarken
         << log;
 
     // At night (darkness 0.75) the panel's background is at a quarter of
-    // its colour 204060; the landing-light switch, lit by the panel
-    // lights, shows its own off picture.
+    // its colour 32, 64, 96; the landing-light switch, lit by the panel
+    // lights, shows its own off picture, each pixel doubled.
     Picture32 shot;
     ASSERT_TRUE(read_png(folder_ / "night.png", shot));
-    ASSERT_EQ(shot.width, 200);
-    const std::uint8_t* background = shot.at(120, 110);
+    ASSERT_EQ(shot.width, 200 * WINDOW_SCALE);
+    const std::uint8_t* background = shot.at(120 * WINDOW_SCALE, 110 * WINDOW_SCALE);
     EXPECT_EQ(background[0], 0x20 / 4);
     EXPECT_EQ(background[1], 0x40 / 4);
     EXPECT_EQ(background[2], 0x60 / 4);
@@ -340,7 +340,7 @@ TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarken
             std::uint32_t own = off_picture->at(px, py) & 0xFFFFFFu;
             if (own == 0 || (own & 0xFF) + (own >> 8 & 0xFF) + (own >> 16) < 120) continue;   // see-through, or dark
             ++bright;
-            const std::uint8_t* shown = shot.at(140 + px, 30 + py);
+            const std::uint8_t* shown = shot.at((140 + px) * WINDOW_SCALE, (30 + py) * WINDOW_SCALE);
             lit += static_cast<std::uint32_t>(shown[0] | shown[1] << 8 | shown[2] << 16) == own;
         }
     }
