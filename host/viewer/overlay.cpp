@@ -59,7 +59,7 @@ void Overlay::help(const char* title, const std::vector<std::string>& window_nam
     int x = area.x + 14, y = area.y + 10;
     line(x, y, width - 28, title, INK, true);
     y += line_height_ + 4;
-    line(x, y, width - 28, "Mouse: click and hold the gauges; drag the levers.", DIM_INK);
+    line(x, y, width - 28, "Mouse: click and hold gauges, drag levers; drag a window by its background, x closes it.", DIM_INK);
     y += line_height_;
     for (const KeyBinding& binding : bindings) {
         if (binding.label[0] == '\0') continue;
@@ -143,4 +143,18 @@ void Overlay::status(const char* text) {
     Rect area{6, image_.height - height - 6, width, height};
     box(area, PAPER, BORDER);
     line(area.x + 8, area.y + 3, width - 16, text, INK);
+}
+
+void Overlay::close_box(int x, int y, int side) {
+    box({x, y, side, side}, PAPER, BORDER);
+    // A cross, two pixels thick, inside a margin of a quarter.
+    int margin = std::max(2, side / 4);
+    for (int i = margin; i < side - margin; ++i) {
+        for (int thick = 0; thick < 2; ++thick) {
+            for (int px : {x + i + thick, x + side - 1 - i - thick}) {
+                int py = y + i;
+                if (px >= 0 && py >= 0 && px < image_.width && py < image_.height) image_.row(py)[px] = INK;
+            }
+        }
+    }
 }

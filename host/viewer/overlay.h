@@ -35,6 +35,8 @@ public:
     // The gauge's name and help text id, by the pointer.
     void tooltip(int x, int y, const PlacedGauge& gauge);
     void status(const char* text);
+    // A panel window's close box, in window pixels.
+    void close_box(int x, int y, int side);
 
 private:
     void box(const Rect& rect, std::uint32_t colour, std::uint32_t border);

@@ -26,6 +26,7 @@
 #include "script_player.h"
 #include "token_editor.h"
 #include "view_layout.h"
+#include "window_mover.h"
 
 const char* const VIEW_USAGE =
     "       panel-host view [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--script FILE] [--speed X] [--mute]\n"
@@ -58,22 +59,26 @@ void platform_line(void* context, const char* line) {
     lines->audio->platform_line(line);
 }
 
-// The pointer shapes: 5 a hand, 1 and 2 an arrow up (more) and down (less).
+// The pointer shapes: 5 a hand, 1 and 2 an arrow up (more) and down (less);
+// and the viewer's own, over a window that can be dragged.
+constexpr int POINTER_SHAPE_MOVE = -2;
+
 class Cursors {
 public:
     Cursors() {
         hand_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_HAND);
+        move_ = SDL_CreateSystemCursor(SDL_SYSTEM_CURSOR_SIZEALL);
         up_ = arrow(true);
         down_ = arrow(false);
     }
     ~Cursors() {
-        for (SDL_Cursor* cursor : {hand_, up_, down_})
+        for (SDL_Cursor* cursor : {hand_, up_, down_, move_})
             if (cursor != nullptr) SDL_FreeCursor(cursor);
     }
     void show(int shape) {
         if (shape == shown_) return;
         shown_ = shape;
-        SDL_Cursor* cursor = shape == 5 ? hand_ : shape == 1 ? up_ : shape == 2 ? down_ : nullptr;
+        SDL_Cursor* cursor = shape == 5 ? hand_ : shape == 1 ? up_ : shape == 2 ? down_ : shape == POINTER_SHAPE_MOVE ? move_ : nullptr;
         SDL_SetCursor(cursor != nullptr ? cursor : SDL_GetDefaultCursor());
     }
 
@@ -104,6 +109,7 @@ private:
     SDL_Cursor* hand_ = nullptr;
     SDL_Cursor* up_ = nullptr;
     SDL_Cursor* down_ = nullptr;
+    SDL_Cursor* move_ = nullptr;
     int shown_ = POINTER_SHAPE_NONE;
 };
 
@@ -128,6 +134,10 @@ private:
     void handle(const SDL_Event& event);
     void key(const SDL_KeyboardEvent& event);
     void pointer_at(int window_x, int window_y);
+    void press_at(int window_x, int window_y);
+    // A shown panel window other than the main panel: dragged and closed.
+    bool movable(int index) const { return index >= 0 && !config_.windows[static_cast<size_t>(index)].main(); }
+    ViewRect close_box(int index) const;
     void relayout();
     void run_cycle();
     void present();
@@ -148,6 +158,8 @@ private:
     std::unique_ptr<FlightControls> controls_;
     TokenInspector inspector_{panel_};
     std::unique_ptr<ScriptPlayer> player_;
+    std::unique_ptr<WindowMover> mover_;
+    int hover_window_ = -1;   // the window under the pointer, an index into config_.windows
     Overlay overlay_;
 
     SDL_Window* window_ = nullptr;
@@ -243,6 +255,7 @@ bool Viewer::start(std::string* error) {
     drawing_ = std::make_unique<PanelDrawing>(panel_, &config_);
     drawing_->add_commands(*runner_);
     controls_ = std::make_unique<FlightControls>(panel_, &config_);
+    mover_ = std::make_unique<WindowMover>(panel_, config_);
     player_ = std::make_unique<ScriptPlayer>(*runner_, panel_, pointer_);
     player_->set_screenshot([this](const std::string& path, std::string* why) { return screenshot(path, why); });
     if (!options_.script.empty()) player_->load_text(options_.script, script_text);
@@ -294,18 +307,65 @@ bool Viewer::screenshot(const std::string& name, std::string* error) {
     return true;
 }
 
+ViewRect Viewer::close_box(int index) const {
+    const ScreenRect& area = config_.windows[static_cast<size_t>(index)].screen;
+    int right, top;
+    layout_.panel_to_window(area.x + area.width, area.y, right, top);
+    return {right - CLOSE_BOX_PIXELS - 2, top + 2, CLOSE_BOX_PIXELS, CLOSE_BOX_PIXELS};
+}
+
 void Viewer::pointer_at(int window_x, int window_y) {
     mouse_x_ = window_x;
     mouse_y_ = window_y;
     int px, py;
+    if (mover_->dragging()) {
+        layout_.window_to_panel_unclipped(window_x, window_y, px, py);
+        mover_->drag_to(px, py);
+        hover_window_ = mover_->index();
+        cursors_->show(POINTER_SHAPE_MOVE);
+        return;
+    }
     PlacedGauge* gauge = nullptr;
-    if (layout_.window_to_panel(window_x, window_y, px, py)) gauge = gauge_at(panel_, &config_, px, py);
+    hover_window_ = -1;
+    if (layout_.window_to_panel(window_x, window_y, px, py)) {
+        gauge = gauge_at(panel_, &config_, px, py);
+        hover_window_ = window_at(panel_, config_, px, py);
+    }
     pointer_.hover(gauge, gauge != nullptr ? px - gauge->x : 0, gauge != nullptr ? py - gauge->y : 0);
     if (PlacedGauge* pressed = pointer_.pressed_gauge()) {
         layout_.window_to_panel_unclipped(window_x, window_y, px, py);
         pointer_.drag_to(px - pressed->x, py - pressed->y);
     }
-    cursors_->show(pointer_.pointer_shape());
+    int shape = pointer_.pointer_shape();
+    // Off the click areas a window is taken by its background.
+    if (shape == POINTER_SHAPE_NONE && !pointer_.held() && movable(hover_window_) &&
+        !close_box(hover_window_).contains(window_x, window_y))
+        shape = POINTER_SHAPE_MOVE;
+    cursors_->show(shape);
+}
+
+void Viewer::press_at(int window_x, int window_y) {
+    pointer_at(window_x, window_y);
+    int px, py;
+    if (!layout_.window_to_panel(window_x, window_y, px, py)) return;
+    if (movable(hover_window_) && close_box(hover_window_).contains(window_x, window_y)) {
+        const PanelWindowConfig& window = config_.windows[static_cast<size_t>(hover_window_)];
+        panel_.panel_window_toggle(static_cast<u32>(window.ident));
+        char text[64];
+        std::snprintf(text, sizeof text, "Window %d closed", window.ident);
+        set_status(text);
+        pointer_at(window_x, window_y);
+        return;
+    }
+    PlacedGauge* gauge = gauge_at(panel_, &config_, px, py);
+    if (gauge != nullptr && panel_.area_at(*gauge, px - gauge->x, py - gauge->y, MOUSE_LEFT_PRESS) != nullptr) {
+        pointer_.press(*gauge, px - gauge->x, py - gauge->y);
+        cursors_->show(pointer_.pointer_shape());
+    } else if (movable(hover_window_)) {
+        mover_->grab(static_cast<size_t>(hover_window_), px, py);
+        pointer_.leave();   // no tooltip while a window is carried
+        cursors_->show(POINTER_SHAPE_MOVE);
+    }
 }
 
 void Viewer::key(const SDL_KeyboardEvent& event) {
@@ -401,16 +461,11 @@ void Viewer::handle(const SDL_Event& event) {
             break;
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button != SDL_BUTTON_LEFT) break;
-            pointer_at(event.button.x, event.button.y);
-            if (int px, py; layout_.window_to_panel(event.button.x, event.button.y, px, py)) {
-                if (PlacedGauge* gauge = gauge_at(panel_, &config_, px, py)) {
-                    pointer_.press(*gauge, px - gauge->x, py - gauge->y);
-                    cursors_->show(pointer_.pointer_shape());
-                }
-            }
+            press_at(event.button.x, event.button.y);
             break;
         case SDL_MOUSEBUTTONUP:
             if (event.button.button != SDL_BUTTON_LEFT) break;
+            mover_->release();
             pointer_.release();
             pointer_at(event.button.x, event.button.y);
             break;
@@ -496,10 +551,16 @@ void Viewer::present() {
 
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
     bool status = status_[0] != '\0' && SDL_TICKS_PASSED(status_until_, SDL_GetTicks()) == SDL_FALSE;
-    if (help_ || inspector_.is_open() || log_pane_ || tip != nullptr || status) {
+    bool closable = mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
+                    panel_.window_shown(config_.windows[static_cast<size_t>(hover_window_)].ident);
+    if (help_ || inspector_.is_open() || log_pane_ || tip != nullptr || status || closable) {
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer_, &width, &height);
         overlay_.begin(width, height);
+        if (closable) {
+            ViewRect box = close_box(hover_window_);
+            overlay_.close_box(box.x, box.y, box.width);
+        }
         if (log_pane_) overlay_.log_pane(log_.lines(), log_scroll_, height);
         if (status) overlay_.status(status_);
         if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);

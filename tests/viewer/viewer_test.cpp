@@ -17,6 +17,7 @@
 #include "host/viewer/token_editor.h"
 #include "host/viewer/view_layout.h"
 #include "host/viewer/wave_mixer.h"
+#include "host/viewer/window_mover.h"
 #include "tests/support/panel_fixture.h"
 
 namespace {
@@ -119,6 +120,48 @@ TEST_F(GaugeAtTest, AShownWindowCoversThePanelBeneathItAndAHiddenOneDoesNot) {
     panel.panel_window_toggle(75);
     EXPECT_EQ(gauge_at(panel, &config, 15, 15), landing);
     EXPECT_EQ(gauge_at(panel, &config, 65, 55), nullptr);
+}
+
+// A window dragged by its background takes its gauges along, stays on the
+// screen, comes to the front; the main panel stays put.
+TEST_F(GaugeAtTest, ADraggedWindowCarriesItsGaugesAndStaysOnTheScreen) {
+    PlacedGauge* nav = panel.find_gauge("w01g00");
+    ASSERT_NE(nav, nullptr);
+    ASSERT_EQ(window_at(panel, config, 65, 55), 1);
+    EXPECT_EQ(window_at(panel, config, 250, 150), 0);
+    EXPECT_EQ(window_at(panel, config, 900, 700), -1);
+    int nav_x = nav->x, nav_y = nav->y;
+
+    WindowMover mover(panel, config);
+    mover.grab(1, 10, 10);
+    ASSERT_TRUE(mover.dragging());
+    EXPECT_EQ(config.paint_order.back(), 1u);
+    mover.drag_to(410, 310);   // 400 right, 300 down
+    EXPECT_EQ(config.windows[1].screen.x, 400);
+    EXPECT_EQ(config.windows[1].screen.y, 300);
+    EXPECT_EQ(nav->x, nav_x + 400);
+    EXPECT_EQ(nav->y, nav_y + 300);
+    EXPECT_EQ(gauge_at(panel, &config, 465, 355), nav);
+    EXPECT_EQ(gauge_at(panel, &config, 15, 15), panel.find_gauge("w00g00")) << "uncovered";
+    // Past the screen's edges it stops at them, whole.
+    mover.drag_to(5000, -5000);
+    EXPECT_EQ(config.windows[1].screen.x, config.screen_width - config.windows[1].screen.width);
+    EXPECT_EQ(config.windows[1].screen.y, 0);
+    EXPECT_EQ(nav->x - config.windows[1].screen.x, nav_x);
+    mover.release();
+    EXPECT_FALSE(mover.dragging());
+
+    // Closed while carried (its key), the drag ends where it was.
+    mover.grab(1, config.windows[1].screen.x, 0);
+    panel.panel_window_toggle(75);
+    mover.drag_to(0, 0);
+    EXPECT_FALSE(mover.dragging());
+    EXPECT_NE(config.windows[1].screen.x, 0);
+    // The main panel is never taken.
+    mover.grab(0, 10, 10);
+    EXPECT_FALSE(mover.dragging());
+    move_window(panel, config, 0, 50, 50);
+    EXPECT_EQ(config.windows[0].screen.x, 0);
 }
 
 // --- The pointer ---------------------------------------------------------

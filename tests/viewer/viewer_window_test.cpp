@@ -189,11 +189,13 @@ protected:
         return status;
     }
 
-    // Waits until the viewer's log holds text at least count times.
-    bool await_output(const Process& viewer, const std::string& text, int count = 1, double seconds = 30) {
+    // Waits until the viewer's log (or with errors, its standard error)
+    // holds text at least count times.
+    bool await_output(const Process& viewer, const std::string& text, int count = 1, double seconds = 30,
+                      bool errors = false) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
         while (std::chrono::steady_clock::now() < deadline) {
-            if (occurrences(viewer.out(), text) >= count) return true;
+            if (occurrences(errors ? viewer.err() : viewer.out(), text) >= count) return true;
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
         }
         return false;
@@ -255,6 +257,8 @@ TEST_F(ViewerWindowTest, PressingTheLandingLightSwitchInTheWindowSendsItsEventAn
     std::string window;
     ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
     window = window.substr(0, window.find('\n'));
+    // The viewer runs its script, so its window is laid out.
+    ASSERT_TRUE(await_output(viewer, "before.png", 1, 30, true)) << viewer.err();
     // The middle of the switch, in window pixels: panel pixels times the
     // window's scale.
     int x = (SWITCH_X + 15) * WINDOW_SCALE, y = (SWITCH_Y + 20) * WINDOW_SCALE;
@@ -283,7 +287,7 @@ TEST_F(ViewerWindowTest, PressingTheLandingLightSwitchInTheWindowSendsItsEventAn
 TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarkensThePanel) {
     start_display();
     fs::copy_file(fs::path(VIEWER_TEST_DATA) / "key_panel.cfg", folder_ / "key_panel.cfg");
-    write_file(folder_ / "night.script", "await \"key 0x100D6\" 1800\ncycle 2\n");
+    write_file(folder_ / "night.script", "screenshot start.png\nawait \"key 0x100D6\" 1800\ncycle 2\n");
     Process viewer;
     ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "key_panel.cfg", "--script", "night.script", "--screenshot",
                               "night.png", "--exit-after-script", "--window-size", "400x240", "--mute"},
@@ -292,6 +296,7 @@ TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarken
     ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
     window = window.substr(0, window.find('\n'));
     ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "start.png", 1, 30, true)) << viewer.err();
 
     // The start key: START while it is held, BOTH once it comes up.
     ASSERT_EQ(xdotool({"keydown", "s"}), 0);
@@ -346,6 +351,56 @@ TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarken
     }
     EXPECT_GT(bright, 50);
     EXPECT_EQ(lit, bright);
+}
+
+// A pilot drags a panel window by its background: its switch goes with
+// it and is pressed at its new place; the window's close box closes it.
+TEST_F(ViewerWindowTest, AWindowIsDraggedByItsBackgroundAndClosedByItsCloseBox) {
+    start_display();
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "window_panel.cfg", folder_ / "window_panel.cfg");
+    write_file(folder_ / "window.script",
+               "screenshot start.png\n"
+               "await \"key 0x1020B\" 1800\n"
+               "screenshot moved.png\n"
+               "await \"window 75 0\" 1800\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "window_panel.cfg", "--script", "window.script",
+                              "--screenshot", "closed.png", "--exit-after-script", "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    // The viewer runs its script, so its window is laid out.
+    ASSERT_TRUE(await_output(viewer, "start.png", 1, 30, true)) << viewer.err();
+    // The window covers 20, 12 to 180, 132 of the 400 x 240 screen, its
+    // switch 60, 16 to 126, 128. Taken left of the switch and carried 200
+    // right and 80 down: at 220, 92, the switch at 260, 96.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, "30", "100", "mousedown", "1", "mousemove", "--window", window,
+                       "130", "140", "mousemove", "--window", window, "230", "180", "mouseup", "1"}),
+              0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, "290", "136", "click", "1"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x1020B 0\n")) << viewer.out();
+    EXPECT_EQ(occurrences(viewer.out(), "key "), 1) << "the drag pressed nothing";
+    // The close box, in the window's top right corner.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, "370", "102", "click", "1"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    EXPECT_NE(viewer.out().find("window 75 0\n"), std::string::npos) << viewer.out();
+
+    auto colour = [](const Picture32& shot, int x, int y) {
+        const std::uint8_t* pixel = shot.at(x, y);
+        return pixel[0] << 16 | pixel[1] << 8 | pixel[2];
+    };
+    constexpr int MAIN = 0x204060, WINDOW = 0x604020;
+    Picture32 moved, closed;
+    ASSERT_TRUE(read_png(folder_ / "moved.png", moved));
+    ASSERT_TRUE(read_png(folder_ / "closed.png", closed));
+    ASSERT_EQ(moved.width, 400);
+    EXPECT_EQ(colour(moved, 30, 100), MAIN) << "the window has left its place";
+    EXPECT_EQ(colour(moved, 230, 180), WINDOW) << "for its new one";
+    EXPECT_EQ(colour(moved, 379, 211), WINDOW);
+    EXPECT_EQ(colour(moved, 219, 180), MAIN);
+    EXPECT_EQ(colour(closed, 230, 180), MAIN) << "closed";
 }
 
 TEST_F(ViewerWindowTest, WithoutADisplayItSaysSoAndExitsWithStatus2) {
