@@ -325,7 +325,8 @@ TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarken
 
     // At night (darkness 0.75) the panel's background is at a quarter of
     // its colour 32, 64, 96; the landing-light switch, lit by the panel
-    // lights, shows its own off picture, each pixel doubled.
+    // lights, shows its own off picture, each pixel doubled; the one in the
+    // window the lights do not light (no_luminous) is at a quarter too.
     Picture32 shot;
     ASSERT_TRUE(read_png(folder_ / "night.png", shot));
     ASSERT_EQ(shot.width, 200 * WINDOW_SCALE);
@@ -339,7 +340,7 @@ TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarken
     ASSERT_NE(module, nullptr) << error;
     std::optional<Picture> off_picture = load_bitmap(module->handle(), SWITCH_OFF, &error);
     ASSERT_TRUE(off_picture) << error;
-    int lit = 0, bright = 0;
+    int lit = 0, unlit = 0, bright = 0;
     for (int py = 0; py < off_picture->height; ++py) {
         for (int px = 0; px < off_picture->width; ++px) {
             std::uint32_t own = off_picture->at(px, py) & 0xFFFFFFu;
@@ -347,10 +348,16 @@ TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarken
             ++bright;
             const std::uint8_t* shown = shot.at((140 + px) * WINDOW_SCALE, (30 + py) * WINDOW_SCALE);
             lit += static_cast<std::uint32_t>(shown[0] | shown[1] << 8 | shown[2] << 16) == own;
+            // The unlit window's switch, at 100 + 2, 6 + 2 in panel pixels.
+            const std::uint8_t* dark = shot.at((102 + px) * WINDOW_SCALE, (8 + py) * WINDOW_SCALE);
+            bool quarter = true;
+            for (int c = 0; c < 3; ++c) quarter = quarter && std::abs(dark[c] - int(own >> (8 * c) & 0xFF) / 4) <= 1;
+            unlit += quarter;
         }
     }
     EXPECT_GT(bright, 50);
     EXPECT_EQ(lit, bright);
+    EXPECT_EQ(unlit, bright);
 }
 
 // A pilot drags a panel window by its background: its switch goes with
