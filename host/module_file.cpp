@@ -222,8 +222,12 @@ std::string linkage_bounds_problem(const ModuleFile& module) {
     const ModuleImage& image = module.image();
     const ModuleLinkage* linkage = module.linkage();
     if (!image.holds(linkage, offsetof(ModuleLinkage, gauge_headers))) return "Linkage does not lie wholly inside the module";
+    if (!aligned_for<ModuleLinkage>(linkage))
+        return "Linkage is not aligned to " + std::to_string(alignof(ModuleLinkage)) + " bytes";
     if (!image.holds(module.import_table(), sizeof(ImportTableRecord), ModuleImage::read | ModuleImage::write))
         return "ImportTable does not lie wholly inside the module's writable data";
+    if (!aligned_for<ImportTableRecord>(module.import_table()))
+        return "ImportTable is not aligned to " + std::to_string(alignof(ImportTableRecord)) + " bytes";
     for (size_t i = 0; i < MAX_GAUGES_PER_MODULE; ++i) {
         if (!image.holds(&linkage->gauge_headers[i], sizeof(GaugeHeader*)))
             return "Linkage's gauge list runs out of the module";
@@ -281,7 +285,8 @@ std::vector<GaugeHeader*> ModuleFile::gauges() const {
 GaugeHeader* ModuleFile::find_gauge(const std::string& title) const {
     for (GaugeHeader* header : gauges()) {
         // Only a title that ends inside the module is compared.
-        if (!image_.holds(header, sizeof(GaugeHeader)) || header->title == nullptr) continue;
+        if (!image_.holds(header, sizeof(GaugeHeader)) || !aligned_for<GaugeHeader>(header) || header->title == nullptr)
+            continue;
         size_t room = image_.readable_from(header->title);
         // strncmp stops at the title's end: the bytes after it belong to other records.
         if (room > title.size() && std::strncmp(header->title, title.c_str(), title.size() + 1) == 0) return header;

@@ -42,6 +42,13 @@ private:
     std::vector<Range> ranges_;   // sorted, not overlapping
 };
 
+// A record of type T may be read in place at address: it sits on the
+// boundary its layout asks for (4 bytes for the packed records).
+template <class T>
+bool aligned_for(const void* address) {
+    return reinterpret_cast<std::uintptr_t>(address) % alignof(T) == 0;
+}
+
 class ModuleFile {
 public:
     ~ModuleFile();

@@ -22,6 +22,15 @@ size_t element_record_size(u32 kind, bool v700) {
     }
 }
 
+// Every kind's record and the longer header are read where the element or
+// header is, once that is found aligned for its own type.
+static_assert(alignof(v700::GaugeHeader) <= alignof(GaugeHeader));
+static_assert(alignof(v610::StaticImageElement) <= alignof(Element) && alignof(v700::StaticImageElement) <= alignof(Element));
+static_assert(alignof(v610::NeedleElement) <= alignof(Element) && alignof(v700::NeedleElement) <= alignof(Element));
+static_assert(alignof(v610::IconElement) <= alignof(Element) && alignof(v700::IconElement) <= alignof(Element));
+static_assert(alignof(v610::MovingImageElement) <= alignof(Element) && alignof(v700::MovingImageElement) <= alignof(Element));
+static_assert(alignof(v700::StringElement) <= alignof(Element) && alignof(v700::SliderElement) <= alignof(Element));
+
 // A callback field: where it is and the code it names, read through the
 // member itself (a reference to a field of a packed record may be
 // misaligned).
@@ -38,6 +47,7 @@ public:
             defect("Linkage does not lie wholly inside the module");
             return;
         }
+        if (misaligned<ModuleLinkage>(linkage, "Linkage")) return;
         hook(linkage->module_init, "module_init");
         hook(linkage->module_deinit, "module_deinit");
         std::vector<GaugeHeader*> headers;
@@ -55,6 +65,8 @@ public:
         context_ = "ImportTable";
         if (!image_.holds(module_.import_table(), sizeof(ImportTableRecord), WRITE))
             defect("ImportTable does not lie wholly inside the module's writable data");
+        else
+            misaligned<ImportTableRecord>(module_.import_table(), "ImportTable");
         for (size_t i = 0; i < headers.size(); ++i) gauge(headers[i], i);
     }
 
@@ -64,6 +76,8 @@ public:
         for (ModuleVar* var : vars)
             if (!image_.holds(var, sizeof *var, WRITE))
                 defect("its install routine binds a variable that does not lie wholly inside the module's writable data");
+            else
+                misaligned<ModuleVar>(var, "a variable its install routine binds");
     }
 
 private:
@@ -77,11 +91,23 @@ private:
 
     void pointer(const void* field, const std::string& name) { walk_.pointers.push_back({field, where(name)}); }
 
-    // A record the pointer stored at field names; false (and a defect) when it is not wholly inside.
-    bool target(const void* field, const void* record, size_t size, unsigned access, const std::string& name) {
+    // A record read in place must sit where its layout's alignment puts it:
+    // elsewhere its fields cannot be read as such. True (and a defect) when it does not.
+    template <class T>
+    bool misaligned(const void* record, const std::string& name) {
+        if (aligned_for<T>(record)) return false;
+        defect(name + " is not aligned to " + std::to_string(alignof(T)) + " bytes");
+        return true;
+    }
+
+    // count records of type T the pointer stored at field names; false (and
+    // a defect) when they are not wholly inside or not aligned.
+    template <class T>
+    bool target(const void* field, const T* record, size_t count, unsigned access, const std::string& name) {
         if (record == nullptr) return false;
         pointer(field, name);
-        if (image_.holds(record, size, access)) return true;
+        size_t size = count * sizeof(T);
+        if (image_.holds(record, size, access)) return !misaligned<T>(record, name);
         if (access != READ && image_.holds(record, size, READ))
             defect(name + " names a record in a read-only part of the module");
         else
@@ -121,6 +147,7 @@ private:
                                                                        : " does not lie wholly inside the module"));
             return;
         }
+        if (misaligned<GaugeHeader>(header, field)) return;
         bool v700 = header->format_version == GAUGE_VERSION_700;
         if (v700 && !image_.holds(header, sizeof(v700::GaugeHeader), WRITE)) {
             defect(field + " does not lie wholly inside the module's writable data (a version-700 header)");
@@ -147,8 +174,8 @@ private:
             mouse_list(header->click_areas, "click_areas");
         }
         context_ = gauge_context;
-        if (target(&header->root_slot, header->root_slot, sizeof(Element*), READ, "root_slot") &&
-            target(header->root_slot, *header->root_slot, sizeof(Element), WRITE, "root_slot[0]")) {
+        if (target(&header->root_slot, header->root_slot, 1, READ, "root_slot") &&
+            target(header->root_slot, *header->root_slot, 1, WRITE, "root_slot[0]")) {
             std::set<const Element*> seen;
             int next = 0;
             walk_element(*header->root_slot, v700, seen, next);
@@ -167,7 +194,7 @@ private:
         }
         if (element->owner != nullptr && headers_.count(element->owner) == 0) {
             // inspect names the owner by its title
-            if (target(&element->owner, element->owner, sizeof(GaugeHeader), READ, "owner"))
+            if (target(&element->owner, element->owner, 1, READ, "owner"))
                 string(&element->owner->title, element->owner->title, "owner's title", TITLE_LIMIT);
         } else if (element->owner != nullptr) {
             pointer(&element->owner, "owner");
@@ -181,6 +208,7 @@ private:
                                     : "failure_list runs out of the module before its end row");
                     break;
                 }
+                if (row == 0 && misaligned<FailureRecord>(record, "failure_list")) break;
                 if (record->failure_id == 0) break;
             }
         }
@@ -195,9 +223,10 @@ private:
                               : "children runs out of the module before its null end");
                 break;
             }
+            if (i == 0 && misaligned<Element*>(entry, "children")) break;
             if (*entry == nullptr) break;
             // A list that runs into other data is reported once, where it leaves the module.
-            if (!target(entry, *entry, sizeof(Element), WRITE, "children[" + std::to_string(i) + "]")) break;
+            if (!target(entry, *entry, 1, WRITE, "children[" + std::to_string(i) + "]")) break;
             children.push_back(*entry);
         }
         std::string here = context_;
@@ -214,8 +243,7 @@ private:
                 hook(needle->var_hook, "var_hook");
                 if (needle->angle_table != nullptr) {
                     size_t rows = std::min<size_t>(needle->angle_table_rows, MAX_TABLE_ROWS);
-                    target(&needle->angle_table, needle->angle_table, std::max<size_t>(rows, 1) * sizeof(NonlinearityEntry),
-                           WRITE, "angle_table");
+                    target(&needle->angle_table, needle->angle_table, std::max<size_t>(rows, 1), WRITE, "angle_table");
                 }
                 if (v700) hook(element_record<v700::NeedleElement>(element)->element_hook, "element_hook");
                 break;
@@ -256,6 +284,7 @@ private:
                               : name + " runs out of the module before its end of list");
                 break;
             }
+            if (i == 0 && misaligned<MouseRect>(entry, name)) break;
             context_ = where(name + " entry " + std::to_string(i));
             hook(entry->on_click, "on_click");
             if (entry->entry_type == MOUSE_LIST_END) break;

@@ -238,30 +238,54 @@ TEST(Check, TheProgramChecksTheFileInTheCurrentFolderAndWritesFileByFile) {
               "VORNAK_L_LIGHT_SW: ok\ncrash_in_install: crashed in install (signal 11)\nVORNAK_L_LIGHT_SW: ok\n");
 }
 
-// Each pointer of every module's records moved 256 MiB away, one at a
-// time, in a copy of the file: check and inspect name that field.
-TEST(Check, EveryPointerMovedOutsideTheModuleIsADefect) {
+// A field that names a record read in place (not code, not a string).
+bool names_a_record(const std::string& field) {
+    for (const char* prefix : {"gauge_headers[", "root_slot", "children", "failure_list", "click_areas", "angle_table"})
+        if (field.rfind(prefix, 0) == 0) return true;
+    return field == "owner";
+}
+
+// Each pointer of every module's records moved, one at a time, in a copy
+// of the file: check and inspect name that field. 256 MiB away it leaves
+// the module; moved by one byte, a record pointer names an address its
+// record cannot be read at.
+TEST(Check, EveryMovedPointerIsADefect) {
+    struct Move {
+        const char* what;
+        std::int64_t delta;
+        bool (*moves)(const std::string& field);
+        std::vector<std::string> named_as;
+    };
+    const Move moves[] = {
+        {"256 MiB away", std::int64_t(256) << 20, [](const std::string&) { return true; },
+         {" does not lie wholly inside the module", " points outside the module's code"}},
+        {"by 1 byte", 1, names_a_record, {" is not aligned to "}},
+    };
     Scratch scratch;
     struct Copy {
         std::string path, module, field;
+        const Move* move;
     };
     std::vector<Copy> copies;
-    for (const char* module : modules) {
-        ElfModule elf = ElfModule::read(module_path(module));
-        std::vector<PointerField> fields = pointer_fields(module_path(module));
-        EXPECT_GT(fields.size(), 10u) << module;
-        for (size_t i = 0; i < fields.size(); ++i) {
-            const size_t* relocation = elf.relocation_of(fields[i].offset);
-            if (relocation == nullptr) {
-                ADD_FAILURE() << module << ": no relocation fills " << fields[i].name;
-                continue;
+    for (const Move& move : moves)
+        for (const char* module : modules) {
+            ElfModule elf = ElfModule::read(module_path(module));
+            std::vector<PointerField> fields = pointer_fields(module_path(module));
+            EXPECT_GT(fields.size(), 10u) << module;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                std::string field = last_part(fields[i].name);
+                if (!move.moves(field)) continue;
+                const size_t* relocation = elf.relocation_of(fields[i].offset);
+                if (relocation == nullptr) {
+                    ADD_FAILURE() << module << ": no relocation fills " << fields[i].name;
+                    continue;
+                }
+                std::vector<char> bytes = elf.bytes;
+                ElfModule::add_to_addend(bytes, *relocation, move.delta);
+                std::string name = std::string(module) + ".moved" + std::to_string(copies.size());
+                copies.push_back({scratch.write(name + ".gau", bytes), name, field, &move});
             }
-            std::vector<char> bytes = elf.bytes;
-            ElfModule::add_to_addend(bytes, *relocation, std::int64_t(256) << 20);
-            std::string name = std::string(module) + ".moved" + std::to_string(i);
-            copies.push_back({scratch.write(name + ".gau", bytes), name, last_part(fields[i].name)});
         }
-    }
     std::vector<std::string> paths;
     for (const Copy& copy : copies) paths.push_back(copy.path);
     Outcome run = checked(paths);
@@ -271,10 +295,11 @@ TEST(Check, EveryPointerMovedOutsideTheModuleIsADefect) {
         bool named = false;
         for (const std::string& line : found) {
             EXPECT_EQ(line.find("crashed"), std::string::npos) << line;
-            named = named || line.find(": " + copy.field + " does not lie wholly inside the module") != std::string::npos ||
-                    line.find(": " + copy.field + " points outside the module's code") != std::string::npos;
+            for (const std::string& as : copy.move->named_as)
+                named = named || line.find(": " + copy.field + as) != std::string::npos;
         }
-        EXPECT_TRUE(named) << copy.module << " (" << copy.field << " moved):\n" << testing::PrintToString(found);
+        EXPECT_TRUE(named) << copy.module << " (" << copy.field << " moved " << copy.move->what << "):\n"
+                           << testing::PrintToString(found);
 
         Outcome listing = inspected({copy.path});
         EXPECT_EQ(listing.status, 1) << copy.module;
