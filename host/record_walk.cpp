@@ -192,7 +192,9 @@ private:
             defect("the record does not lie wholly inside the module's writable data");
             return;
         }
-        if (element->owner != nullptr && headers_.count(element->owner) == 0) {
+        // By value: a pointer field of a packed record may sit off its own alignment.
+        const GaugeHeader* owner = element->owner;
+        if (owner != nullptr && headers_.count(owner) == 0) {
             // inspect names the owner by its title
             if (target(&element->owner, element->owner, 1, READ, "owner"))
                 string(&element->owner->title, element->owner->title, "owner's title", TITLE_LIMIT);
