@@ -339,6 +339,28 @@ void turn_image(const Image& source, const Turn& turn, Image& out, int& origin_x
         double u = pivot_u + start_x * du_dx + dy * du_dy;
         double v = pivot_v + start_x * dv_dx + dy * dv_dy;
         std::uint32_t* line = out.row(y);
-        for (int x = 0; x < out.width; ++x, u += du_dx, v += dv_dx) line[x] = bilinear(source, u, v);
+        // Only columns whose samples can reach the source are sampled (a
+        // sample left of -0.5 or beyond the size plus 0.5 is transparent),
+        // with a margin; u and v still step through every column, so each
+        // sample is the same.
+        int first = 0, last = out.width;
+        auto reach = [&](double start, double step, int size) {
+            constexpr double SLACK = 2.0;
+            double low = -SLACK, high = size + SLACK;
+            if (step == 0.0) {
+                if (!(start >= low && start <= high)) last = 0;
+                return;
+            }
+            double a = (low - start) / step, b = (high - start) / step;
+            if (a > b) std::swap(a, b);
+            if (a > first) first = a >= out.width ? out.width : static_cast<int>(a) - 2;
+            if (b < last) last = b < 0 ? 0 : static_cast<int>(b) + 3;
+        };
+        reach(u, du_dx, source.width);
+        reach(v, dv_dx, source.height);
+        first = std::clamp(first, 0, out.width);
+        last = std::clamp(last, first, out.width);
+        for (int x = 0; x < out.width; ++x, u += du_dx, v += dv_dx)
+            line[x] = x >= first && x < last ? bilinear(source, u, v) : 0;
     }
 }
