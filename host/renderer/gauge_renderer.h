@@ -40,8 +40,7 @@ public:
     const Image& draw(PlacedGauge& gauge, const Lighting& lighting = {});
     // The gauge's next draw draws it whatever changed.
     void mark_changed(const PlacedGauge& gauge);
-    // Counts the gauge's draws that made a new picture (0: never drawn), so
-    // that the panel composes again only what changed.
+    // How many of the gauge's draws made a new picture (0: never drawn).
     unsigned long long picture_generation(const PlacedGauge& gauge) const;
     // The part of the gauge's picture (its pixels) that its draws changed
     // since the last call; cleared by the call. For the one painter that

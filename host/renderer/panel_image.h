@@ -30,8 +30,9 @@ bool window_covers(const PanelWindowConfig& window, int x, int y);
 
 // The picture is kept between paints and only what changed is composed
 // again: the part of each gauge's picture its draws changed, the
-// rectangles of gauges shown, hidden, moved or resized, and of windows shown, hidden, moved or given another
-// background, colour or placeholders. The whole picture is composed again
+// rectangles of gauges shown, hidden, moved or resized, and of windows
+// shown, hidden, moved or given another background, colour or
+// placeholders. The whole picture is composed again
 // when the screen, the darkness, the painting order, the configuration or
 // the gauges placed change. A rectangle is composed exactly as the whole
 // picture would be there, so the result is the same pixel for pixel.
