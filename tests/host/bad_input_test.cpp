@@ -21,6 +21,7 @@
 
 #include "host/input_file.h"
 #include "host/panel.h"
+#include "tests/support/files.h"
 
 namespace fs = std::filesystem;
 
@@ -34,15 +35,6 @@ struct Outcome {
     long peak_kb = 0;          // the largest resident size it reached
     std::string out, err;
 };
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // Runs panel-host in folder; address_space_kb > 0 caps its address space.
 Outcome run_host(const std::vector<std::string>& args, const fs::path& folder, long address_space_kb = 0) {

@@ -26,6 +26,7 @@
 
 #include "host/module_file.h"
 #include "host/panel.h"
+#include "tests/support/files.h"
 
 extern char** environ;
 
@@ -36,15 +37,6 @@ namespace {
 constexpr int WINDOW_SCALE = 2;           // the test panel is 200 x 120 on a 400 x 240 window, its screen
 constexpr int SWITCH_X = 40, SWITCH_Y = 30;
 constexpr u32 SWITCH_OFF = 8192, SWITCH_ON = 8195;
-
-std::string read_file(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void write_file(const fs::path& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
 
 // A process of the test's own, with its output in files.
 class Process {

@@ -12,6 +12,7 @@
 #include <sstream>
 
 #include "tools/pe_check/pe_image.h"
+#include "tools/pe_check/pe_rules.h"
 
 namespace fs = std::filesystem;
 
@@ -55,18 +56,6 @@ const ModuleCase fourteen_modules[] = {
     {"brv_audio_omi", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14"},
     {"brv_adf", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
 };
-
-std::string lower(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-// Windows' own libraries, which every Windows has; anything else (a
-// compiler runtime DLL, say) would keep the module from loading there.
-bool windows_own(const std::string& library) {
-    static const std::set<std::string> own = {"kernel32.dll", "msvcrt.dll", "user32.dll", "winmm.dll"};
-    return own.count(lower(library)) != 0;
-}
 
 std::vector<PeImport> imports_from(const PeImage& image, const std::string& library) {
     std::vector<PeImport> found;
@@ -141,14 +130,6 @@ Declarations read_declarations(const fs::path& manifest) {
         }
     }
     return declared;
-}
-
-std::uint32_t le32(const std::vector<std::uint8_t>& bytes, size_t at) {
-    return std::uint32_t(bytes[at]) | std::uint32_t(bytes[at + 1]) << 8 | std::uint32_t(bytes[at + 2]) << 16 |
-           std::uint32_t(bytes[at + 3]) << 24;
-}
-std::uint16_t le16(const std::vector<std::uint8_t>& bytes, size_t at) {
-    return std::uint16_t(bytes[at] | bytes[at + 1] << 8);
 }
 
 class WindowsModule : public ::testing::TestWithParam<ModuleCase> {

@@ -4,17 +4,12 @@
 # above use the __stdcall one in bin/). Both logs equal NAME.expected.
 set(cdecl_sound_library ${GAUGE_WINDOWS_BUILD_DIR}/test-modules/fssound-cdecl/FSSound.dll)
 set(sound_library_tests "")
-foreach(script IN LISTS scenario_scripts)
-  string(REGEX REPLACE "\\.script$" "" base ${script})
-  if(NOT EXISTS ${base}.expected)
-    continue()
-  endif()
+foreach(name script IN ZIP_LISTS wine_scenarios wine_scenario_scripts)
   file(READ ${script} text)
-  if(text MATCHES "^# native-only" OR NOT text MATCHES "brv_xpndr_b|brv_audio_omi|brv_adf")
+  if(NOT text MATCHES "brv_xpndr_b|brv_audio_omi|brv_adf")
     continue()
   endif()
-  file(RELATIVE_PATH name ${scenario_root} ${base})
-  string(REPLACE "/" "." name ${name})
+  string(REGEX REPLACE "\\.script$" "" base ${script})
   add_test(NAME scenario_wine_cdecl_sound.${name}
     COMMAND ${CMAKE_COMMAND} ${wine_args}
       -DSCRIPT=${script}

@@ -6,17 +6,8 @@
 # module code; and no x87 arithmetic in any DLL. Included by CMakeLists.txt.
 set(x87_tests "")
 foreach(bits IN ITEMS 24 53 64)
-  foreach(script IN LISTS scenario_scripts)
+  foreach(name script IN ZIP_LISTS wine_scenarios wine_scenario_scripts)
     string(REGEX REPLACE "\\.script$" "" base ${script})
-    if(NOT EXISTS ${base}.expected)
-      continue()
-    endif()
-    file(READ ${script} first_line LIMIT 64)
-    if(first_line MATCHES "^# native-only")
-      continue()
-    endif()
-    file(RELATIVE_PATH name ${scenario_root} ${base})
-    string(REPLACE "/" "." name ${name})
     add_test(NAME scenario_wine_x87_${bits}.${name}
       COMMAND ${CMAKE_COMMAND} ${wine_args} -DX87_PRECISION=${bits}
         -DSCRIPT=${script}

@@ -13,7 +13,6 @@
 //   other .dll, .exe
 //                 32-bit x86, Windows' own libraries only
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <set>
@@ -21,23 +20,9 @@
 #include <vector>
 
 #include "pe_image.h"
+#include "pe_rules.h"
 
 namespace {
-
-std::string lower(std::string text) {
-    for (char& c : text) c = char(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-bool windows_own(const std::string& library) {
-    static const std::set<std::string> own = {"kernel32.dll", "msvcrt.dll", "user32.dll", "winmm.dll"};
-    return own.count(lower(library)) != 0;
-}
-
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t(b[at]) | std::uint32_t(b[at + 1]) << 8 | std::uint32_t(b[at + 2]) << 16 |
-           std::uint32_t(b[at + 3]) << 24;
-}
 
 std::string import_text(const PeImport& import) {
     return import.library + (import.ordinal ? " ordinal " + std::to_string(*import.ordinal) : " " + import.name);
@@ -74,7 +59,7 @@ void check_module(const PeImage& image, std::vector<std::string>& faults) {
             continue;
         }
         std::uint32_t width = le32(dib, 4), height = le32(dib, 8), compression = le32(dib, 16);
-        std::uint32_t bits = std::uint32_t(dib[14] | dib[15] << 8), colours = le32(dib, 32);
+        std::uint32_t bits = le16(dib, 14), colours = le32(dib, 32);
         if (compression != 0 || (bits != 8 && bits != 24)) {
             faults.push_back(which + " is not an uncompressed 8- or 24-bit picture");
             continue;
