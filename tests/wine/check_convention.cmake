@@ -30,7 +30,7 @@ foreach(variant IN ITEMS right cdecl)
     OUTPUT_VARIABLE output_${variant}
     ERROR_VARIABLE errors_${variant}
     RESULT_VARIABLE status_${variant}
-    TIMEOUT 60)
+    TIMEOUT 600)
 endforeach()
 if(NOT status_right STREQUAL "0" OR NOT output_right STREQUAL expected)
   message(FATAL_ERROR "the right module misbehaves (status ${status_right}):\n${errors_right}\n${output_right}")

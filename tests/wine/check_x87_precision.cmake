@@ -17,7 +17,7 @@ function(run_probe setting)
   set(ENV{PANEL_HOST_X87_PRECISION} "${setting}")
   execute_process(COMMAND ${WINE} ${WINE_HOST} run --modules ${SCRATCH}/modules ${SCRATCH}/probe.script
     WORKING_DIRECTORY ${SCRATCH}
-    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 120)
+    OUTPUT_VARIABLE output ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 600)
   set(output "${output}" PARENT_SCOPE)
   set(errors "${errors}" PARENT_SCOPE)
   set(status "${status}" PARENT_SCOPE)

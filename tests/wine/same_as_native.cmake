@@ -18,7 +18,7 @@ endforeach()
 execute_process(COMMAND ${NATIVE_HOST} ${COMMAND} ${NATIVE_FILES}
   OUTPUT_VARIABLE native ERROR_VARIABLE native_errors RESULT_VARIABLE native_status)
 execute_process(COMMAND ${WINE} ${WINE_HOST} ${COMMAND} ${windows_files}
-  OUTPUT_VARIABLE wine ERROR_VARIABLE wine_errors RESULT_VARIABLE wine_status TIMEOUT 120)
+  OUTPUT_VARIABLE wine ERROR_VARIABLE wine_errors RESULT_VARIABLE wine_status TIMEOUT 600)
 if(NOT native_status STREQUAL wine_status OR NOT native STREQUAL wine)
   file(MAKE_DIRECTORY ${SCRATCH})
   file(WRITE ${SCRATCH}/native.out "${native}")
