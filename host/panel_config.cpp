@@ -76,8 +76,8 @@ std::vector<std::string> split_commas(const std::string& text, size_t at_most) {
 
 // "X,Y" as two numbers within -limit .. limit.
 bool parse_fractions(const std::string& text, double& first, double& second, double limit) {
-    std::vector<std::string> parts = split_commas(text, 3);
-    return parts.size() == 2 && parse_real(parts[0], first) && parse_real(parts[1], second) &&
+    std::vector<std::string> values = split_commas(text, 3);
+    return values.size() == 2 && parse_real(values[0], first) && parse_real(values[1], second) &&
            std::fabs(first) <= limit && std::fabs(second) <= limit;
 }
 
@@ -267,13 +267,13 @@ private:
                 window.file_line = number_;
                 return true;
             case KEY_SIZE_MM: {
-                std::vector<std::string> parts = split_commas(value, 3);
+                std::vector<std::string> values = split_commas(value, 3);
                 int w = 0, h = 0;
-                if (parts.size() > 2 || !parse_coordinate(parts[0], w) || w <= 0 ||
-                    (parts.size() == 2 && (!parse_coordinate(parts[1], h) || h <= 0)))
+                if (values.size() > 2 || !parse_coordinate(values[0], w) || w <= 0 ||
+                    (values.size() == 2 && (!parse_coordinate(values[1], h) || h <= 0)))
                     return fail("size_mm is W[,H], whole numbers from 1 to " + std::to_string(COORDINATE_LIMIT) + ", got " + value);
                 window.size_mm_width = w;
-                if (parts.size() == 2) window.size_mm_height = h;
+                if (values.size() == 2) window.size_mm_height = h;
                 return true;
             }
             case KEY_RATIO: {
@@ -326,11 +326,11 @@ private:
                 return true;
             }
             case KEY_COLOUR: {
-                std::vector<std::string> parts = split_commas(value, 4);
+                std::vector<std::string> values = split_commas(value, 4);
                 long long channel[3];
-                bool good = parts.size() == 3;
+                bool good = values.size() == 3;
                 for (size_t i = 0; good && i < 3; ++i)
-                    good = parse_whole(parts[i], channel[i]) && channel[i] >= 0 && channel[i] <= 255;
+                    good = parse_whole(values[i], channel[i]) && channel[i] >= 0 && channel[i] <= 255;
                 if (!good) return fail("background_color is R,G,B, each 0 to 255, got " + value);
                 window.background_color = static_cast<std::uint32_t>(channel[0] << 16 | channel[1] << 8 | channel[2]);
                 return true;

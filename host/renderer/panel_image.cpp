@@ -163,13 +163,13 @@ PanelPainter::GaugeRecord PanelPainter::gauge_record(Panel& panel, const PlacedG
 }
 
 void PanelPainter::add_dirty(const Rect& rect) {
-    Rect part = intersect(rect, {0, 0, image_.width, image_.height});
-    if (part.empty()) return;
+    Rect piece = intersect(rect, {0, 0, image_.width, image_.height});
+    if (piece.empty()) return;
     for (const Rect& kept : dirty_)
-        if (contains(kept, part)) return;
-    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](const Rect& kept) { return contains(part, kept); }),
+        if (contains(kept, piece)) return;
+    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](const Rect& kept) { return contains(piece, kept); }),
                  dirty_.end());
-    dirty_.push_back(part);
+    dirty_.push_back(piece);
 }
 
 PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config, size_t index) {
@@ -193,12 +193,12 @@ PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config,
 void PanelPainter::collect_gauge(Panel& panel, const PlacedGauge& gauge, const Rect& rect) {
     if (!gauge_shown(panel, gauge)) return;
     Rect area{gauge.x - origin_x_, gauge.y - origin_y_, gauge.width, gauge.height};
-    Rect part = intersect(area, rect);
-    if (part.empty()) return;
+    Rect piece = intersect(area, rect);
+    if (piece.empty()) return;
     if (const Image* drawn = renderer_.image_of(gauge)) {
         Layer layer;
         layer.kind = Layer::PICTURE;
-        layer.clip = part;
+        layer.clip = piece;
         layer.image = drawn;
         layer.x = area.x;
         layer.y = area.y;
@@ -235,13 +235,13 @@ void PanelPainter::collect_window(Panel& panel, const PanelConfig& config, size_
     if (auto found = by_window_.find(window.ident); found != by_window_.end())
         for (PlacedGauge* gauge : found->second) collect_gauge(panel, *gauge, rect);
     for (const PanelPlaceholder& placeholder : window.placeholders) {
-        Rect part = intersect({placeholder.area.x - origin_x_, placeholder.area.y - origin_y_, placeholder.area.width,
+        Rect piece = intersect({placeholder.area.x - origin_x_, placeholder.area.y - origin_y_, placeholder.area.width,
                                placeholder.area.height},
                               rect);
-        if (part.empty()) continue;
+        if (piece.empty()) continue;
         Layer layer;
         layer.kind = Layer::PLACEHOLDER;
-        layer.clip = part;
+        layer.clip = piece;
         layer.level = level;
         layer.placeholder = &placeholder;
         layers_.push_back(layer);
@@ -289,12 +289,12 @@ void PanelPainter::compose(Panel& panel, const PanelConfig* config, const Rect& 
                 draw_image_under(image_, *layer.image, layer.x, layer.y, layer.clip, layer.level, under);
                 break;
             case Layer::PLACEHOLDER: {
-                // Drawn on its own over the part wanted, then copied: the
+                // Drawn on its own over the piece wanted, then copied: the
                 // same pixels as drawn in place, clipped.
-                const Rect& part = layer.clip;
-                placeholder_.resize(part.width, part.height);
-                paint_placeholder(placeholder_, *layer.placeholder, part.x + origin_x_, part.y + origin_y_, layer.level);
-                draw_image_under(image_, placeholder_, part.x, part.y, part, 256, under);
+                const Rect& piece = layer.clip;
+                placeholder_.resize(piece.width, piece.height);
+                paint_placeholder(placeholder_, *layer.placeholder, piece.x + origin_x_, piece.y + origin_y_, layer.level);
+                draw_image_under(image_, placeholder_, piece.x, piece.y, piece, 256, under);
                 break;
             }
         }
