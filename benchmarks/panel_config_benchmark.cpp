@@ -9,7 +9,7 @@
 #include <map>
 #include <string>
 
-#include "host/panel_config.h"
+#include "host/panel_files/panel_config.h"
 
 namespace {
 

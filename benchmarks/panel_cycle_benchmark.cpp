@@ -16,8 +16,8 @@
 #include <unistd.h>
 #include <vector>
 
-#include "host/panel.h"
-#include "host/panel_config.h"
+#include "host/core/panel.h"
+#include "host/panel_files/panel_config.h"
 #include "host/renderer/panel_drawing.h"
 #include "platform/standin/standin_control.h"
 #include "tests/support/allocation_count.h"

@@ -22,8 +22,8 @@
 #include <string>
 #include <vector>
 
-#include "host/module_file.h"
-#include "host/record_walk.h"
+#include "host/core/module_file.h"
+#include "host/check/record_walk.h"
 
 namespace fs = std::filesystem;
 

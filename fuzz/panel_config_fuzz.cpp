@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <string>
 
-#include "host/panel_config.h"
+#include "host/panel_files/panel_config.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* input, std::size_t length) {
     if (length > (1u << 20)) return 0;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/event_log.h"
-#include "host/panel.h"
-#include "host/scenario.h"
+#include "host/core/event_log.h"
+#include "host/core/panel.h"
+#include "host/scenario/scenario.h"
 #include "platform/standin/standin_control.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/picture.h"
+#include "host/core/picture.h"
 
 struct Image {
     int width = 0;

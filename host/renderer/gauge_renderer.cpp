@@ -6,8 +6,8 @@
 #include <limits>
 
 #include "drawing_rules.h"
-#include "host/module_file.h"
-#include "host/panel.h"
+#include "host/core/module_file.h"
+#include "host/core/panel.h"
 
 struct GaugeRenderer::ElementCache {
     // What the cache was built from; a reinstalled tree has new pictures.

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "canvas.h"
-#include "host/placed_gauge.h"
+#include "host/core/placed_gauge.h"
 #include "text.h"
 
 struct Lighting {

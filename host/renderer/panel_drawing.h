@@ -7,9 +7,9 @@
 #include <string>
 
 #include "gauge_renderer.h"
-#include "host/panel.h"
-#include "host/panel_config.h"
-#include "host/scenario.h"
+#include "host/core/panel.h"
+#include "host/panel_files/panel_config.h"
+#include "host/scenario/scenario.h"
 #include "panel_image.h"
 
 // The darkness of the times of day the viewer's night key steps through

@@ -17,8 +17,8 @@
 
 #include "canvas.h"
 #include "gauge_renderer.h"
-#include "host/panel.h"
-#include "host/panel_config.h"
+#include "host/core/panel.h"
+#include "host/panel_files/panel_config.h"
 
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge);
 // The panel lights (token 10) and the configuration's darkness; in a

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/aircraft_state.h"
+#include "host/core/aircraft_state.h"
 
 namespace {
 

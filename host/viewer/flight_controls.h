@@ -13,8 +13,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/panel.h"
-#include "host/panel_config.h"
+#include "host/core/panel.h"
+#include "host/panel_files/panel_config.h"
 #include "host/renderer/panel_drawing.h"
 
 enum class ViewAction {

@@ -4,8 +4,8 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/aircraft_state.h"
-#include "host/module_file.h"
+#include "host/core/aircraft_state.h"
+#include "host/core/module_file.h"
 #include "host/renderer/panel_image.h"
 
 namespace {

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "host/scenario.h"
+#include "host/scenario/scenario.h"
 #include "pointer_input.h"
 
 constexpr long long DEFAULT_AWAIT_CYCLES = 2160;

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/scenario.h"
+#include "host/scenario/scenario.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
+#include "host/core/panel.h"
 
 class TokenInspector {
 public:

@@ -9,8 +9,8 @@
 // the gauge's placed pixel, which pointer events take.
 #pragma once
 
-#include "host/panel.h"
-#include "host/panel_config.h"
+#include "host/core/panel.h"
+#include "host/panel_files/panel_config.h"
 #include "host/renderer/panel_image.h"
 
 struct ViewRect {

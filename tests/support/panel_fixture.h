@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "host/panel.h"
-#include "host/scenario.h"
+#include "host/core/panel.h"
+#include "host/scenario/scenario.h"
 
 // A field of a module record, copied out. The records are packed at 4
 // bytes, so a field that is 8 bytes natively (a pointer, an f64) may be

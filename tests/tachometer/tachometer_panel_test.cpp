@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "hour_file_helpers.h"
-#include "host/needle_geometry.h"
+#include "host/core/needle_geometry.h"
 #include "tests/support/panel_fixture.h"
 
 namespace {

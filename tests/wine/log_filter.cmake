@@ -5,7 +5,7 @@
 # Windows' own winmm, dsound and user32, which report nothing. Every other
 # line, the sound library's and the message boxes' "message TEXT"
 # included, must be equal. `panel-host.exe test` leaves the same lines out
-# of the scenarios' comparison (host/test_runner.cpp); this is for the
+# of the scenarios' comparison (host/scenario/test_runner.cpp); this is for the
 # Wine runs that compare logs themselves.
 function(drop_native_only_lines text_variable)
   set(text "\n${${text_variable}}")

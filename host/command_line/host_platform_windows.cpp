@@ -1,0 +1,148 @@
+// The Win32 platform: the modules call the real services. The host adds
+// what the simulator would have: its main window (class "FS98MAIN", which
+// the engine control module looks for), a pilot who answers every message
+// box at once, and the sound library's reports in the event log.
+#include "host/core/host_platform.h"
+
+#include <windows.h>
+
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/windows/fssound_standin/fssound_host.h"
+
+namespace {
+
+EventLog* panel_log = nullptr;
+HWND main_window = nullptr;
+HHOOK box_hook = nullptr;
+HMODULE sound_library = nullptr;
+FssoundSetLogSink sound_set_log_sink = nullptr;
+
+void __stdcall log_sound_call(void* context, const char* line) { static_cast<EventLog*>(context)->add(line); }
+
+// A message box is answered with OK as soon as it comes up, and its text
+// logged as "message TEXT" (as the native stand-in does).
+LRESULT CALLBACK answer_message_boxes(int code, WPARAM wparam, LPARAM lparam) {
+    if (code == HCBT_ACTIVATE) {
+        HWND box = reinterpret_cast<HWND>(wparam);
+        char class_name[16] = "";
+        GetClassNameA(box, class_name, sizeof class_name);
+        if (std::strcmp(class_name, "#32770") == 0) {
+            char text[1024] = "";
+            GetDlgItemTextA(box, 0xFFFF, text, sizeof text);
+            if (panel_log != nullptr) panel_log->add(std::string("message ") + text);
+            PostMessageA(box, WM_COMMAND, IDOK, 0);
+        }
+    }
+    return CallNextHookEx(box_hook, code, wparam, lparam);
+}
+
+void open_main_window() {
+    WNDCLASSA window_class = {};
+    window_class.lpfnWndProc = DefWindowProcA;
+    window_class.hInstance = GetModuleHandleA(nullptr);
+    window_class.lpszClassName = "FS98MAIN";
+    RegisterClassA(&window_class);
+    // Never shown: it only has to be found.
+    main_window = CreateWindowExA(0, "FS98MAIN", "panel-host", WS_OVERLAPPEDWINDOW, CW_USEDEFAULT, CW_USEDEFAULT,
+                                  640, 480, nullptr, nullptr, window_class.hInstance, nullptr);
+    if (main_window == nullptr)
+        std::fprintf(stderr, "panel-host: cannot create the FS98MAIN window (error %lu)\n", GetLastError());
+}
+
+// The sound library the radio modules bind, found where the loader will
+// find it for them (beside the program first). Kept loaded to the end: a
+// click may still be playing from its memory.
+void open_sound_library(const std::string& data_folder) {
+    sound_library = LoadLibraryA("FSSound.dll");
+    if (sound_library == nullptr) return;
+    sound_set_log_sink = reinterpret_cast<FssoundSetLogSink>(
+        reinterpret_cast<void*>(GetProcAddress(sound_library, MAKEINTRESOURCEA(FSSOUND_ORDINAL_SET_LOG_SINK))));
+    auto set_folder = reinterpret_cast<FssoundSetDataFolder>(
+        reinterpret_cast<void*>(GetProcAddress(sound_library, MAKEINTRESOURCEA(FSSOUND_ORDINAL_SET_DATA_FOLDER))));
+    if (sound_set_log_sink != nullptr) sound_set_log_sink(log_sound_call, panel_log);
+    if (set_folder != nullptr) set_folder(data_folder.c_str());
+}
+
+// A fault in gauge code ends the run with a line saying where, instead of
+// a debugger or a dialog nobody answers.
+LONG WINAPI report_fault(EXCEPTION_POINTERS* exception) {
+    const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    char module_name[MAX_PATH] = "?";
+    HMODULE module = nullptr;
+    if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                           static_cast<LPCSTR>(record->ExceptionAddress), &module))
+        GetModuleFileNameA(module, module_name, sizeof module_name);
+    std::fflush(stdout);
+    std::fprintf(stderr, "panel-host: exception 0x%08lX at %p in %s\n", record->ExceptionCode,
+                 record->ExceptionAddress, module_name);
+    std::fflush(stderr);
+    ExitProcess(3);
+}
+
+// For tests: the x87 precision control the process runs with, as a 3D
+// driver (24 bits), Windows (53) or this program's C start-up (64) leaves
+// it, set before any module is loaded. The modules' f64 arithmetic must
+// not depend on it.
+void set_x87_precision() {
+    const char* wanted = std::getenv("PANEL_HOST_X87_PRECISION");
+    if (wanted == nullptr || *wanted == '\0') return;
+    unsigned short precision_bits;
+    if (std::strcmp(wanted, "24") == 0) {
+        precision_bits = 0x000;
+    } else if (std::strcmp(wanted, "53") == 0) {
+        precision_bits = 0x200;
+    } else if (std::strcmp(wanted, "64") == 0) {
+        precision_bits = 0x300;
+    } else {
+        std::fprintf(stderr, "panel-host: PANEL_HOST_X87_PRECISION must be 24, 53 or 64, not \"%.40s\"\n", wanted);
+        std::exit(2);
+    }
+    unsigned short control = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    control = static_cast<unsigned short>((control & ~0x300) | precision_bits);
+    __asm__ volatile("fldcw %0" : : "m"(control));
+}
+
+// For every command: output with plain line ends, so that logs compare
+// byte for byte with the native host's; no error dialogs.
+struct ProcessSetup {
+    ProcessSetup() {
+        _setmode(_fileno(stdout), _O_BINARY);
+        _setmode(_fileno(stderr), _O_BINARY);
+        SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
+        SetUnhandledExceptionFilter(report_fault);
+        set_x87_precision();
+    }
+} process_setup;
+
+}  // namespace
+
+void host_platform_open(EventLog& log, const std::string& data_folder) {
+    panel_log = &log;
+    box_hook = SetWindowsHookExA(WH_CBT, answer_message_boxes, nullptr, GetCurrentThreadId());
+    open_main_window();
+    open_sound_library(data_folder);
+}
+
+void host_platform_close() {
+    if (sound_set_log_sink != nullptr) sound_set_log_sink(nullptr, nullptr);
+    if (main_window != nullptr) DestroyWindow(main_window);
+    main_window = nullptr;
+    if (box_hook != nullptr) UnhookWindowsHookEx(box_hook);
+    box_hook = nullptr;
+    panel_log = nullptr;
+}
+
+void host_platform_begin_cycle() {
+    // The window's messages, so that it stays answerable.
+    MSG message;
+    while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
+}
+
+std::function<bool(const std::string&)> host_platform_fault_handler() { return {}; }

@@ -1,0 +1,241 @@
+// panel-host: loads gauge modules, drives them as the simulator's panel
+// system would, and shows what they do.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "host/check/check.h"
+#include "host/check/record_listing.h"
+#include "host/core/host_paths.h"
+#include "host/core/host_platform.h"
+#include "host/core/panel.h"
+#include "host/panel_files/panel_config.h"
+#include "host/scenario/scenario.h"
+#include "host/scenario/test_runner.h"
+#ifdef PANEL_HOST_DRAWS
+#include "host/renderer/panel_drawing.h"
+#endif
+#ifdef PANEL_HOST_VIEWS
+#include "host/viewer/viewer.h"
+#endif
+
+namespace {
+
+const char* const run_usage =
+    "usage: panel-host run [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--screen WxH] [--verbose] [--trace]\n"
+    "                      SCRIPT...\n";
+const char* const render_usage =
+    "       panel-host render [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--screen WxH] [--verbose]\n"
+    "                         [--script FILE]... [--cycles N] -o OUT.png\n";
+const char* const inspect_usage = "       panel-host inspect [--json] MODULE.gau\n";
+const char* const check_usage = "       panel-host check MODULE.gau...\n";
+const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
+
+void print_usage(std::FILE* out) {
+    for (const char* text : {run_usage, render_usage, inspect_usage, check_usage, test_usage}) std::fputs(text, out);
+#ifdef PANEL_HOST_VIEWS
+    std::fputs(VIEW_USAGE, out);
+#endif
+}
+
+int usage() {
+    print_usage(stderr);
+    return 2;
+}
+
+bool asks_for_help(const std::vector<std::string>& args) {
+    return std::any_of(args.begin(), args.end(), [](const std::string& arg) { return arg == "--help" || arg == "-h"; });
+}
+
+// What run and render are given.
+struct Session {
+    std::string modules, data;
+    std::string panel_file;              // empty: an empty panel
+    std::vector<std::string> scripts;
+    long long cycles = 1;                // render: cycles after the scripts
+    std::string output;                  // render: the PNG file
+    bool trace = false;                  // every service call the gauges make goes to the log
+    int screen_width = DEFAULT_SCREEN_WIDTH, screen_height = DEFAULT_SCREEN_HEIGHT;
+    bool verbose = false;
+};
+
+// The default panel folder: beside the program in the build.
+std::string default_panel_file() {
+    std::error_code error;
+    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    std::filesystem::path beside = self.parent_path() / ".." / "panels" / "default";
+    if (!error && std::filesystem::is_directory(beside, error)) return beside.lexically_normal().string();
+    return "panels/default";
+}
+
+// Runs the scripts on a panel, configured when a panel file is given; a
+// render then runs its cycles and writes the panel picture.
+int run_session(const Session& session, bool render) {
+    std::string error;
+    if (!enter_data_folder(session.data, &error)) {
+        std::fprintf(stderr, "panel-host: %s\n", error.c_str());
+        return 2;
+    }
+    EventLog log;
+    log.stream_to(stdout);
+    host_platform_open(log, session.data);
+    int status = 0;
+    {
+        Panel panel(log);
+        panel.set_modules_folder(session.modules);
+        panel.set_cycle_start_hook(host_platform_begin_cycle);
+        panel.set_call_trace(session.trace);
+        PanelConfig config;
+        config.screen_width = session.screen_width;
+        config.screen_height = session.screen_height;
+        bool configured = !session.panel_file.empty();
+        PlacePanelOptions placing;
+        placing.placeholders = render;   // run stays strict about missing modules
+        bool read = configured && read_panel_config(session.panel_file, config, &error);
+        if (read && session.verbose)
+            for (const std::string& note : config.notes) std::fprintf(stderr, "%s\n", note.c_str());
+        if (configured && (!read || !place_panel(panel, config, &error, placing))) {
+            std::fflush(stdout);
+            std::fprintf(stderr, "%s\n", error.c_str());
+            status = 2;
+        }
+        ScenarioRunner runner(panel, stdout);
+        if (auto faults = host_platform_fault_handler()) runner.set_fault_handler(faults);
+#ifdef PANEL_HOST_DRAWS
+        PanelDrawing drawing(panel, configured ? &config : nullptr);
+        drawing.add_commands(runner);
+#endif
+        for (const std::string& script : session.scripts) {
+            if (status != 0) break;
+            if (!runner.run_file(script)) status = 2;
+        }
+        if (render && status == 0) {
+#ifdef PANEL_HOST_DRAWS
+            panel.cycle(static_cast<int>(session.cycles));
+            if (!drawing.write_png_file(session.output, &error)) {
+                std::fflush(stdout);
+                std::fprintf(stderr, "%s\n", error.c_str());
+                status = 2;
+            }
+            if (drawing.renderer().font_missing())
+                std::fputs("warning: strings were drawn without text: Liberation Sans (fonts-liberation2) was not found\n",
+                           stderr);
+#else
+            std::fputs("this panel-host draws nothing: render is in the native build\n", stderr);
+            status = 2;
+#endif
+        }
+    }
+    host_platform_close();
+    return status;
+}
+
+// Reads the options run and render share; false on anything else.
+bool read_options(const char* program, const std::vector<std::string>& args, bool render, Session& session) {
+    session.modules = default_modules_folder(program);
+    session.data = default_data_folder(program);
+    if (render) session.panel_file = default_panel_file();
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        bool has_value = i + 1 < args.size();
+        if ((arg == "--modules" || arg == "--data" || arg == "--panel") && has_value) {
+            (arg == "--modules" ? session.modules : arg == "--data" ? session.data : session.panel_file) = args[++i];
+        } else if (arg == "--trace") {
+            session.trace = true;
+        } else if (arg == "--screen" && has_value) {
+            const std::string& size = args[++i];
+            size_t x = size.find('x');
+            long long width, height;
+            if (x == std::string::npos || !parse_int(size.substr(0, x), width) || !parse_int(size.substr(x + 1), height) ||
+                width < 64 || height < 64 || width > PLACED_SIDE_MAX || height > PLACED_SIDE_MAX ||
+                width * height > PLACED_PICTURE_MAX_PIXELS) {
+                std::fprintf(stderr, "panel-host: --screen takes WIDTHxHEIGHT, 64 to %d each, %lld pixels at most\n",
+                             PLACED_SIDE_MAX, PLACED_PICTURE_MAX_PIXELS);
+                return false;
+            }
+            session.screen_width = static_cast<int>(width);
+            session.screen_height = static_cast<int>(height);
+        } else if (arg == "--verbose") {
+            session.verbose = true;
+        } else if (render && arg == "--script" && has_value) {
+            session.scripts.push_back(args[++i]);
+        } else if (render && arg == "--cycles" && has_value) {
+            if (!parse_int(args[++i], session.cycles) || session.cycles < 0 || session.cycles > 100000000) return false;
+        } else if (render && arg == "-o" && has_value) {
+            session.output = args[++i];
+        } else if (render || arg.rfind("--", 0) == 0) {
+            return false;
+        } else {
+            session.scripts.push_back(arg);
+        }
+    }
+    // Paths the user gave stay relative to where the host was started.
+    // (Scripts and panels are found from there where they are read, and
+    // named as given.)
+    for (std::string* path : {&session.modules, &session.data, &session.output}) *path = user_path(*path);
+    return render ? !session.output.empty() : !session.scripts.empty();
+}
+
+int host_main(int argc, char** argv) {
+    if (argc < 2) return usage();
+    std::string command = argv[1];
+    std::vector<std::string> args(argv + 2, argv + argc);
+    if (asks_for_help(args)) {
+        const char* text = command == "run" ? run_usage : command == "render" ? render_usage
+                           : command == "inspect" ? inspect_usage : command == "check" ? check_usage
+                           : command == "test"    ? test_usage : nullptr;
+#ifdef PANEL_HOST_VIEWS
+        if (command == "view") text = VIEW_USAGE;
+#endif
+        if (text != nullptr) {
+            std::fputs(text[0] == 'u' ? text : "usage:\n", stdout);
+            if (text[0] != 'u') std::fputs(text, stdout);
+            return 0;
+        }
+    }
+    if (command == "run" || command == "render") {
+        Session session;
+        bool render = command == "render";
+        if (!read_options(argv[0], args, render, session)) return usage();
+        return run_session(session, render);
+    }
+#ifdef PANEL_HOST_VIEWS
+    if (command == "view")
+        return view_command(args, default_modules_folder(argv[0]), default_data_folder(argv[0]), default_panel_file());
+#endif
+    if (command == "inspect") return inspect_command(args);
+    if (command == "check") return check_command(args);
+    if (command == "test") {
+        // Without the platform stand-ins, what only they report is not compared.
+        int status = test_command(argv[0], args, static_cast<bool>(host_platform_fault_handler()));
+        return status == 2 ? usage() : status;
+    }
+    if (command == "--help" || command == "-h" || command == "help") {
+        print_usage(stdout);
+        return 0;
+    }
+    return usage();
+}
+
+}  // namespace
+
+// Nothing the host does ends in an uncaught exception: the inputs are
+// bounded before anything is allocated for them, and what still fails
+// (memory running out, say) is one line and status 2.
+int main(int argc, char** argv) {
+    try {
+        return host_main(argc, argv);
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        std::fputs("panel-host: out of memory\n", stderr);
+    } catch (const std::exception& error) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "panel-host: %s\n", error.what());
+    }
+    return 2;
+}

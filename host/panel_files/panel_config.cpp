@@ -1,0 +1,607 @@
+#include "panel_config.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "host/core/host_paths.h"
+#include "host/core/input_file.h"
+#include "host/core/panel.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr long long COORDINATE_LIMIT = 1000000;
+constexpr int MAX_WINDOW_NUMBER = 999999;
+constexpr std::uintmax_t MAX_BACKGROUND_BYTES = 64u << 20;
+// A placeholder's size when its line gives none (window units).
+constexpr int PLACEHOLDER_SIDE = 64;
+
+std::string trim(const std::string& text) {
+    size_t first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) return {};
+    size_t last = text.find_last_not_of(" \t\r\n");
+    return text.substr(first, last - first + 1);
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
+}
+
+bool parse_whole(const std::string& text, long long& value) {
+    std::string digits = trim(text);
+    if (digits.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    value = std::strtoll(digits.c_str(), &end, 10);
+    return *end == '\0' && errno != ERANGE;
+}
+
+bool parse_real(const std::string& text, double& value) {
+    std::string digits = trim(text);
+    if (digits.empty()) return false;
+    char* end = nullptr;
+    value = std::strtod(digits.c_str(), &end);
+    return *end == '\0' && std::isfinite(value);
+}
+
+bool parse_coordinate(const std::string& text, int& value) {
+    long long parsed;
+    if (!parse_whole(text, parsed) || parsed < -COORDINATE_LIMIT || parsed > COORDINATE_LIMIT) return false;
+    value = static_cast<int>(parsed);
+    return true;
+}
+
+std::vector<std::string> split_commas(const std::string& text, size_t at_most) {
+    std::vector<std::string> fields;
+    size_t start = 0;
+    while (fields.size() + 1 < at_most) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string::npos) break;
+        fields.push_back(trim(text.substr(start, comma - start)));
+        start = comma + 1;
+    }
+    fields.push_back(trim(text.substr(start)));
+    return fields;
+}
+
+// "X,Y" as two numbers within -limit .. limit.
+bool parse_fractions(const std::string& text, double& first, double& second, double limit) {
+    std::vector<std::string> values = split_commas(text, 3);
+    return values.size() == 2 && parse_real(values[0], first) && parse_real(values[1], second) &&
+           std::fabs(first) <= limit && std::fabs(second) <= limit;
+}
+
+// The number after a word ("window03" after "window"); -1 when the rest is
+// not all digits. digits receives them as written.
+int number_after(const std::string& text, size_t word_length, std::string* digits = nullptr) {
+    if (text.size() <= word_length || text.size() > word_length + 6) return -1;
+    std::string rest = text.substr(word_length);
+    if (!std::all_of(rest.begin(), rest.end(), [](unsigned char c) { return std::isdigit(c); })) return -1;
+    if (digits != nullptr) *digits = rest;
+    return std::atoi(rest.c_str());
+}
+
+bool parse_gauge_line(const std::string& value, PanelGaugeLine& gauge, std::string& why) {
+    std::vector<std::string> fields = split_commas(value, 6);
+    size_t bang = fields[0].find('!');
+    if (bang == std::string::npos || bang == 0 || bang + 1 == fields[0].size())
+        return why = "expected MODULE!GAUGE, X, Y[, W[, H]][, PARAMETER], got " + value, false;
+    gauge.module = trim(fields[0].substr(0, bang));
+    gauge.gauge = trim(fields[0].substr(bang + 1));
+    if (fields.size() < 3) return why = "a gauge needs X and Y: " + value, false;
+    if (!parse_coordinate(fields[1], gauge.x) || !parse_coordinate(fields[2], gauge.y))
+        return why = "bad gauge position in " + value, false;
+    for (size_t i = 3; i < 5 && i < fields.size(); ++i) {
+        if (fields[i].empty()) continue;
+        int size;
+        if (!parse_coordinate(fields[i], size) || size <= 0) return why = "bad gauge size " + fields[i], false;
+        (i == 3 ? gauge.width : gauge.height) = size;
+    }
+    if (fields.size() == 6) gauge.parameter = fields[5];
+    return true;
+}
+
+// The keys of a window this host reads; each may be given once.
+enum WindowKey { KEY_FILE, KEY_SIZE_MM, KEY_RATIO, KEY_POSITION, KEY_POS, KEY_SIZE, KEY_VISIBLE, KEY_IDENT,
+                 KEY_COLOUR, KEY_NO_LUMINOUS, KEY_SIZEABLE, KEY_NOMENU, KEY_ZORDER, KEY_COUNT };
+
+const std::unordered_map<std::string, WindowKey>& window_keys() {
+    static const std::unordered_map<std::string, WindowKey> keys = {
+        {"file", KEY_FILE},           {"size_mm", KEY_SIZE_MM},   {"window_size_ratio", KEY_RATIO},
+        {"position", KEY_POSITION},   {"window_pos", KEY_POS},    {"window_size", KEY_SIZE},
+        {"visible", KEY_VISIBLE},     {"ident", KEY_IDENT},       {"background_color", KEY_COLOUR},
+        {"no_luminous", KEY_NO_LUMINOUS}, {"sizeable", KEY_SIZEABLE}, {"nomenu", KEY_NOMENU},
+        {"zorder", KEY_ZORDER}};
+    return keys;
+}
+
+struct ParsedWindow {
+    PanelWindowConfig window;
+    int seen[KEY_COUNT] = {};               // the line each key was given on
+    std::unordered_set<std::string> gauge_keys;
+    int ident_line = 0;
+};
+
+class Parser {
+public:
+    Parser(const std::string& name, PanelConfig& config) : name_(name), config_(config) {}
+
+    bool run(const std::string& text) {
+        size_t start = 0;
+        while (start <= text.size()) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            ++number_;
+            if (!line(text.substr(start, end - start))) return false;
+            start = end + 1;
+        }
+        return finish();
+    }
+
+    std::string error;
+
+private:
+    bool fail(const std::string& why, int at = -1) {
+        error = name_ + ":" + std::to_string(at < 0 ? number_ : at) + ": " + why;
+        return false;
+    }
+    void note(int at, const std::string& what) { config_.notes.push_back(name_ + ":" + std::to_string(at) + ": " + what); }
+
+    bool line(std::string raw) {
+        // A comment runs from "//" or ";" to the end of the line.
+        size_t comment = std::min(raw.find("//"), raw.find(';'));
+        if (comment != std::string::npos) raw.resize(comment);
+        std::string text = trim(raw);
+        if (text.empty()) return true;
+        if (text[0] == '[') return section(text);
+        size_t equals = text.find('=');
+        if (equals == std::string::npos) return fail("expected KEY=VALUE, got " + text);
+        std::string key = lower(trim(text.substr(0, equals))), value = trim(text.substr(equals + 1));
+        switch (kind_) {
+            case Section::titles: return title(key, value);
+            case Section::lighting: return lighting(key, value);
+            case Section::window: return window_key(key, value);
+            case Section::other: return true;
+        }
+        return true;
+    }
+
+    bool section(const std::string& text) {
+        if (text.back() != ']') return fail("unterminated section name " + text);
+        std::string name = lower(trim(text.substr(1, text.size() - 2)));
+        window_ = nullptr;
+        if (name == "window titles") {
+            kind_ = Section::titles;
+        } else if (name == "lighting") {
+            kind_ = Section::lighting;
+        } else if (name.rfind("window", 0) == 0) {
+            int number = number_after(name, 6);
+            if (number < 0 || number > MAX_WINDOW_NUMBER) return fail("a window section is [WindowNN], got " + text);
+            auto [at, added] = section_of_.emplace(number, windows_.size());
+            if (!added)
+                return fail(text + " appears twice (first at line " + std::to_string(windows_[at->second].window.line) + ")");
+            windows_.emplace_back();
+            window_ = &windows_.back();
+            window_->window.number = number;
+            window_->window.line = number_;
+            char section[24];
+            std::snprintf(section, sizeof section, "Window%02d", number);
+            window_->window.section = section;
+            kind_ = Section::window;
+        } else {
+            kind_ = Section::other;
+            if (other_sections_.insert(name).second) note(number_, text + " is not used by this host");
+        }
+        return true;
+    }
+
+    bool title(const std::string& key, const std::string& value) {
+        int number = key.rfind("window", 0) == 0 ? number_after(key, 6) : -1;
+        if (number < 0 || number > MAX_WINDOW_NUMBER) {
+            note(number_, "[Window Titles] key " + key + " is not WindowNN: ignored");
+            return true;
+        }
+        auto [at, added] = titles_.emplace(number, std::make_pair(value, number_));
+        if (!added) return fail(key + " appears twice in [Window Titles] (first at line " + std::to_string(at->second.second) + ")");
+        return true;
+    }
+
+    bool lighting(const std::string& key, const std::string& value) {
+        if (key != "darkness") return true;
+        double darkness;
+        if (!parse_real(value, darkness) || !(darkness >= 0.0 && darkness <= 1.0))
+            return fail("darkness is a number from 0 to 1, got " + value);
+        config_.darkness = darkness;
+        return true;
+    }
+
+    bool flag(const std::string& key, const std::string& value, bool& target) {
+        if (value != "0" && value != "1") return fail(key + " is 0 or 1, got " + value);
+        target = value == "1";
+        return true;
+    }
+
+    bool window_key(const std::string& key, const std::string& value) {
+        PanelWindowConfig& window = window_->window;
+        if (key.rfind("gauge", 0) == 0) {
+            std::string digits;
+            if (number_after(key, 5, &digits) >= 0) {
+                PanelGaugeLine gauge;
+                gauge.key = "gauge" + digits;
+                gauge.line = number_;
+                std::string why;
+                if (!parse_gauge_line(value, gauge, why)) return fail(why);
+                if (!window_->gauge_keys.insert(gauge.key).second)
+                    return fail(gauge.key + " appears twice in [" + window.section + "]");
+                window.gauges.push_back(std::move(gauge));
+                return true;
+            }
+        }
+        auto known = window_keys().find(key);
+        if (known == window_keys().end()) {
+            window.ignored.emplace_back(key, number_);
+            auto [at, added] = ignored_keys_.emplace(key, std::make_pair(number_, 1));
+            if (added)
+                ignored_order_.push_back(key);
+            else
+                ++at->second.second;
+            return true;
+        }
+        int& seen = window_->seen[known->second];
+        if (seen != 0) return fail(key + " is given twice in [" + window.section + "] (first at line " + std::to_string(seen) + ")");
+        seen = number_;
+        switch (known->second) {
+            case KEY_FILE:
+                if (value.empty()) return fail("file names the window's background bitmap, got nothing");
+                window.file = value;
+                window.file_line = number_;
+                return true;
+            case KEY_SIZE_MM: {
+                std::vector<std::string> values = split_commas(value, 3);
+                int w = 0, h = 0;
+                if (values.size() > 2 || !parse_coordinate(values[0], w) || w <= 0 ||
+                    (values.size() == 2 && (!parse_coordinate(values[1], h) || h <= 0)))
+                    return fail("size_mm is W[,H], whole numbers from 1 to " + std::to_string(COORDINATE_LIMIT) + ", got " + value);
+                window.size_mm_width = w;
+                if (values.size() == 2) window.size_mm_height = h;
+                return true;
+            }
+            case KEY_RATIO: {
+                double ratio;
+                if (!parse_real(value, ratio) || !(ratio > 0.0 && ratio <= 16.0))
+                    return fail("window_size_ratio is a number above 0, at most 16, got " + value);
+                window.size_ratio = ratio;
+                return true;
+            }
+            case KEY_POSITION: {
+                long long position;
+                if (!parse_whole(value, position) || position < 0 || position > 8)
+                    return fail("position is 0 to 8 (0 top left .. 8 bottom right), got " + value);
+                window.position = static_cast<int>(position);
+                return true;
+            }
+            case KEY_POS: {
+                double x, y;
+                if (!parse_fractions(value, x, y, 4.0)) return fail("window_pos is X,Y as fractions of the screen, got " + value);
+                window.pos_x = x;
+                window.pos_y = y;
+                return true;
+            }
+            case KEY_SIZE: {
+                double w, h;
+                if (!parse_fractions(value, w, h, 4.0) || !(w > 0.0 && h > 0.0))
+                    return fail("window_size is W,H as fractions of the screen, above 0, got " + value);
+                window.size_x = w;
+                window.size_y = h;
+                return true;
+            }
+            case KEY_VISIBLE: return flag(key, value, window.visible);
+            case KEY_IDENT: {
+                long long ident;
+                window_->ident_line = number_;
+                if (lower(value) == "main_panel") {
+                    window.ident = 0;
+                    window.has_ident = true;
+                } else if (parse_whole(value, ident) && ident >= -0x7FFFFFFFll - 1 && ident <= 0x7FFFFFFFll) {
+                    window.ident = static_cast<s32>(ident);
+                    window.has_ident = true;
+                } else if (!value.empty() && std::all_of(value.begin(), value.end(), [](unsigned char c) {
+                               return std::isalnum(c) || c == '_';
+                           })) {
+                    window_->ident_line = 0;
+                    note(number_, "ident " + value + " is no number: the window answers to no toggle gauge");
+                } else {
+                    return fail("ident is a window id or MAIN_PANEL, got " + value);
+                }
+                return true;
+            }
+            case KEY_COLOUR: {
+                std::vector<std::string> values = split_commas(value, 4);
+                long long channel[3];
+                bool good = values.size() == 3;
+                for (size_t i = 0; good && i < 3; ++i)
+                    good = parse_whole(values[i], channel[i]) && channel[i] >= 0 && channel[i] <= 255;
+                if (!good) return fail("background_color is R,G,B, each 0 to 255, got " + value);
+                window.background_color = static_cast<std::uint32_t>(channel[0] << 16 | channel[1] << 8 | channel[2]);
+                return true;
+            }
+            case KEY_NO_LUMINOUS: return flag(key, value, window.no_luminous);
+            case KEY_SIZEABLE: return flag(key, value, window.sizeable);
+            case KEY_NOMENU: return flag(key, value, window.nomenu);
+            case KEY_ZORDER: {
+                long long zorder;
+                if (!parse_whole(value, zorder) || zorder < -1000000 || zorder > 1000000)
+                    return fail("zorder is a whole number, got " + value);
+                window.zorder = static_cast<int>(zorder);
+                return true;
+            }
+            case KEY_COUNT: break;
+        }
+        return true;
+    }
+
+    // The windows [Window Titles] lists, Window00 on until the first gap.
+    bool finish() {
+        std::vector<bool> taken(windows_.size(), false);
+        int count = 0;
+        for (; titles_.count(count) != 0; ++count) {
+            auto [title, line] = titles_.at(count);
+            auto found = section_of_.find(count);
+            char section[24];
+            std::snprintf(section, sizeof section, "Window%02d", count);
+            if (found == section_of_.end()) return fail(std::string(section) + " is listed but has no [" + section + "]", line);
+            taken[found->second] = true;
+            windows_[found->second].window.title = title;
+        }
+        for (const auto& [number, title] : titles_)
+            if (number >= count)
+                note(title.second, "Window" + std::to_string(number) + " comes after a gap in [Window Titles]: not loaded");
+        for (size_t i = 0; i < windows_.size(); ++i)
+            if (!taken[i]) note(windows_[i].window.line, "[" + windows_[i].window.section + "] is not listed in [Window Titles]: not loaded");
+
+        config_.windows.reserve(static_cast<size_t>(count));
+        std::unordered_map<s32, std::pair<std::string, int>> idents;
+        for (int n = 0; n < count; ++n) {
+            ParsedWindow& parsed = windows_[section_of_.at(n)];
+            PanelWindowConfig& window = parsed.window;
+            if (!window.has_ident && n == 0) window.ident = 0;   // Window00 is the main panel unless it says otherwise
+            else if (!window.has_ident) window.ident = INT32_MIN + 1 + n;   // no id a toggle gauge names
+            if (window.has_ident) {
+                auto [at, added] = idents.emplace(window.ident, std::make_pair(window.section, parsed.ident_line));
+                if (!added)
+                    return fail("[" + window.section + "] has the ident of [" + at->second.first + "] (line " +
+                                    std::to_string(at->second.second) + ")",
+                                parsed.ident_line);
+            } else if (n == 0) {
+                idents.emplace(0, std::make_pair(window.section, window.line));
+            }
+            config_.window_index.emplace(window.ident, config_.windows.size());
+            config_.windows.push_back(std::move(window));
+        }
+        for (const std::string& key : ignored_order_) {
+            auto [line, times] = ignored_keys_.at(key);
+            note(line, "key " + key + (times > 1 ? " (" + std::to_string(times) + " times)" : std::string()) +
+                           " is not used by this host");
+        }
+        std::stable_sort(config_.notes.begin(), config_.notes.end(), [&](const std::string& a, const std::string& b) {
+            return line_of(a) < line_of(b);
+        });
+        return true;
+    }
+
+    int line_of(const std::string& note) const { return std::atoi(note.c_str() + name_.size() + 1); }
+
+    enum class Section { other, titles, lighting, window };
+
+    const std::string& name_;
+    PanelConfig& config_;
+    int number_ = 0;
+    Section kind_ = Section::other;
+    std::vector<ParsedWindow> windows_;
+    ParsedWindow* window_ = nullptr;
+    std::unordered_map<int, size_t> section_of_;
+    std::unordered_map<int, std::pair<std::string, int>> titles_;
+    std::unordered_set<std::string> other_sections_;
+    std::unordered_map<std::string, std::pair<int, int>> ignored_keys_;   // first line, times
+    std::vector<std::string> ignored_order_;
+};
+
+// A file in a folder, its name matched without regard to case when the
+// exact name is not there (panels made on Windows).
+fs::path find_in_folder(const fs::path& folder, const std::string& name) {
+    std::error_code error;
+    fs::path exact = folder / name;
+    if (fs::exists(exact, error)) return exact;
+    std::string wanted = lower(name);
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end; !error && it != end;
+         it.increment(error))
+        if (lower(it->path().filename().string()) == wanted) return it->path();
+    return exact;
+}
+
+bool read_background(const PanelConfig& config, PanelWindowConfig& window, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = config.path + ":" + std::to_string(window.file_line) + ": " + why;
+        return false;
+    };
+    if (window.file.find('/') != std::string::npos || window.file.find('\\') != std::string::npos)
+        return fail("file " + window.file + " names a bitmap beside the panel.cfg, without a folder");
+    fs::path path = find_in_folder(config.folder, window.file);
+    std::error_code code;
+    if (!fs::is_regular_file(path, code)) return fail("the background " + path.string() + " is not there");
+    std::uintmax_t size = fs::file_size(path, code);
+    if (code || size > MAX_BACKGROUND_BYTES) return fail("the background " + path.string() + " is larger than 64 MiB");
+    std::ifstream in(path, std::ios::binary);
+    std::vector<char> bytes(static_cast<size_t>(size));
+    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) return fail("cannot read " + path.string());
+    std::string why;
+    std::optional<Picture> picture = decode_bmp_file(bytes.data(), bytes.size(), &why);
+    if (!picture) return fail("the background " + path.string() + ": " + why);
+    window.background = std::move(*picture);
+    return true;
+}
+
+int rounded(double value) { return static_cast<int>(std::lround(value)); }
+
+// The window's coordinate space and its place on the screen.
+bool lay_out(const PanelConfig& config, PanelWindowConfig& window, std::string* error) {
+    auto fail = [&](const std::string& why) {
+        if (error != nullptr) *error = config.path + ":" + std::to_string(window.line) + ": [" + window.section + "] " + why;
+        return false;
+    };
+    const double sw = config.screen_width, sh = config.screen_height;
+    ScreenRect& screen = window.screen;
+    bool has_background = !window.background.empty();
+    if (window.size_x) {
+        screen.width = std::max(1, rounded(std::min(*window.size_x * sw, 1e6)));
+        screen.height = std::max(1, rounded(std::min(*window.size_y * sh, 1e6)));
+    }
+    if (window.size_mm_width) {
+        window.space_width = *window.size_mm_width;
+        if (window.size_mm_height)
+            window.space_height = *window.size_mm_height;
+        else if (has_background)
+            window.space_height = std::max(1, rounded(double(window.space_width) * window.background.height / window.background.width));
+        else if (window.size_x)
+            window.space_height = std::max(1, rounded(double(window.space_width) * screen.height / screen.width));
+        else
+            return fail("has neither file= nor window_size= to take size_mm's height from: give size_mm=W,H");
+    } else if (has_background) {
+        window.space_width = window.background.width;
+        window.space_height = window.background.height;
+    } else if (window.size_x) {
+        window.space_width = screen.width;
+        window.space_height = screen.height;
+    } else {
+        return fail("has no size: give it file= (a background bitmap), size_mm= or window_size=");
+    }
+    if (!window.size_x) {
+        // Pixel sizes are for the reference screen and grow with the screen's width.
+        double scale = sw / REFERENCE_SCREEN_WIDTH * window.size_ratio.value_or(1.0);
+        double natural_w = has_background ? window.background.width : window.space_width;
+        double natural_h = has_background ? window.background.height : window.space_height;
+        screen.width = std::max(1, rounded(std::min(natural_w * scale, 1e6)));
+        screen.height = std::max(1, rounded(std::min(natural_h * scale, 1e6)));
+    }
+    // Within the bounds of any picture the host makes (its background at this size).
+    screen.width = std::min(screen.width, PLACED_SIDE_MAX);
+    screen.height = static_cast<int>(std::min<long long>({screen.height, PLACED_SIDE_MAX, PLACED_PICTURE_MAX_PIXELS / screen.width}));
+    if (window.pos_x) {
+        screen.x = rounded(*window.pos_x * sw);
+        screen.y = rounded(*window.pos_y * sh);
+    } else {
+        int column = window.position % 3, row = window.position / 3;
+        screen.x = column == 0 ? 0 : column == 1 ? (config.screen_width - screen.width) / 2 : config.screen_width - screen.width;
+        screen.y = row == 0 ? 0 : row == 1 ? (config.screen_height - screen.height) / 2 : config.screen_height - screen.height;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool parse_panel_config(const std::string& text, const std::string& name, PanelConfig& config, std::string* error) {
+    int screen_width = config.screen_width, screen_height = config.screen_height;
+    std::string folder = config.folder;
+    config = PanelConfig{};
+    config.path = name;
+    config.folder = folder;
+    config.screen_width = screen_width;
+    config.screen_height = screen_height;
+    Parser parser(name, config);
+    if (parser.run(text)) return true;
+    if (error != nullptr) *error = parser.error;
+    return false;
+}
+
+bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error) {
+    // Named as the user gave it; found from the folder the host was started in.
+    std::error_code code;
+    fs::path file = path, found = user_path(path);
+    if (fs::is_directory(found, code)) {
+        found = find_in_folder(found, "panel.cfg");
+        file = fs::path(path) / found.filename();
+        if (!fs::exists(found, code)) {
+            if (error != nullptr) *error = path + ": a panel folder holds a panel.cfg; this one has none";
+            return false;
+        }
+    }
+    std::string text;
+    if (!read_input_file(file.string(), "the panel configuration", text, error)) return false;
+    config.folder = found.parent_path().string();
+    return parse_panel_config(text, file.string(), config, error);
+}
+
+std::string panel_gauge_id(const PanelWindowConfig& window, const PanelGaugeLine& gauge) {
+    char id[32];
+    std::snprintf(id, sizeof id, "w%02dg", window.number);
+    return id + gauge.key.substr(std::min<size_t>(5, gauge.key.size()));
+}
+
+const PanelWindowConfig* window_of(const PanelConfig& config, s32 window_id) {
+    auto found = config.window_index.find(window_id);
+    return found != config.window_index.end() ? &config.windows[found->second] : nullptr;
+}
+
+bool place_panel(Panel& panel, PanelConfig& config, std::string* error, const PlacePanelOptions& options) {
+    // The screen is a picture the host makes: within the same bounds.
+    config.screen_width = std::clamp(config.screen_width, 1, PLACED_SIDE_MAX);
+    config.screen_height = static_cast<int>(
+        std::clamp<long long>(config.screen_height, 1, std::min<long long>(PLACED_SIDE_MAX, PLACED_PICTURE_MAX_PIXELS / config.screen_width)));
+    for (PanelWindowConfig& window : config.windows) {
+        window.placeholders.clear();
+        if (!window.file.empty() && !read_background(config, window, error)) return false;
+        if (!lay_out(config, window, error)) return false;
+    }
+    config.paint_order.resize(config.windows.size());
+    for (size_t i = 0; i < config.windows.size(); ++i) config.paint_order[i] = i;
+    std::stable_sort(config.paint_order.begin(), config.paint_order.end(),
+                     [&](size_t a, size_t b) { return config.windows[a].zorder < config.windows[b].zorder; });
+    for (const PanelWindowConfig& window : config.windows)
+        if (!window.main()) panel.set_window_shown(window.ident, window.visible);
+
+    std::unordered_set<std::string> missing;
+    for (PanelWindowConfig& window : config.windows) {
+        double kx = double(window.screen.width) / window.space_width;
+        double ky = double(window.screen.height) / window.space_height;
+        for (const PanelGaugeLine& line : window.gauges) {
+            int x = window.screen.x + rounded(line.x * kx), y = window.screen.y + rounded(line.y * ky);
+            if (options.placeholders && !panel.module_available(line.module)) {
+                if (missing.insert(line.module).second)
+                    std::fprintf(stderr, "%s:%d: warning: module %s is not in %s: its gauges are drawn as placeholders\n",
+                                 config.path.c_str(), line.line, line.module.c_str(), panel.modules_folder().c_str());
+                int w = line.width.value_or(PLACEHOLDER_SIDE), h = line.height.value_or(line.width.value_or(PLACEHOLDER_SIDE));
+                window.placeholders.push_back(
+                    {line.module + "!" + line.gauge, {x, y, std::max(1, rounded(w * kx)), std::max(1, rounded(h * ky))}});
+                continue;
+            }
+            PlaceRequest request;
+            request.id = panel_gauge_id(window, line);
+            request.module = line.module;
+            request.gauge = line.gauge;
+            request.x = x;
+            request.y = y;
+            request.width = line.width;
+            request.height = line.height;
+            request.scale_x = kx;
+            request.scale_y = ky;
+            request.parameter = line.parameter;
+            request.window_id = window.ident;
+            std::string why;
+            if (panel.place(request, &why) == nullptr) {
+                if (error != nullptr) *error = config.path + ":" + std::to_string(line.line) + ": " + why;
+                return false;
+            }
+        }
+    }
+    return true;
+}

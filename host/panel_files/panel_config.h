@@ -1,0 +1,133 @@
+// An aircraft's panel configuration, panel.cfg, in the simulator's own
+// format, and the panel folder it sits in (its windows' background bitmaps
+// beside it):
+//
+//   [Window Titles]
+//   Window00=Main panel         ; the windows, Window00 on until the first gap
+//   Window01=Compass
+//
+//   [Window00]
+//   file=panel.bmp              // background, stretched to the window
+//   size_mm=1024                // coordinate space (H from the bitmap's shape)
+//   position=7                  // 0..8: top left .. bottom right
+//   ident=MAIN_PANEL
+//   gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 20, 300
+//   gauge01=marvik!ToggleYoke, 440, 130, 50, 50, 12
+//
+//   [Window01]
+//   ident=75                    // the id panel_window_toggle names
+//   visible=1
+//   window_pos=0.45,0.02        // fractions of the screen, over position
+//   background_color=42,45,49
+//   gauge00=marvik!Wiskey, 6, 6
+//
+// A gauge line is MODULE!GAUGE, X, Y[, W[, H]][, PARAMETER] in the window's
+// coordinate space; place_panel scales it to the window's size on the
+// screen. Keys are case-insensitive; "//" and ";" start comments. Keys this
+// host does not use are kept in `ignored` and never an error.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "framework/gauge_abi.h"
+#include "host/core/picture.h"
+
+class Panel;
+
+constexpr int DEFAULT_SCREEN_WIDTH = 1024, DEFAULT_SCREEN_HEIGHT = 768;
+// Pixel sizes (backgrounds, size_mm without window_size) are for a screen
+// this wide and scale with the screen's width.
+constexpr int REFERENCE_SCREEN_WIDTH = 1024;
+
+struct PanelGaugeLine {
+    std::string key;                       // "gauge03"
+    std::string module, gauge;
+    int x = 0, y = 0;                      // window coordinates
+    std::optional<int> width, height;
+    std::optional<std::string> parameter;
+    int line = 0;
+};
+
+struct ScreenRect {
+    int x = 0, y = 0, width = 0, height = 0;
+};
+
+// A gauge whose module is not in the modules folder, drawn as a labelled box.
+struct PanelPlaceholder {
+    std::string label;                     // MODULE!GAUGE
+    ScreenRect area;                       // screen pixels
+};
+
+struct PanelWindowConfig {
+    std::string section;                   // "Window00"
+    int number = 0;                        // 0 for Window00
+    std::string title;
+    int line = 0;                          // of its [WindowNN]
+    s32 ident = 0;                         // 0: the main panel
+    bool has_ident = false;
+    bool visible = false;
+    std::string file;                      // background bitmap, in the panel folder
+    int file_line = 0;
+    std::optional<int> size_mm_width, size_mm_height;
+    std::optional<double> size_ratio;      // window_size_ratio
+    int position = 7;
+    std::optional<double> pos_x, pos_y;    // window_pos, fractions of the screen
+    std::optional<double> size_x, size_y;  // window_size, fractions of the screen
+    std::optional<std::uint32_t> background_color;   // 0xRRGGBB
+    bool no_luminous = false;
+    bool sizeable = false, nomenu = false;
+    int zorder = 0;
+    std::vector<PanelGaugeLine> gauges;
+    std::vector<std::pair<std::string, int>> ignored;   // keys this host does not use, with their lines
+
+    // Laid out by place_panel.
+    Picture background;                    // empty without file=
+    int space_width = 0, space_height = 0; // the coordinate space
+    ScreenRect screen;                     // where it sits on the screen
+    std::vector<PanelPlaceholder> placeholders;
+
+    bool main() const { return ident == 0; }
+    std::uint32_t fill_colour() const { return background_color.value_or(0x3A3E44); }
+};
+
+struct PanelConfig {
+    std::string path;                      // the panel.cfg
+    std::string folder;                    // where file= bitmaps are found
+    std::vector<PanelWindowConfig> windows;   // Window00 on, in order
+    double darkness = 0.0;                 // [Lighting] darkness, 0 .. 1
+    int screen_width = DEFAULT_SCREEN_WIDTH, screen_height = DEFAULT_SCREEN_HEIGHT;
+    // What the file holds that this host leaves alone, one line each
+    // ("FILE:LINE: ..."), for --verbose.
+    std::vector<std::string> notes;
+    // Windows in painting order (zorder, then number): indices into windows.
+    std::vector<size_t> paint_order;
+    std::unordered_map<s32, size_t> window_index;   // ident -> index into windows
+};
+
+// False with "FILE:LINE: reason" on a malformed line. Linear in the text.
+bool parse_panel_config(const std::string& text, const std::string& name, PanelConfig& config, std::string* error);
+// path is a panel folder (its panel.cfg is read) or the file itself.
+bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error);
+
+// The id a configured gauge is placed under: "w" + the window's number in
+// two digits or more + "g" + the gauge's digits ([Window01] gauge03 is
+// "w01g03").
+std::string panel_gauge_id(const PanelWindowConfig& window, const PanelGaugeLine& gauge);
+
+struct PlacePanelOptions {
+    // A gauge whose module file is missing becomes a placeholder (one
+    // warning per module on standard error) instead of an error.
+    bool placeholders = false;
+};
+
+// Lays the windows out on the config's screen (reading their background
+// bitmaps), shows those marked visible and places every gauge, window by
+// window, scaled from the window's coordinates to its screen pixels.
+bool place_panel(Panel& panel, PanelConfig& config, std::string* error, const PlacePanelOptions& options = {});
+
+// The window a gauge sits in, or null.
+const PanelWindowConfig* window_of(const PanelConfig& config, s32 window_id);

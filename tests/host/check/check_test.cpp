@@ -1,0 +1,361 @@
+#include <gtest/gtest.h>
+
+#include <elf.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "host/check/check.h"
+#include "host/check/record_listing.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const char* const modules[] = {"VORNAK_CARB_HT_SW", "VORNAK_L_LIGHT_SW", "VORNAK_STROBE_LT_SW", "VORNAK_PRIMER",
+                               "VORNAK_PANEL_LT_SW", "VORNAK_NAV_LT_SW", "VORNAK_TAXI_LT_SW", "VORNAK_BEACON_LT_SW",
+                               "pellomar", "brv_xpndr_b", "ZEL.RPM.HRS", "marvik", "brv_audio_omi", "brv_adf"};
+
+std::string module_path(const std::string& name) { return std::string(GAUGE_MODULES_DIR) + "/" + name + ".gau"; }
+
+struct Outcome {
+    int status = 0;
+    std::string out, err;
+};
+
+Outcome checked(const std::vector<std::string>& paths) {
+    Outcome run;
+    testing::internal::CaptureStdout();
+    run.status = check_command(paths);
+    run.out = testing::internal::GetCapturedStdout();
+    return run;
+}
+
+Outcome inspected(const std::vector<std::string>& args) {
+    Outcome run;
+    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
+    run.status = inspect_command(args);
+    run.err = testing::internal::GetCapturedStderr();
+    run.out = testing::internal::GetCapturedStdout();
+    return run;
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+}
+
+// The lines of one module's output.
+std::vector<std::string> lines_for(const std::string& text, const std::string& module) {
+    std::vector<std::string> found;
+    for (const std::string& line : lines_of(text))
+        if (line.rfind(module + ": ", 0) == 0) found.push_back(line);
+    return found;
+}
+
+// A folder of its own for files the test makes, with the libraries the
+// modules need beside them.
+class Scratch {
+public:
+    Scratch() {
+        folder_ = fs::temp_directory_path() / ("check_test." + std::to_string(getpid()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        for (const auto& entry : fs::directory_iterator(GAUGE_MODULES_DIR))
+            if (entry.path().extension() == ".so") fs::create_symlink(entry.path(), folder_ / entry.path().filename());
+    }
+    ~Scratch() { fs::remove_all(folder_); }
+    std::string write(const std::string& name, const std::vector<char>& bytes) const {
+        std::string path = (folder_ / name).string();
+        std::ofstream(path, std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        return path;
+    }
+    const fs::path& folder() const { return folder_; }
+
+private:
+    fs::path folder_;
+};
+
+// A native module file as the corruptions need it: where its .data lies
+// in the file and its dynamic relocations, whose addends are the values
+// the loader stores into the records' pointer fields.
+struct ElfModule {
+    std::vector<char> bytes;
+    size_t data_offset = 0, data_size = 0;
+    std::uint64_t data_address = 0;
+    std::vector<size_t> relocations;   // file offsets of Elf64_Rela entries
+
+    static ElfModule read(const std::string& path) {
+        ElfModule module;
+        std::ifstream in(path, std::ios::binary);
+        module.bytes.assign(std::istreambuf_iterator<char>(in), {});
+        Elf64_Ehdr header;
+        std::memcpy(&header, module.bytes.data(), sizeof header);
+        auto section = [&](int i) {
+            Elf64_Shdr s;
+            std::memcpy(&s, module.bytes.data() + header.e_shoff + i * sizeof(Elf64_Shdr), sizeof s);
+            return s;
+        };
+        Elf64_Shdr names = section(header.e_shstrndx);
+        for (int i = 0; i < header.e_shnum; ++i) {
+            Elf64_Shdr s = section(i);
+            std::string name = module.bytes.data() + names.sh_offset + s.sh_name;
+            if (name == ".data") {
+                module.data_offset = s.sh_offset;
+                module.data_size = s.sh_size;
+                module.data_address = s.sh_addr;
+            }
+            if (s.sh_type == SHT_RELA)
+                for (size_t at = s.sh_offset; at + sizeof(Elf64_Rela) <= s.sh_offset + s.sh_size; at += sizeof(Elf64_Rela))
+                    module.relocations.push_back(at);
+        }
+        return module;
+    }
+    Elf64_Rela relocation(size_t at) const {
+        Elf64_Rela rela;
+        std::memcpy(&rela, bytes.data() + at, sizeof rela);
+        return rela;
+    }
+    // The relocation that fills the pointer at this address, or none.
+    const size_t* relocation_of(std::uint64_t address) const {
+        for (const size_t& at : relocations)
+            if (relocation(at).r_offset == address) return &at;
+        return nullptr;
+    }
+    static void add_to_addend(std::vector<char>& bytes, size_t at, std::int64_t delta) {
+        Elf64_Rela rela;
+        std::memcpy(&rela, bytes.data() + at, sizeof rela);
+        rela.r_addend += delta;
+        std::memcpy(bytes.data() + at, &rela, sizeof rela);
+    }
+};
+
+struct PointerField {
+    std::uint64_t offset;
+    std::string name;
+};
+
+std::vector<PointerField> pointer_fields(const std::string& path) {
+    std::vector<PointerField> fields;
+    for (const std::string& line : module_pointer_fields(path)) {
+        size_t blank = line.find(' ');
+        fields.push_back({std::stoull(line.substr(0, blank), nullptr, 16), line.substr(blank + 1)});
+    }
+    return fields;
+}
+
+std::string last_part(const std::string& name) {
+    size_t colon = name.rfind(": ");
+    return colon == std::string::npos ? name : name.substr(colon + 2);
+}
+
+TEST(Check, TheModulesAreClean) {
+    std::vector<std::string> paths;
+    std::string expected;
+    for (const char* module : modules) {
+        paths.push_back(module_path(module));
+        expected += std::string(module) + ": ok\n";
+    }
+    Outcome run = checked(paths);
+    EXPECT_EQ(run.status, 0);
+    EXPECT_EQ(run.out, expected);
+}
+
+TEST(Check, ListsEveryDefect) {
+    Outcome run = checked({DEFECTIVE_MODULE});
+    EXPECT_EQ(run.status, 1);
+    const char* const expected[] = {
+        "defective: gauge \"defective\": the header's host_words is host-owned and not 0",
+        "defective: gauge \"defective\": element 0: owner is not the gauge's header",
+        "defective: gauge \"defective\": element 0: failure_list row 0's reserved is not 0",
+        "defective: gauge \"defective\": element 1: picture 0: bitmap 500 is missing",
+        "defective: gauge \"defective\": element 1: picture 1: bitmap 501 is missing",
+        "defective: gauge \"defective\": element 2: kind 9 is not an element kind of version 700",
+        "defective: gauge \"defective\": element 3: reserved is not 0",
+        "defective: gauge \"defective\": element 3: value_var's value_type is host-owned and not 0",
+        "defective: gauge \"defective\": element 3: reserved words at 92 is not 0",
+        "defective: gauge \"defective\": element 3: angle_table row 0's host_angle is host-owned and not 0",
+        "defective: gauge \"defective\": click_areas entry 0's reserved is not 0",
+        "defective: gauge \"defective\": click_areas entry 1 answers no event",
+        "defective: gauge \"defective\": click_areas entry 1 has neither a handler nor a key event",
+        "defective: gauge \"defective\": click_areas does not close with a group end and the end of list",
+    };
+    for (const char* line : expected) EXPECT_NE(run.out.find(std::string(line) + "\n"), std::string::npos) << line << "\n" << run.out;
+    EXPECT_EQ(run.out.find("angle_table row 1"), std::string::npos) << run.out;
+}
+
+TEST(Check, FilesThatAreNoModules) {
+    Outcome run = checked({GAUGE_MODULES_DIR "/libFSSound.so", GAUGE_MODULES_DIR "/no such module.gau"});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_NE(run.out.find("is not a gauge module: it does not export Linkage\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no module file " GAUGE_MODULES_DIR "/no such module.gau\n"), std::string::npos) << run.out;
+}
+
+// Module code that faults ends only the child checking that file.
+TEST(Check, ACrashInModuleCodeIsOneDefectAndTheNextFilesAreStillChecked) {
+    Outcome run = checked({module_path("VORNAK_L_LIGHT_SW"), CRASHING_MODULES "/crash_in_init.gau",
+                       CRASHING_MODULES "/crash_in_install.gau", module_path("VORNAK_PRIMER")});
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(run.out,
+              "VORNAK_L_LIGHT_SW: ok\n"
+              "crash_in_init: crashed in module init (signal 11)\n"
+              "crash_in_install: crashed in install (signal 11)\n"
+              "VORNAK_PRIMER: ok\n");
+
+    Outcome listing = inspected({CRASHING_MODULES "/crash_in_install.gau"});
+    EXPECT_EQ(listing.status, 1);
+    EXPECT_EQ(listing.out, "");
+    EXPECT_EQ(listing.err, "crash_in_install: crashed in install (signal 11)\n");
+}
+
+// The program: a bare file name is the file in the current folder, and
+// piped output keeps every file's lines, in order, also around a crash.
+TEST(Check, TheProgramChecksTheFileInTheCurrentFolderAndWritesFileByFile) {
+    Scratch scratch;
+    auto run_in_scratch = [&](const std::string& arguments) {
+        std::string out_file = (scratch.folder() / "out.txt").string();
+        std::string command = "cd '" + scratch.folder().string() + "' && '" PANEL_HOST_PROGRAM "' " + arguments +
+                              " 2>&1 | cat > '" + out_file + "'";
+        EXPECT_EQ(std::system(command.c_str()), 0) << command;
+        std::ifstream in(out_file);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(run_in_scratch("check VORNAK_L_LIGHT_SW.gau"), "no module file VORNAK_L_LIGHT_SW.gau\n");
+    fs::copy_file(module_path("VORNAK_L_LIGHT_SW"), scratch.folder() / "VORNAK_L_LIGHT_SW.gau");
+    fs::copy_file(CRASHING_MODULES "/crash_in_install.gau", scratch.folder() / "crash_in_install.gau");
+    EXPECT_EQ(run_in_scratch("check VORNAK_L_LIGHT_SW.gau crash_in_install.gau VORNAK_L_LIGHT_SW.gau"),
+              "VORNAK_L_LIGHT_SW: ok\ncrash_in_install: crashed in install (signal 11)\nVORNAK_L_LIGHT_SW: ok\n");
+}
+
+// A field that names a record read in place (not code, not a string).
+bool names_a_record(const std::string& field) {
+    for (const char* prefix : {"gauge_headers[", "root_slot", "children", "failure_list", "click_areas", "angle_table"})
+        if (field.rfind(prefix, 0) == 0) return true;
+    return field == "owner";
+}
+
+// Each pointer of every module's records moved, one at a time, in a copy
+// of the file: check and inspect name that field. 256 MiB away it leaves
+// the module; moved by one byte, a record pointer names an address its
+// record cannot be read at.
+TEST(Check, EveryMovedPointerIsADefect) {
+    struct Move {
+        const char* what;
+        std::int64_t delta;
+        bool (*moves)(const std::string& field);
+        std::vector<std::string> named_as;
+    };
+    const Move moves[] = {
+        {"256 MiB away", std::int64_t(256) << 20, [](const std::string&) { return true; },
+         {" does not lie wholly inside the module", " points outside the module's code"}},
+        {"by 1 byte", 1, names_a_record, {" is not aligned to "}},
+    };
+    Scratch scratch;
+    struct Copy {
+        std::string path, module, field;
+        const Move* move;
+    };
+    std::vector<Copy> copies;
+    for (const Move& move : moves)
+        for (const char* module : modules) {
+            ElfModule elf = ElfModule::read(module_path(module));
+            std::vector<PointerField> fields = pointer_fields(module_path(module));
+            EXPECT_GT(fields.size(), 10u) << module;
+            for (size_t i = 0; i < fields.size(); ++i) {
+                std::string field = last_part(fields[i].name);
+                if (!move.moves(field)) continue;
+                const size_t* relocation = elf.relocation_of(fields[i].offset);
+                if (relocation == nullptr) {
+                    ADD_FAILURE() << module << ": no relocation fills " << fields[i].name;
+                    continue;
+                }
+                std::vector<char> bytes = elf.bytes;
+                ElfModule::add_to_addend(bytes, *relocation, move.delta);
+                std::string name = std::string(module) + ".moved" + std::to_string(copies.size());
+                copies.push_back({scratch.write(name + ".gau", bytes), name, field, &move});
+            }
+        }
+    std::vector<std::string> paths;
+    for (const Copy& copy : copies) paths.push_back(copy.path);
+    Outcome run = checked(paths);
+    EXPECT_EQ(run.status, 1);
+    for (const Copy& copy : copies) {
+        std::vector<std::string> found = lines_for(run.out, copy.module);
+        bool named = false;
+        for (const std::string& line : found) {
+            EXPECT_EQ(line.find("crashed"), std::string::npos) << line;
+            for (const std::string& as : copy.move->named_as)
+                named = named || line.find(": " + copy.field + as) != std::string::npos;
+        }
+        EXPECT_TRUE(named) << copy.module << " (" << copy.field << " moved " << copy.move->what << "):\n"
+                           << testing::PrintToString(found);
+
+        Outcome listing = inspected({copy.path});
+        EXPECT_EQ(listing.status, 1) << copy.module;
+        EXPECT_EQ(listing.out, "") << copy.module;
+        EXPECT_EQ(listing.err.find("crashed"), std::string::npos) << listing.err;
+        EXPECT_NE(listing.err.find(copy.field), std::string::npos) << copy.module << ": " << listing.err;
+    }
+}
+
+// Random bytes of the records' data changed, and random pointers of them
+// redirected, in a few hundred copies: every copy ends with its defect
+// lines or ok. Module code may fault on data like that; check's own
+// reading never does.
+TEST(Check, RandomlyCorruptedModulesEndInDefectsOrOk) {
+    Scratch scratch;
+    std::mt19937 random(0x5eed);
+    std::vector<std::string> paths, names;
+    for (int n = 0; n < 280; ++n) {
+        const char* module = modules[n % std::size(modules)];
+        ElfModule elf = ElfModule::read(module_path(module));
+        ASSERT_GT(elf.data_size, 0u) << module;
+        std::vector<char> bytes = elf.bytes;
+        for (int changes = 1 + static_cast<int>(random() % 8); changes > 0; --changes)
+            bytes[elf.data_offset + random() % elf.data_size] = static_cast<char>(random());
+        std::vector<size_t> in_data;
+        for (size_t at : elf.relocations) {
+            std::uint64_t target = elf.relocation(at).r_offset;
+            if (target >= elf.data_address && target < elf.data_address + elf.data_size) in_data.push_back(at);
+        }
+        if (!in_data.empty() && random() % 2 == 0) {
+            // Somewhere else in the module, or near it.
+            std::int64_t delta = static_cast<std::int64_t>(random() % 0x8000) - 0x4000;
+            ElfModule::add_to_addend(bytes, in_data[random() % in_data.size()], delta);
+        }
+        names.push_back(std::string(module) + ".random" + std::to_string(n));
+        paths.push_back(scratch.write(names.back() + ".gau", bytes));
+    }
+    Outcome run = checked(paths);
+    EXPECT_TRUE(run.status == 0 || run.status == 1);
+    int module_code_faults = 0;
+    for (const std::string& name : names) {
+        std::vector<std::string> found = lines_for(run.out, name);
+        EXPECT_FALSE(found.empty()) << name;
+        for (const std::string& line : found) {
+            for (const char* own : {"crashed in load", "crashed in records", "crashed in pictures", "timed out", "ended in"})
+                EXPECT_EQ(line.find(own), std::string::npos) << line;
+            if (line.find("crashed in") != std::string::npos) ++module_code_faults;
+        }
+    }
+    for (size_t i = 0; i < paths.size(); i += 4) {
+        Outcome listing = inspected({paths[i]});
+        EXPECT_TRUE(listing.status == 0 || listing.status == 1) << names[i];
+        for (const char* own : {"crashed in load", "crashed in records", "crashed in pictures", "timed out", "ended in"})
+            EXPECT_EQ(listing.err.find(own), std::string::npos) << listing.err;
+    }
+    RecordProperty("module_code_faults", module_code_faults);
+}
+
+}  // namespace

@@ -1,0 +1,174 @@
+// Hostile inputs handed to the panel-host program itself: each one is one
+// clear line on standard error and exit status 2, within a bounded time
+// and memory, never a hang, an abort or gigabytes.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/core/input_file.h"
+#include "host/core/panel.h"
+#include "tests/support/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double SECONDS_ALLOWED = 20;
+constexpr long MEMORY_ALLOWED_KB = 512 * 1024;
+
+struct Outcome {
+    int status = -1;           // -1: killed at the deadline
+    long peak_kb = 0;          // the largest resident size it reached
+    std::string out, err;
+};
+
+// Runs panel-host in folder; address_space_kb > 0 caps its address space.
+Outcome run_host(const std::vector<std::string>& args, const fs::path& folder, long address_space_kb = 0) {
+    Outcome outcome;
+    fs::path out = folder / "host.out", err = folder / "host.err";
+    pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(folder.c_str()) != 0) _exit(126);
+        int null = open("/dev/null", O_RDONLY);
+        int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        dup2(null, 0), dup2(out_fd, 1), dup2(err_fd, 2);
+        if (address_space_kb > 0) {
+            rlimit limit{rlim_t(address_space_kb) * 1024, rlim_t(address_space_kb) * 1024};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char*> argv = {const_cast<char*>(PANEL_HOST_PROGRAM)};
+        for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(SECONDS_ALLOWED);
+    int status = 0;
+    rusage usage{};
+    for (;;) {
+        pid_t done = wait4(pid, &status, WNOHANG, &usage);
+        if (done == pid) break;
+        if (std::chrono::steady_clock::now() > deadline) {
+            kill(pid, SIGKILL);
+            wait4(pid, &status, 0, &usage);
+            status = -1;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    if (status != -1) outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    outcome.peak_kb = usage.ru_maxrss;
+    outcome.out = read_file(out);
+    outcome.err = read_file(err);
+    return outcome;
+}
+
+class BadInputTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("bad_input_test-" + std::to_string(getpid()) + "-" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_ / "folder");
+        fs::create_directories(folder_ / "folder_panel" / "panel.cfg");
+        ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0644), 0);
+        write_file(folder_ / "ok.script", "cycle 1\n");
+        write_file(folder_ / "ok.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=100,100\n");
+    }
+    void TearDown() override {
+        if (!HasFailure()) fs::remove_all(folder_);
+    }
+
+    fs::path folder_;
+};
+
+struct BadCase {
+    const char* what;
+    std::vector<std::string> args;
+    std::string message;   // what standard error holds, on one line
+};
+
+TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
+    const std::string yoke = "place y marvik!ToggleYoke";
+    write_file(folder_ / "nul.script", "cycle 1\ncycle 1\ncy" + std::string(1, '\0') + "cle 1\n");
+    write_file(folder_ / "nul.cfg", "[Window00]\nsize_mm=100,100\n\n; " + std::string(1, '\0') + "\n");
+    write_file(folder_ / "wide.script", "cycle 1\n" + yoke + " 0 0 100000 100000\n");
+    write_file(folder_ / "tall.script", yoke + " 0 0 10 9000\n");
+    write_file(folder_ / "many_pixels.script", yoke + " 0 0 5000 5000\n");
+    write_file(folder_ / "panel_full.script", "place a marvik!ToggleYoke 0 0 4096 4096\n"
+                                              "place b marvik!ToggleYoke 0 0 4096 4096\n"
+                                              "place c marvik!ToggleYoke 0 0 4096 4096\n");
+    write_file(folder_ / "wide.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=100,100\n"
+                                  "gauge00=marvik!ToggleYoke, 0, 0, 23000, 23000\n");
+    write_file(folder_ / "window.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=100000000,10\n");
+    // Sparse: as large as the limit allows and one byte more, in no time.
+    write_file(folder_ / "huge.script", "");
+    fs::resize_file(folder_ / "huge.script", INPUT_FILE_MAX_BYTES + 1);
+
+    const std::string side = "a side may be at most " + std::to_string(PLACED_SIDE_MAX) + " pixels";
+    const BadCase cases[] = {
+        {"a folder as the script", {"run", "folder"}, "folder: not a regular file"},
+        {"a folder as the panel, without a panel.cfg", {"run", "--panel", "folder", "ok.script"},
+         "folder: a panel folder holds a panel.cfg; this one has none"},
+        {"a folder as the panel.cfg", {"run", "--panel", "folder_panel", "ok.script"},
+         "folder_panel/panel.cfg: not a regular file"},
+        {"a device as the script", {"run", "/dev/zero"}, "/dev/zero: not a regular file"},
+        {"a device as the rendered panel", {"render", "--panel", "/dev/zero", "-o", "x.png"},
+         "/dev/zero: not a regular file"},
+        {"a FIFO as the script", {"run", "fifo"}, "fifo: not a regular file"},
+        {"a FIFO as a later script", {"run", "ok.script", "fifo"}, "fifo: not a regular file"},
+        {"no such script", {"run", "missing.script"}, "missing.script: cannot read the script"},
+        {"a script past the size limit", {"run", "huge.script"},
+         "huge.script: larger than 16 MiB, the most an input file may hold"},
+        {"a NUL byte in a script", {"run", "nul.script"}, "nul.script:3: a NUL byte: this is not a text file"},
+        {"a NUL byte in a panel", {"run", "--panel", "nul.cfg", "ok.script"},
+         "nul.cfg:4: a NUL byte: this is not a text file"},
+        {"a placed side too wide", {"run", "wide.script"},
+         "wide.script:2: gauge \"ToggleYoke\" placed at 100000x100000: " + side},
+        {"a placed side too tall", {"run", "tall.script"}, "tall.script:1: gauge \"ToggleYoke\" placed at 10x9000: " + side},
+        {"a placed picture too large", {"run", "many_pixels.script"},
+         "many_pixels.script:1: gauge \"ToggleYoke\" placed at 5000x5000: a picture may hold at most " +
+             std::to_string(PLACED_PICTURE_MAX_PIXELS) + " pixels"},
+        {"a panel's pictures too large together", {"run", "panel_full.script"},
+         "panel_full.script:3: gauge \"ToggleYoke\" placed at 4096x4096: the pictures of the gauges placed would hold"},
+        {"a configured gauge too large", {"run", "--panel", "wide.cfg", "ok.script"},
+         "wide.cfg:5: gauge \"ToggleYoke\" placed at 23000x23000: " + side},
+        {"a configured window too large", {"run", "--panel", "window.cfg", "ok.script"},
+         "window.cfg:4: size_mm is W[,H], whole numbers from 1 to 1000000"},
+    };
+    for (const BadCase& bad : cases) {
+        SCOPED_TRACE(bad.what);
+        Outcome outcome = run_host(bad.args, folder_);
+        EXPECT_EQ(outcome.status, 2) << outcome.err;
+        EXPECT_EQ(outcome.err.rfind(bad.message, 0), 0u) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_LT(outcome.peak_kb, MEMORY_ALLOWED_KB);
+    }
+}
+
+// What no bound foresees still ends in one line and status 2: here a
+// placement within the bounds in an address space too small for it.
+TEST_F(BadInputTest, RunningOutOfMemoryIsOneLineAndStatus2) {
+    write_file(folder_ / "large.script", "place y marvik!ToggleYoke 0 0 4096 4096\n");
+    Outcome outcome = run_host({"run", "large.script"}, folder_, 96 * 1024);
+    if (outcome.err.find("Sanitizer") != std::string::npos) GTEST_SKIP() << "a sanitizer needs more address space";
+    EXPECT_EQ(outcome.status, 2) << outcome.err;
+    EXPECT_EQ(outcome.err, "panel-host: out of memory\n");
+}
+
+}  // namespace

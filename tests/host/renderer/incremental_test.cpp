@@ -1,0 +1,192 @@
+// The panel picture kept between paints, gauges drawn again only when they
+// changed and only the changed rectangles composed: after any sequence of
+// changes the picture is the one a renderer that starts from nothing
+// makes, pixel for pixel, and a steady cycle draws and composes nothing.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <sstream>
+
+#include "host/panel_files/panel_config.h"
+#include "host/renderer/panel_drawing.h"
+#include "tests/support/panel_fixture.h"
+
+namespace {
+
+// Token values that change what gauges of the default panel show.
+struct TokenChoice {
+    int id;
+    std::vector<double> values;
+};
+const std::vector<TokenChoice> TOKENS = {
+    {10, {0, 1}},           {11, {0, 1}},         {14, {0, 1}},          {16, {0x350, 0x1234, 0x999}},
+    {38, {0x1200, 0x7700}}, {39, {0, 90, 200.5}}, {83, {0, 45, 271.5}},  {128, {0, 8000, 16383}},
+    {130, {0, 16383}},      {132, {0, 2, 4}},     {135, {0, 21000, 40000}}, {141, {0, 1}},
+    {307, {0, 1, 2, 3}},    {330, {0, 8000, 16383}}, {354, {0, 1, 2, 3}}, {368, {0, 1}},
+    {369, {0, 1}},          {619, {0, 1}},        {773, {0, 1}},         {783, {-0.45, 0, 0.3}},
+    {848, {0, 1}},
+};
+
+// Overlapping windows of their own colours (no backgrounds), a gauge of
+// the main panel under another window, a placeholder, a window that is
+// not lit, gauges at another size.
+const char* const OVERLAPPING_PANEL =
+    "[Window Titles]\nWindow00=Main\nWindow01=Over\nWindow02=Unlit\n"
+    "[Window00]\nsize_mm=400,300\nposition=0\nbackground_color=40,44,50\n"
+    "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 10, 10\n"
+    "gauge01=marvik!Wiskey, 60, 20, 150\n"
+    "gauge02=nosuch!Missing, 200, 40, 64, 77\n"
+    "gauge03=brv_adf!adf_indicator, 120, 100\n"
+    "gauge04=marvik!ToggleCompass, 380, 5\n"
+    "[Window01]\nident=75\nvisible=1\nsize_mm=200,150\nwindow_pos=0.1,0.1\nwindow_size=0.3,0.3\n"
+    "background_color=90,20,20\nzorder=1\n"
+    "gauge00=VORNAK_PANEL_LT_SW!VORNAK PANEL LT SW TOLVANE, 20, 20\n"
+    "gauge01=ZEL.RPM.HRS!Halcor2K_Drennics_RPM, 60, 30\n"
+    "[Window02]\nident=7\nvisible=1\nno_luminous=1\nsize_mm=100,80\nposition=0\n"
+    "gauge00=brv_xpndr_b!xpndr, 0, 0, 60\n";
+
+class IncrementalPaintTest : public PanelFixture {
+protected:
+    bool load(const std::string& which) {
+        std::string error;
+        bool read = which == "default" ? read_panel_config(DEFAULT_PANEL_FILE, config, &error)
+                                       : parse_panel_config(OVERLAPPING_PANEL, "panel.cfg", config, &error);
+        EXPECT_TRUE(read) << error;
+        PlacePanelOptions placing;
+        placing.placeholders = true;
+        testing::internal::CaptureStderr();   // the placeholder's warning
+        bool placed = read && place_panel(panel, config, &error, placing);
+        testing::internal::GetCapturedStderr();
+        EXPECT_TRUE(placed) << error;
+        if (!placed) return false;
+        drawing = std::make_unique<PanelDrawing>(panel, &config);
+        return true;
+    }
+
+    // The incremental picture against one drawn and composed from nothing.
+    ::testing::AssertionResult matches_a_fresh_render() {
+        const Image& kept = drawing->painter().paint(panel, &config, false);
+        fresh_renderer.keep_only({});
+        const Image& fresh = fresh_painter.paint(panel, &config, true);
+        if (kept.width != fresh.width || kept.height != fresh.height)
+            return ::testing::AssertionFailure() << "size " << kept.width << "x" << kept.height << ", fresh "
+                                                 << fresh.width << "x" << fresh.height;
+        for (int y = 0; y < kept.height; ++y)
+            for (int x = 0; x < kept.width; ++x)
+                if (kept.at(x, y) != fresh.at(x, y))
+                    return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " is " << std::hex
+                                                         << kept.at(x, y) << ", fresh " << fresh.at(x, y);
+        return ::testing::AssertionSuccess();
+    }
+
+    // Moves a window and what it holds, as dragging it would.
+    void move_window(PanelWindowConfig& window, int dx, int dy) {
+        window.screen.x += dx;
+        window.screen.y += dy;
+        for (PanelPlaceholder& placeholder : window.placeholders) placeholder.area.x += dx, placeholder.area.y += dy;
+        for (const auto& gauge : panel.gauges())
+            if (gauge->window_id == window.ident) gauge->x += dx, gauge->y += dy;
+    }
+
+    PanelConfig config;
+    std::unique_ptr<PanelDrawing> drawing;
+    GaugeRenderer fresh_renderer;
+    PanelPainter fresh_painter{fresh_renderer};
+};
+
+class RandomChanges : public IncrementalPaintTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
+    ASSERT_TRUE(load(GetParam()));
+    std::mt19937 random(20261220);
+    auto pick = [&](size_t count) { return static_cast<size_t>(random() % count); };
+    std::vector<s32> toggled;
+    for (const PanelWindowConfig& window : config.windows)
+        if (!window.main()) toggled.push_back(window.ident);
+    panel.cycle(1);
+    ASSERT_TRUE(matches_a_fresh_render()) << "the first picture";
+
+    std::ostringstream steps;
+    for (int step = 0; step < 160; ++step) {
+        int cycles = 1;
+        size_t what = pick(100);
+        if (what < 55) {
+            const TokenChoice& token = TOKENS[pick(TOKENS.size())];
+            double value = token.values[pick(token.values.size())];
+            panel.tokens().set(token.id, value);
+            steps << "token " << token.id << " = " << value;
+        } else if (what < 67) {
+            s32 id = toggled[pick(toggled.size())];
+            panel.panel_window_toggle(static_cast<u32>(id));
+            steps << "window " << id << " toggled";
+        } else if (what < 75) {
+            static const double darkness[] = {0.0, 0.3, 0.75};
+            config.darkness = darkness[pick(3)];
+            cycles = static_cast<int>(pick(2));   // also seen before any gauge draws again
+            steps << "darkness " << config.darkness << ", " << cycles << " cycles";
+        } else if (what < 87) {
+            PlacedGauge& gauge = *panel.gauges()[pick(panel.gauges().size())];
+            int x = static_cast<int>(pick(static_cast<size_t>(gauge.width)));
+            int y = static_cast<int>(pick(static_cast<size_t>(gauge.height)));
+            panel.pointer_event(gauge, x, y, pick(2) == 0 ? MOUSE_LEFT_PRESS : MOUSE_LEFT_DRAG);
+            steps << "click " << gauge.id << " at " << x << ", " << y;
+        } else if (what < 95) {
+            PanelWindowConfig& window = config.windows[1 + pick(config.windows.size() - 1)];
+            int dx = static_cast<int>(pick(61)) - 30, dy = static_cast<int>(pick(41)) - 20;
+            move_window(window, dx, dy);
+            steps << "window " << window.ident << " moved by " << dx << ", " << dy;
+        } else {
+            cycles = static_cast<int>(pick(4));
+            steps << cycles << " cycles";
+        }
+        panel.cycle(cycles);
+        steps << "\n";
+        ASSERT_TRUE(matches_a_fresh_render()) << "after step " << step << ":\n" << steps.str();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Panels, RandomChanges, ::testing::Values("default", "overlapping"));
+
+TEST_F(IncrementalPaintTest, ASteadyCycleDrawsAndComposesNothing) {
+    ASSERT_TRUE(load("default"));
+    panel.tokens().set(10, 1.0);
+    panel.tokens().set(773, 1.0);
+    panel.tokens().set(83, 123.0);
+    panel.tokens().set(135, 30000.0);
+    // Needles that turn at a limited rate settle first.
+    unsigned long long drawn = 0;
+    for (int i = 0; i < 2000; ++i) {
+        drawn = drawing->renderer().pictures_drawn();
+        panel.cycle(1);
+        drawing->painter().paint(panel, &config, false);
+        if (i > 0 && drawing->renderer().pictures_drawn() == drawn) break;
+    }
+    ASSERT_EQ(drawing->renderer().pictures_drawn(), drawn) << "the panel does not settle";
+    std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
+    for (int i = 0; i < 30; ++i) {
+        panel.cycle(1);
+        const Image& image = drawing->painter().paint(panel, &config, false);
+        EXPECT_EQ(drawing->painter().composed_pixels(), 0) << "cycle " << i;
+        EXPECT_TRUE(drawing->painter().changed_area().empty()) << "cycle " << i;
+        EXPECT_EQ(image.pixels, before) << "cycle " << i;
+    }
+    EXPECT_EQ(drawing->renderer().pictures_drawn(), drawn) << "no gauge drawn";
+
+    // One change draws the gauges that show it, and composes only there.
+    panel.tokens().set(83, 200.0);
+    panel.cycle(1);
+    drawing->painter().paint(panel, &config, false);
+    EXPECT_EQ(drawing->renderer().pictures_drawn(), drawn + 1) << "only the compass";
+    PlacedGauge* compass = panel.find_gauge("w01g00");
+    ASSERT_NE(compass, nullptr);
+    Rect area = drawing->painter().changed_area();
+    EXPECT_FALSE(area.empty());
+    EXPECT_GE(area.x, compass->x);
+    EXPECT_GE(area.y, compass->y);
+    EXPECT_LE(area.right(), compass->x + compass->width);
+    EXPECT_LE(area.bottom(), compass->y + compass->height);
+    EXPECT_TRUE(matches_a_fresh_render());
+}
+
+}  // namespace

@@ -1,0 +1,306 @@
+// Panel folders as pictures: a panel.cfg and its background bitmaps
+// rendered, hidden windows, and the default panel.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+
+#include "host/panel_files/panel_config.h"
+#include "host/renderer/panel_drawing.h"
+#include "tests/support/panel_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+PanelConfig parsed(const std::string& text) {
+    PanelConfig config;
+    std::string error;
+    EXPECT_TRUE(parse_panel_config(text, "panel.cfg", config, &error)) << error;
+    return config;
+}
+
+// --- A panel folder, rendered -------------------------------------------------
+
+void put16(std::string& out, unsigned value) {
+    out += static_cast<char>(value & 0xFF);
+    out += static_cast<char>(value >> 8 & 0xFF);
+}
+void put32(std::string& out, unsigned value) {
+    put16(out, value & 0xFFFF);
+    put16(out, value >> 16);
+}
+
+// A BMP file: 24-bit, or 8-bit with the palette given; pixels row by row
+// from the top, as 0xRRGGBB or palette indices.
+std::string bmp(int width, int height, const std::vector<std::uint32_t>& pixels, const std::vector<std::uint32_t>& palette = {}) {
+    int bits = palette.empty() ? 24 : 8;
+    int stride = (width * bits / 8 + 3) & ~3;
+    std::string out = "BM";
+    unsigned offset = 14 + 40 + static_cast<unsigned>(palette.size()) * 4;
+    put32(out, offset + stride * height);
+    put32(out, 0);
+    put32(out, offset);
+    put32(out, 40);
+    put32(out, width);
+    put32(out, height);
+    put16(out, 1);
+    put16(out, bits);
+    for (int i = 0; i < 6; ++i) put32(out, i == 4 ? static_cast<unsigned>(palette.size()) : 0);
+    for (std::uint32_t colour : palette) put32(out, colour);
+    for (int y = height - 1; y >= 0; --y) {
+        std::string row;
+        for (int x = 0; x < width; ++x) {
+            std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
+            if (bits == 8) {
+                row += static_cast<char>(p);
+            } else {
+                row += static_cast<char>(p & 0xFF);
+                row += static_cast<char>(p >> 8 & 0xFF);
+                row += static_cast<char>(p >> 16 & 0xFF);
+            }
+        }
+        row.resize(static_cast<size_t>(stride), '\0');
+        out += row;
+    }
+    return out;
+}
+
+void write_file(const fs::path& path, const std::string& bytes) {
+    std::ofstream out(path, std::ios::binary);
+    out << bytes;
+}
+
+struct Rgba {
+    int width = 0, height = 0;
+    std::vector<std::uint32_t> pixels;   // 0xRRGGBB
+    std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+Rgba read_png(const fs::path& path) {
+    Rgba picture;
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return picture;
+    image.format = PNG_FORMAT_RGB;
+    std::vector<std::uint8_t> rgb(PNG_IMAGE_SIZE(image));
+    if (png_image_finish_read(&image, nullptr, rgb.data(), 0, nullptr) == 0) return picture;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    for (size_t i = 0; i + 2 < rgb.size(); i += 3) picture.pixels.push_back(rgb[i] << 16 | rgb[i + 1] << 8 | rgb[i + 2]);
+    return picture;
+}
+
+class PanelFolderTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("panel_folder_test-" + std::to_string(::getpid()));
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        // The main panel: four colour bands of a 4 x 2 24-bit picture.
+        write_file(folder / "face.bmp", bmp(4, 2, {0xC00000, 0x00C000, 0x0000C0, 0xC0C000,
+                                                   0x00C0C0, 0xC000C0, 0x808080, 0x404040}));
+        // A window in the top right corner: an 8-bit picture, two colours.
+        std::vector<std::uint32_t> indices(16 * 8, 0);
+        for (int y = 0; y < 8; ++y)
+            for (int x = 8; x < 16; ++x) indices[static_cast<size_t>(y) * 16 + x] = 1;
+        write_file(folder / "Corner.BMP", bmp(16, 8, indices, {0x203040, 0xF0E0D0}));
+        write_file(folder / "panel.cfg",
+                   "[Window Titles]\n"
+                   "Window00=Main panel\n"
+                   "Window01=Corner\n"
+                   "Window02=Hidden\n"
+                   "\n"
+                   "[Window00]\n"
+                   "file=face.bmp\n"
+                   "size_mm=400\n"                 // 400 x 200 units, from the picture's shape
+                   "window_size=0.5,0.5\n"         // 512 x 384 pixels
+                   "window_pos=0.25,0.25\n"        // at 256, 192
+                   "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 100, 50\n"
+                   "gauge01=nosuch!thing, 300, 20, 50, 40\n"
+                   "gauge02=nosuch!other, 300, 120, 50, 40\n"
+                   "\n"
+                   "[Window01]\n"
+                   "file=corner.bmp\n"             // matched without regard to case
+                   "ident=7\n"
+                   "visible=1\n"
+                   "position=2\n"
+                   "window_size_ratio=4\n"         // 64 x 32 pixels
+                   "\n"
+                   "[Window02]\n"
+                   "ident=9\n"
+                   "size_mm=100,100\n"
+                   "position=0\n"
+                   "background_color=10,200,30\n"
+                   "gauge00=VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE, 5, 5\n");
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    fs::path folder;
+};
+
+TEST_F(PanelFolderTest, RendersBackgroundsScaledGaugesAndPlaceholders) {
+    PanelConfig config;
+    std::string error;
+    ASSERT_TRUE(read_panel_config(folder.string(), config, &error)) << error;
+    testing::internal::CaptureStderr();
+    PlacePanelOptions placing;
+    placing.placeholders = true;
+    ASSERT_TRUE(place_panel(panel, config, &error, placing)) << error;
+    std::string warnings = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(warnings, (folder / "panel.cfg").string() + ":12: warning: module nosuch is not in " GAUGE_MODULES_DIR
+                        ": its gauges are drawn as placeholders\n")
+        << "one warning per missing module";
+
+    // Window coordinates times 512/400 across and 384/200 down.
+    PlacedGauge* landing = panel.find_gauge("w00g00");
+    ASSERT_NE(landing, nullptr);
+    EXPECT_EQ(std::tie(landing->x, landing->y, landing->width, landing->height),
+              std::make_tuple(256 + 128, 192 + 96, 42, 108));   // 33 x 56 scaled
+
+    PanelDrawing drawing(panel, &config);
+    drawing.add_commands(runner);
+    fs::path png = folder / "panel.png";
+    run("cycle\npng " + png.string() + "\n");
+    Rgba shot = read_png(png);
+    ASSERT_EQ(shot.width, DEFAULT_SCREEN_WIDTH);
+    ASSERT_EQ(shot.height, DEFAULT_SCREEN_HEIGHT);
+    EXPECT_EQ(shot.at(10, 500), 0x000000u) << "no window there";
+    // The background stretched: each source pixel a 128 x 192 block.
+    EXPECT_EQ(shot.at(256 + 10, 192 + 10), 0xC00000u);
+    EXPECT_EQ(shot.at(256 + 128 * 3 + 60, 192 + 10), 0xC0C000u);
+    EXPECT_EQ(shot.at(256 + 128 * 2 + 60, 192 + 192 + 100), 0x808080u);
+    // The 8-bit window at the top right, 16 x 8 pictures times 4.
+    EXPECT_EQ(shot.at(1024 - 64 + 5, 5), 0x203040u);
+    EXPECT_EQ(shot.at(1024 - 5, 30), 0xF0E0D0u);
+    EXPECT_EQ(shot.at(1024 - 70, 5), 0x000000u);
+    // The switch's picture where it is placed.
+    const Image* switch_image = drawing.renderer().image_of(*landing);
+    ASSERT_NE(switch_image, nullptr);
+    int same = 0, opaque = 0;
+    for (int y = 0; y < landing->height; ++y)
+        for (int x = 0; x < landing->width; ++x) {
+            std::uint32_t pixel = switch_image->at(x, y);
+            if (pixel >> 24 != 255) continue;
+            ++opaque;
+            std::uint32_t rgb = (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+            same += shot.at(landing->x + x, landing->y + y) == rgb;
+        }
+    EXPECT_GT(opaque, 1000);
+    EXPECT_EQ(same, opaque);
+    // The placeholders: an amber edge round a dark box, 64 x 77 at their place.
+    ASSERT_EQ(config.windows[0].placeholders.size(), 2u);
+    const ScreenRect& box = config.windows[0].placeholders[0].area;
+    EXPECT_EQ(std::tie(box.x, box.y, box.width, box.height), std::make_tuple(256 + 384, 192 + 38, 64, 77));
+    EXPECT_EQ(shot.at(box.x, box.y + 40), 0xE0A030u);
+    EXPECT_EQ(shot.at(box.x + box.width - 1, box.y + 40), 0xE0A030u);
+    EXPECT_EQ(shot.at(box.x + 3, box.y + 3), 0x202226u);
+    // The hidden window shows nothing, its gauge neither.
+    EXPECT_EQ(shot.at(5, 5), 0x000000u);
+    EXPECT_EQ(drawing.renderer().image_of(*panel.find_gauge("w02g00")), nullptr);
+}
+
+TEST_F(PanelFolderTest, RunStaysStrictAboutMissingModules) {
+    PanelConfig config;
+    std::string error;
+    ASSERT_TRUE(read_panel_config((folder / "panel.cfg").string(), config, &error)) << error;
+    EXPECT_FALSE(place_panel(panel, config, &error));
+    EXPECT_EQ(error.rfind((folder / "panel.cfg").string() + ":12: ", 0), 0u) << error;
+}
+
+TEST_F(PanelFolderTest, ABackgroundThatIsNotThereOrNotABitmapNamesItsLine) {
+    for (const char* bytes : {"", "BMnot a bitmap at all, just words standing where the header should be"}) {
+        fs::remove(folder / "face.bmp");
+        if (bytes[0] != '\0') write_file(folder / "face.bmp", bytes);
+        PanelConfig config;
+        std::string error;
+        ASSERT_TRUE(read_panel_config(folder.string(), config, &error)) << error;
+        EXPECT_FALSE(place_panel(panel, config, &error));
+        EXPECT_EQ(error.rfind((folder / "panel.cfg").string() + ":7: ", 0), 0u) << error;
+    }
+}
+
+// --- Hidden windows ------------------------------------------------------------
+
+class HiddenWindowTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        config = parsed(
+            "[Window Titles]\nWindow00=Main\nWindow01=Lights\n"
+            "[Window00]\nsize_mm=100,80\nposition=0\n"
+            "[Window01]\nident=7\nsize_mm=100,80\nposition=0\n"
+            "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 5, 5\n");
+        std::string error;
+        ASSERT_TRUE(place_panel(panel, config, &error)) << error;
+        drawing = std::make_unique<PanelDrawing>(panel, &config);
+    }
+
+    PanelConfig config;
+    std::unique_ptr<PanelDrawing> drawing;
+};
+
+TEST_F(HiddenWindowTest, ItsGaugesAreNeitherUpdatedDrawnNorClickedUntilShown) {
+    PlacedGauge* landing = panel.find_gauge("w01g00");
+    ASSERT_NE(landing, nullptr);
+    run("set 14 1\ncycle 3\n");
+    EXPECT_EQ(panel.show(*landing).front(), "elem 0 static hidden=0");
+    EXPECT_EQ(panel.show(*landing).at(1), "elem 1 icon hidden=0 value=0") << "not updated while hidden";
+    EXPECT_EQ(drawing->renderer().image_of(*landing), nullptr) << "not drawn";
+    take_output();
+    EXPECT_FALSE(panel.pointer_event(*landing, 15, 20, MOUSE_LEFT_PRESS));
+    EXPECT_EQ(take_output(), std::vector<std::string>{}) << "not clicked";
+
+    panel.panel_window_toggle(7);
+    run("cycle\n");
+    EXPECT_EQ(panel.show(*landing).at(1), "elem 1 icon hidden=0 value=1") << "resumed";
+    EXPECT_NE(drawing->renderer().image_of(*landing), nullptr);
+    take_output();
+    EXPECT_TRUE(panel.pointer_event(*landing, 15, 20, MOUSE_LEFT_PRESS));
+    std::vector<std::string> clicked = take_output();
+    ASSERT_FALSE(clicked.empty());
+    EXPECT_EQ(clicked.back(), "key 0x1020C 0");
+}
+
+// --- The default panel ---------------------------------------------------------
+
+class DefaultPanelTest : public PanelFixture {};
+
+TEST_F(DefaultPanelTest, PlacesEveryGaugeOfEveryModuleOnBackgroundsAtTheirOwnSize) {
+    PanelConfig config;
+    std::string error;
+    ASSERT_TRUE(read_panel_config(DEFAULT_PANEL_FILE, config, &error)) << error;
+    EXPECT_EQ(config.notes, std::vector<std::string>{}) << "every key is one the host reads";
+    ASSERT_TRUE(place_panel(panel, config, &error)) << error;
+    EXPECT_EQ(panel.gauges().size(), 27u);
+    std::set<s32> idents;
+    for (const PanelWindowConfig& window : config.windows) {
+        idents.insert(window.ident);
+        EXPECT_FALSE(window.background.empty()) << window.section << " has a background";
+        EXPECT_GE(window.screen.x, 0) << window.section;
+        EXPECT_GE(window.screen.y, 0) << window.section;
+        EXPECT_LE(window.screen.x + window.screen.width, DEFAULT_SCREEN_WIDTH) << window.section;
+        EXPECT_LE(window.screen.y + window.screen.height, DEFAULT_SCREEN_HEIGHT) << window.section;
+    }
+    EXPECT_EQ(idents, (std::set<s32>{0, 12, 50, 75, 225}));
+    std::set<std::string> titles;
+    for (const auto& gauge : panel.gauges()) {
+        titles.insert(gauge->module->name() + "!" + gauge->header->title);
+        if (std::string(gauge->header->title) != "ToggleYoke") {
+            EXPECT_EQ(std::tie(gauge->width, gauge->height), std::tie(gauge->natural_width, gauge->natural_height))
+                << gauge->id << " at its bitmaps' size";
+        }
+    }
+    EXPECT_EQ(titles.size(), 27u);
+    // The yoke toggle opens the window its parameter names.
+    PlacedGauge* yoke = nullptr;
+    for (const auto& gauge : panel.gauges())
+        if (std::string(gauge->header->title) == "ToggleYoke") yoke = gauge.get();
+    ASSERT_NE(yoke, nullptr);
+    take_output();
+    panel.pointer_event(*yoke, 5, 5, MOUSE_LEFT_PRESS);
+    EXPECT_EQ(take_output(), std::vector<std::string>{"window 12 1"});
+}
+
+}  // namespace

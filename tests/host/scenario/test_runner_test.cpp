@@ -1,0 +1,145 @@
+// panel-host test: the diff it shows and how it judges a folder of
+// scenarios, run through the built panel-host.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "host/scenario/test_runner.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(UnifiedDiff, HunksWithContextAndTheMissingLineFeed) {
+    struct Case {
+        const char* expected;
+        const char* actual;
+        const char* diff;   // after the two header lines
+    } cases[] = {
+        {"a\nb\n", "a\nb\n", nullptr},
+        // One line changed among others: three lines of context each side.
+        {"1\n2\n3\n4\n5\n6\n7\n8\n9\n", "1\n2\n3\n4\nX\n6\n7\n8\n9\n",
+         "@@ -2,7 +2,7 @@\n 2\n 3\n 4\n-5\n+X\n 6\n 7\n 8\n"},
+        // Lines added at the end and at the start of an empty expectation.
+        {"a\n", "a\nb\nc\n", "@@ -1 +1,3 @@\n a\n+b\n+c\n"},
+        {"", "a\n", "@@ -0,0 +1 @@\n+a\n"},
+        {"a\n", "", "@@ -1 +0,0 @@\n-a\n"},
+        // Changes more than six lines apart are two hunks, closer ones one.
+        {"a\n1\n2\n3\n4\n5\n6\n7\nb\n", "A\n1\n2\n3\n4\n5\n6\n7\nB\n",
+         "@@ -1,4 +1,4 @@\n-a\n+A\n 1\n 2\n 3\n@@ -6,4 +6,4 @@\n 5\n 6\n 7\n-b\n+B\n"},
+        {"a\n1\n2\n3\n4\n5\n6\nb\n", "A\n1\n2\n3\n4\n5\n6\nB\n",
+         "@@ -1,8 +1,8 @@\n-a\n+A\n 1\n 2\n 3\n 4\n 5\n 6\n-b\n+B\n"},
+        // The same last line with and without its line feed.
+        {"a\nb", "a\nb\n", "@@ -1,2 +1,2 @@\n a\n-b\n\\ No newline at end of file\n+b\n"},
+    };
+    for (const Case& c : cases) {
+        std::string diff = unified_diff(c.expected, c.actual, "want", "got");
+        if (c.diff == nullptr)
+            EXPECT_EQ(diff, "");
+        else
+            EXPECT_EQ(diff, std::string("--- want\n+++ got\n") + c.diff) << "expected: " << c.expected;
+    }
+}
+
+class ScenarioFolderTest : public ::testing::Test {
+protected:
+    fs::path folder = fs::temp_directory_path() / ("scenario-folder-" + std::to_string(getpid()) + "-" +
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    ScenarioTestOptions options;
+
+    ScenarioFolderTest() {
+        fs::remove_all(folder);
+        fs::create_directories(folder / "cases");
+        options.program = PANEL_HOST_PROGRAM;
+        options.run_args = {"--modules", GAUGE_MODULES_DIR, "--data", PANEL_HOST_DATA_DIR};
+        options.scratch = (folder / "scratch").string();
+    }
+    ~ScenarioFolderTest() override { fs::remove_all(folder); }
+
+    void write(const std::string& name, const std::string& text) { std::ofstream(folder / "cases" / name) << text; }
+
+    // Runs the folder; the report's lines.
+    std::string run_folder(int& status) {
+        std::FILE* out = std::tmpfile();
+        status = run_scenario_tests({(folder / "cases").string()}, options, out);
+        std::rewind(out);
+        std::string report;
+        char buffer[4096];
+        for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) report.append(buffer, n);
+        std::fclose(out);
+        return report;
+    }
+};
+
+const char* const landing_click =
+    "place land \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"\nclick land 5 5\n";
+
+TEST_F(ScenarioFolderTest, EachScenarioIsJudgedAndTheLastLineCounts) {
+    write("pass.script", "echo hello\n");
+    write("pass.expected", "hello\n");
+    write("differs.script", "echo hello\n");
+    write("differs.expected", "goodbye\n");
+    write("unpaired.script", "echo hello\n");
+    // The arguments and the exit status a scenario expects beside it: a
+    // script error stops the run with status 2, and `--data .` is the
+    // run's own scratch folder.
+    write("status.script", "echo before\nfrobnicate\n");
+    write("status.expected", "before\n");
+    write("status.status", "2\n");
+    write("args.script", "place adf brv_adf!adf_radio\n");
+    write("args.args", "--data .\n");
+    write("args.expected", "fssound load 0\n");
+    write("wrong_status.script", "echo fine\n");
+    write("wrong_status.expected", "fine\n");
+    write("wrong_status.status", "2\n");
+    int status = -1;
+    std::string report = run_folder(status);
+    EXPECT_EQ(status, 1);
+    for (std::string line : {"PASS @pass.script\n", "FAIL @differs.script\n", "-goodbye\n+hello\n",
+                             "FAIL @unpaired.script\n  no unpaired.expected beside it\n", "PASS @status.script\n",
+                             "PASS @args.script\n", "FAIL @wrong_status.script\n  exit status 0, expected 2\n"}) {
+        if (size_t at = line.find('@'); at != std::string::npos) line.replace(at, 1, (folder / "cases/").generic_string());
+        EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
+    }
+    EXPECT_TRUE(report.ends_with("\n3 passed, 3 failed\n")) << report;
+}
+
+TEST_F(ScenarioFolderTest, WithoutStandInsTheirLinesAreLeftOutAndNativeOnlyScenariosSkipped) {
+    write("click.script", landing_click);
+    write("click.expected", "key 0x1020B 0\n");   // the stand-in's "playsound Click2 ..." left out
+    write("fault.script", "# native-only: a stand-in fault\nfault playsound\n");
+    write("fault.expected", "");
+    int status = -1;
+    options.standins = false;
+    std::string report = run_folder(status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_TRUE(report.ends_with("\n1 passed, 0 failed, 1 skipped\n")) << report;
+
+    options.standins = true;
+    report = run_folder(status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(report.find("\n+playsound Click2 "), std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with("\n1 passed, 1 failed\n")) << report;
+}
+
+TEST_F(ScenarioFolderTest, ARunThatGoesOnTooLongIsEndedAndNothingFoundFails) {
+    write("endless.script", "place tach \"ZEL.RPM.HRS!Halcor2K_Drennics_RPM\"\ncycle 100000000\n");
+    write("endless.expected", "");
+    options.timeout_seconds = 1;
+    int status = -1;
+    std::string report = run_folder(status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(report.find("still running after 1 s: ended"), std::string::npos) << report;
+
+    fs::remove_all(folder / "cases");
+    fs::create_directories(folder / "cases");
+    report = run_folder(status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(report.find("no .script file in it"), std::string::npos) << report;
+    EXPECT_TRUE(report.ends_with("0 passed, 1 failed\n")) << report;
+}
+
+}  // namespace

@@ -1,0 +1,741 @@
+// The viewer's parts that need no display or sound device: where a window
+// pixel lands on the panel, what the pointer sends to the click areas, the
+// sound mixing, the keyboard's controls, the token inspector and the pacing
+// of scripts.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "host/panel_files/panel_config.h"
+#include "host/renderer/panel_drawing.h"
+#include "host/viewer/flight_controls.h"
+#include "host/viewer/pointer_input.h"
+#include "host/viewer/script_player.h"
+#include "host/viewer/token_editor.h"
+#include "host/viewer/view_layout.h"
+#include "host/viewer/wave_mixer.h"
+#include "host/viewer/window_mover.h"
+#include "tests/support/panel_fixture.h"
+
+namespace {
+
+int count_lines(const std::vector<std::string>& lines, const std::string& wanted) {
+    return static_cast<int>(std::count(lines.begin(), lines.end(), wanted));
+}
+
+std::vector<std::string> key_lines(const std::vector<std::string>& lines) {
+    std::vector<std::string> keys;
+    for (const std::string& line : lines)
+        if (line.rfind("key ", 0) == 0) keys.push_back(line);
+    return keys;
+}
+
+// --- Window pixels to panel pixels -------------------------------------
+
+TEST(ViewLayoutTest, FitsThePictureKeepingItsShapeAndMapsPixelsAsPlacedPicturesScale) {
+    struct Case {
+        int picture_w, picture_h, area_w, area_h;
+        ViewRect shown;
+    };
+    const Case cases[] = {
+        {200, 100, 400, 200, {0, 0, 400, 200}},     // twice the size
+        {200, 100, 400, 400, {0, 100, 400, 200}},   // bands above and below
+        {200, 100, 150, 100, {0, 12, 150, 75}},     // smaller, bands
+        {200, 100, 600, 100, {200, 0, 200, 100}},   // bands left and right
+    };
+    for (const Case& c : cases) {
+        ViewLayout layout = ViewLayout::fit(c.picture_w, c.picture_h, 0, 0, {0, 0, c.area_w, c.area_h});
+        EXPECT_EQ(layout.shown.x, c.shown.x) << c.area_w << "x" << c.area_h;
+        EXPECT_EQ(layout.shown.y, c.shown.y) << c.area_w << "x" << c.area_h;
+        EXPECT_EQ(layout.shown.width, c.shown.width) << c.area_w << "x" << c.area_h;
+        EXPECT_EQ(layout.shown.height, c.shown.height) << c.area_w << "x" << c.area_h;
+        // Every panel pixel has a first window pixel that maps back to it.
+        for (int px = 0; px < c.picture_w; px += 7) {
+            int wx, wy, back_x, back_y;
+            layout.panel_to_window(px, px / 2, wx, wy);
+            if (!layout.window_to_panel(wx, wy, back_x, back_y)) continue;   // a shrunk picture drops some
+            EXPECT_LE(std::abs(back_x - px), c.picture_w > c.shown.width ? 1 : 0);
+        }
+    }
+}
+
+TEST(ViewLayoutTest, MapsThroughTheOriginAndKeepsPointsOutsideForDrags) {
+    // A picture 300 x 100 whose top-left is panel pixel (-50, 20), shown at
+    // half size from window pixel 10, 10.
+    ViewLayout layout = ViewLayout::fit(300, 100, -50, 20, {10, 10, 150, 50});
+    int px, py;
+    ASSERT_TRUE(layout.window_to_panel(10, 10, px, py));
+    EXPECT_EQ(px, -50);
+    EXPECT_EQ(py, 20);
+    ASSERT_TRUE(layout.window_to_panel(159, 59, px, py));   // each window pixel covers two
+    EXPECT_EQ(px, 248);
+    EXPECT_EQ(py, 118);
+    EXPECT_FALSE(layout.window_to_panel(160, 30, px, py));
+    EXPECT_FALSE(layout.window_to_panel(9, 30, px, py));
+    // Left of the picture the mapping goes on below the origin, rounding down.
+    layout.window_to_panel_unclipped(9, 9, px, py);
+    EXPECT_EQ(px, -52);
+    EXPECT_EQ(py, 18);
+}
+
+// --- Which gauge is under a point --------------------------------------
+
+class GaugeAtTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        std::string error;
+        // At 1024 wide the windows' pixels are the screen's.
+        ASSERT_TRUE(parse_panel_config("[Window Titles]\nWindow00=Main\nWindow01=Nav\n"
+                                       "[Window00]\n"
+                                       "ident=0\n"
+                                       "size_mm=300,200\n"
+                                       "position=0\n"
+                                       "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 10, 10\n"
+                                       "gauge01=VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE, 200, 10\n"
+                                       "[Window01]\n"
+                                       "ident=75\n"
+                                       "visible=1\n"
+                                       "position=0\n"
+                                       "size_mm=120,100\n"
+                                       "gauge00=VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE, 60, 50\n",
+                                       "panel.cfg", config, &error))
+            << error;
+        ASSERT_TRUE(place_panel(panel, config, &error)) << error;
+    }
+    PanelConfig config;
+};
+
+TEST_F(GaugeAtTest, AShownWindowCoversThePanelBeneathItAndAHiddenOneDoesNot) {
+    PlacedGauge* nav = panel.find_gauge("w01g00");
+    PlacedGauge* landing = panel.find_gauge("w00g00");
+    ASSERT_NE(nav, nullptr);
+    EXPECT_EQ(gauge_at(panel, &config, 65, 55), nav);
+    // The window's background hides the landing switch under it.
+    EXPECT_EQ(gauge_at(panel, &config, 15, 15), nullptr);
+    EXPECT_EQ(gauge_at(panel, &config, 205, 15), panel.find_gauge("w00g01"));
+    EXPECT_EQ(gauge_at(panel, &config, 250, 150), nullptr);
+    panel.panel_window_toggle(75);
+    EXPECT_EQ(gauge_at(panel, &config, 15, 15), landing);
+    EXPECT_EQ(gauge_at(panel, &config, 65, 55), nullptr);
+}
+
+// A window dragged by its background takes its gauges along, stays on the
+// screen, comes to the front; the main panel stays put.
+TEST_F(GaugeAtTest, ADraggedWindowCarriesItsGaugesAndStaysOnTheScreen) {
+    PlacedGauge* nav = panel.find_gauge("w01g00");
+    ASSERT_NE(nav, nullptr);
+    ASSERT_EQ(window_at(panel, config, 65, 55), 1);
+    EXPECT_EQ(window_at(panel, config, 250, 150), 0);
+    EXPECT_EQ(window_at(panel, config, 900, 700), -1);
+    int nav_x = nav->x, nav_y = nav->y;
+
+    WindowMover mover(panel, config);
+    mover.grab(1, 10, 10);
+    ASSERT_TRUE(mover.dragging());
+    EXPECT_EQ(config.paint_order.back(), 1u);
+    mover.drag_to(410, 310);   // 400 right, 300 down
+    EXPECT_EQ(config.windows[1].screen.x, 400);
+    EXPECT_EQ(config.windows[1].screen.y, 300);
+    EXPECT_EQ(nav->x, nav_x + 400);
+    EXPECT_EQ(nav->y, nav_y + 300);
+    EXPECT_EQ(gauge_at(panel, &config, 465, 355), nav);
+    EXPECT_EQ(gauge_at(panel, &config, 15, 15), panel.find_gauge("w00g00")) << "uncovered";
+    // Past the screen's edges it stops at them, whole.
+    mover.drag_to(5000, -5000);
+    EXPECT_EQ(config.windows[1].screen.x, config.screen_width - config.windows[1].screen.width);
+    EXPECT_EQ(config.windows[1].screen.y, 0);
+    EXPECT_EQ(nav->x - config.windows[1].screen.x, nav_x);
+    mover.release();
+    EXPECT_FALSE(mover.dragging());
+
+    // Closed while carried (its key), the drag ends where it was.
+    mover.grab(1, config.windows[1].screen.x, 0);
+    panel.panel_window_toggle(75);
+    mover.drag_to(0, 0);
+    EXPECT_FALSE(mover.dragging());
+    EXPECT_NE(config.windows[1].screen.x, 0);
+    // The main panel is never taken.
+    mover.grab(0, 10, 10);
+    EXPECT_FALSE(mover.dragging());
+    move_window(panel, config, 0, 50, 50);
+    EXPECT_EQ(config.windows[0].screen.x, 0);
+}
+
+// --- The pointer ---------------------------------------------------------
+
+class PointerTest : public PanelFixture {
+protected:
+    PointerInput pointer{panel};
+
+    void cycles(int count) {
+        for (int i = 0; i < count; ++i) {
+            pointer.before_cycle();
+            panel.cycle(1);
+        }
+    }
+};
+
+TEST_F(PointerTest, APlainAreaTakesThePressOnceHoweverLongItIsHeld) {
+    run("place l \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 0 0\ncycle 1");
+    take_output();
+    pointer.press(*panel.find_gauge("l"), 10, 10);
+    cycles(40);
+    pointer.release();
+    std::vector<std::string> out = take_output();
+    EXPECT_EQ(key_lines(out), std::vector<std::string>{"key 0x1020B 0"});
+    EXPECT_EQ(pointer.repeats_sent(), 0);
+}
+
+TEST_F(PointerTest, AHeldStepAreaRepeatsAfterTheDelayWhileThePointerStaysOnIt) {
+    run("place t marvik!TrimVmove 0 0\ncycle 1");
+    take_output();
+    PlacedGauge& trim = *panel.find_gauge("t");
+    pointer.press(trim, 35, 10);   // the upper half
+    EXPECT_EQ(key_lines(take_output()).size(), 1u);
+    cycles(REPEAT_DELAY_CYCLES - 1);
+    EXPECT_TRUE(key_lines(take_output()).empty());
+    cycles(1 + 2 * REPEAT_EVERY_CYCLES);
+    EXPECT_EQ(key_lines(take_output()), std::vector<std::string>(3, "key 0x10047 0"));
+    // Slid onto the lower half: that area was not pressed, nothing repeats.
+    pointer.drag_to(35, 80);
+    cycles(3 * REPEAT_EVERY_CYCLES);
+    EXPECT_TRUE(key_lines(take_output()).empty());
+    pointer.release();
+    cycles(REPEAT_DELAY_CYCLES + REPEAT_EVERY_CYCLES);
+    EXPECT_TRUE(key_lines(take_output()).empty());
+    EXPECT_EQ(pointer.repeats_sent(), 3);
+}
+
+TEST_F(PointerTest, ALeverFollowsTheLatestPointerOncePerCycleAndStopsAtItsAreasEnds) {
+    run("place p pellomar!THRT 0 0\ncycle 1");
+    take_output();
+    PlacedGauge& lever = *panel.find_gauge("p");
+    // The slot's travel is rows 9 to 131 of the lever's 167; its area starts at row 24.
+    pointer.press(lever, 40, 120);
+    std::vector<std::string> pressed = key_lines(take_output());
+    ASSERT_EQ(pressed.size(), 1u) << "the lever takes the press";
+    // Three moves within one cycle: only the last is sent.
+    pointer.drag_to(40, 110);
+    pointer.drag_to(40, 100);
+    pointer.drag_to(40, 90);
+    cycles(1);
+    run("drag p 40 90");   // what the script sends for the same place
+    std::vector<std::string> moved = key_lines(take_output());
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0], moved[1]);
+    EXPECT_EQ(pointer.moves_sent(), 1);
+    // Far above the lever: held at the area's top row, which still sets it.
+    pointer.drag_to(40, -500);
+    cycles(1);
+    run("drag p 40 24");
+    moved = key_lines(take_output());
+    ASSERT_EQ(moved.size(), 2u);
+    EXPECT_EQ(moved[0], moved[1]);
+    // A move still pending goes out with the release.
+    pointer.drag_to(40, 100);
+    pointer.release();
+    EXPECT_EQ(key_lines(take_output()).size(), 1u);
+}
+
+TEST_F(PointerTest, ShapesAndHelpTextFollowTheAreaAndGaugeUnderThePointer) {
+    run("place k pellomar!IGNS 0 0\nplace p pellomar!THRT 100 0\ncycle 1");
+    PlacedGauge& key = *panel.find_gauge("k");
+    PlacedGauge& lever = *panel.find_gauge("p");
+    struct Case {
+        PlacedGauge* gauge;
+        int x, y, shape;
+    };
+    const Case cases[] = {
+        {&key, 10, 20, 2},          // the key's left half turns it towards off
+        {&key, 40, 20, 1},          // the right half towards start
+        {&key, 2, 2, POINTER_SHAPE_NONE},   // on the gauge, outside its areas
+        {&lever, 40, 100, 5},
+        {nullptr, 0, 0, POINTER_SHAPE_NONE},
+    };
+    for (const Case& c : cases) {
+        pointer.hover(c.gauge, c.x, c.y);
+        EXPECT_EQ(pointer.pointer_shape(), c.shape) << c.x << "," << c.y;
+    }
+    pointer.hover(&lever, 40, 100);
+    cycles(HELP_AFTER_CYCLES - 1);
+    EXPECT_EQ(pointer.help_text_due(), 0u);
+    cycles(1);
+    EXPECT_EQ(pointer.help_text_due(), 0xAB6Cu);
+    EXPECT_STREQ(help_text_name(0xAB6C), "Throttle");
+    // Pressed: no help, and the shape stays the pressed area's off the gauge.
+    pointer.press(lever, 40, 100);
+    EXPECT_EQ(pointer.help_text_due(), 0u);
+    pointer.hover(nullptr, 0, 0);
+    EXPECT_EQ(pointer.pointer_shape(), 5);
+    pointer.release();
+    // The same id on two gauges names neither.
+    EXPECT_EQ(gauge_help_text_id(key), 0xAB4Du);
+    EXPECT_EQ(help_text_name(0xAB4D), nullptr);
+}
+
+// The key switch is spring-loaded at START: the button that turned it there
+// comes up, and the key steps back to BOTH; nothing else springs.
+TEST_F(PointerTest, LetGoAfterTurningTheKeyToStartItSpringsBackToBoth) {
+    run("place s marvik!start 0 0\nplace i pellomar!IGNS 100 0\ncycle 1");
+    struct Case {
+        const char* why;
+        const char* gauge;
+        int x, y, key_before, held_cycles;
+        std::vector<std::string> keys;   // the press's, its repeats' and the release's
+        int key_after;
+    };
+    const Case cases[] = {
+        {"start's right half at BOTH", "s", 60, 30, 3, 0, {"key 0x102B0 0", "key 0x10062 0"}, 3},
+        {"the ignition key's right half", "i", 40, 40, 3, 0, {"key 0x10063 0", "key 0x10062 0"}, 3},
+        {"held from one magneto, repeating into START", "i", 40, 40, 2, REPEAT_DELAY_CYCLES,
+         {"key 0x10063 0", "key 0x10063 0", "key 0x10062 0"}, 3},
+        {"not at START: nothing springs", "s", 60, 30, 1, 0, {"key 0x10063 0"}, 2},
+        {"the left half, from START", "s", 10, 30, 4, 0, {"key 0x10062 0"}, 3},
+        {"at START already, a press outside the areas", "i", 2, 2, 4, 0, {}, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        run("set 132 " + std::to_string(c.key_before));
+        take_output();
+        pointer.press(*panel.find_gauge(c.gauge), c.x, c.y);
+        cycles(c.held_cycles);
+        pointer.release();
+        EXPECT_EQ(key_lines(take_output()), c.keys);
+        EXPECT_EQ(panel.tokens().get(132), c.key_after);
+    }
+    // Running, the engine runs on at BOTH.
+    EXPECT_EQ(panel.tokens().get(421), 1.0);
+}
+
+TEST_F(PointerTest, ATooltipNamesTheGaugeAndItsHelpId) {
+    run("place k pellomar!IGNS 0 0\nplace p pellomar!THRT 100 0\nplace c marvik!Wiskey 300 0");
+    struct Case {
+        const char* id;
+        const char* text;
+    } cases[] = {
+        {"k", "pellomar!IGNS, help id 0xAB4D"},   // the id is the GPS switch's too: no name
+        {"p", "pellomar!THRT, help id 0xAB6C (Throttle)"},
+        {"c", "marvik!Wiskey, help id 0xAB77 (Magnetic compass)"},
+    };
+    for (const Case& c : cases) {
+        char text[160];
+        format_tooltip(*panel.find_gauge(c.id), text, sizeof text);
+        EXPECT_STREQ(text, c.text);
+    }
+    // Due once the pointer has rested on the gauge, whatever its areas.
+    pointer.hover(panel.find_gauge("c"), 5, 5);
+    cycles(HELP_AFTER_CYCLES);
+    EXPECT_EQ(pointer.tooltip_due(), panel.find_gauge("c"));
+}
+
+TEST_F(PointerTest, AGaugeKilledWhileHeldIsLetGo) {
+    run("place t marvik!TrimVmove 0 0\ncycle 1");
+    pointer.press(*panel.find_gauge("t"), 35, 10);
+    run("kill t");
+    cycles(REPEAT_DELAY_CYCLES + REPEAT_EVERY_CYCLES);
+    EXPECT_FALSE(pointer.held());
+    EXPECT_EQ(pointer.pointer_shape(), POINTER_SHAPE_NONE);
+    EXPECT_EQ(pointer.repeats_sent(), 0);
+}
+
+// --- Sound ---------------------------------------------------------------
+
+std::vector<std::uint8_t> riff(const std::vector<std::uint8_t>& samples, std::uint32_t rate = 22050,
+                               bool odd_extra_chunk = false) {
+    std::vector<std::uint8_t> out;
+    auto put32 = [&](std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+    };
+    auto put16 = [&](std::uint16_t v) {
+        out.push_back(static_cast<std::uint8_t>(v));
+        out.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    auto tag = [&](const char* name) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(name[i]));
+    };
+    tag("RIFF");
+    put32(0);
+    tag("WAVE");
+    if (odd_extra_chunk) {
+        tag("LIST");
+        put32(3);
+        out.insert(out.end(), {1, 2, 3, 0});   // and its pad byte
+    }
+    tag("fmt ");
+    put32(16);
+    put16(1);
+    put16(1);
+    put32(rate);
+    put32(rate);
+    put16(1);
+    put16(8);
+    tag("data");
+    put32(static_cast<std::uint32_t>(samples.size()));
+    out.insert(out.end(), samples.begin(), samples.end());
+    std::uint32_t size = static_cast<std::uint32_t>(out.size() - 8);
+    std::memcpy(out.data() + 4, &size, 4);
+    return out;
+}
+
+TEST(WaveTest, ReadsTheRiffFilesTheStandInsHandOver) {
+    std::vector<std::uint8_t> samples(100, 200);
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool readable;
+        std::uint32_t data_bytes;
+    };
+    std::vector<std::uint8_t> truncated = riff(samples);
+    truncated.resize(truncated.size() - 40);
+    std::vector<std::uint8_t> no_format = riff(samples);
+    std::memcpy(no_format.data() + 12, "junk", 4);
+    std::vector<Case> cases = {
+        {"plain", riff(samples), true, 100},
+        {"a padded odd chunk before fmt", riff(samples, 22050, true), true, 100},
+        {"data cut short", truncated, true, 60},
+        {"no fmt chunk", no_format, false, 0},
+        {"not RIFF", std::vector<std::uint8_t>(64, 0), false, 0},
+    };
+    for (const Case& c : cases) {
+        WaveFormat format;
+        const std::uint8_t* data = nullptr;
+        std::uint32_t bytes = 0;
+        bool read = parse_riff_wave(c.bytes.data(), static_cast<std::uint32_t>(c.bytes.size()), format, data, bytes);
+        EXPECT_EQ(read, c.readable) << c.name;
+        if (!read) continue;
+        EXPECT_EQ(bytes, c.data_bytes) << c.name;
+        EXPECT_TRUE(format.playable()) << c.name;
+        EXPECT_EQ(format.rate, 22050u) << c.name;
+    }
+}
+
+TEST(WaveMixerTest, PlaysAWaveAtTheDeviceRateToItsEnd) {
+    WaveMixer mixer(44100, 4, 1.0);
+    std::vector<std::uint8_t> wave = riff(std::vector<std::uint8_t>(441, 228));   // 20 ms at +0.78
+    ASSERT_TRUE(mixer.play_riff(wave.data(), static_cast<std::uint32_t>(wave.size()), 1));
+    std::vector<float> out(2 * 1000);
+    mixer.mix(out.data(), 1000);
+    int sounding = 0;
+    for (int i = 0; i < 1000; ++i) {
+        EXPECT_FLOAT_EQ(out[2 * i], out[2 * i + 1]);
+        if (out[2 * i] > 0.5f) ++sounding;
+    }
+    EXPECT_NEAR(sounding, 882, 2);   // twice the frames at twice the rate
+    EXPECT_EQ(mixer.voices_playing(), 0);
+    // A fire-and-forget wave outlives the cycle it started in.
+    mixer.play_riff(wave.data(), static_cast<std::uint32_t>(wave.size()), 1);
+    mixer.cycle_started(2);
+    EXPECT_EQ(mixer.voices_playing(), 1);
+}
+
+TEST(WaveMixerTest, ABufferHasOneSoundWhichEndsWithTheCycleOrAStop) {
+    WaveMixer mixer(22050, 4, 1.0);
+    WaveFormat format;
+    format.tag = 1;
+    format.channels = 2;
+    format.rate = 22050;
+    format.block_align = 4;
+    format.bits = 16;
+    std::vector<std::int16_t> stereo(2 * 2000, 30000);
+    int buffer_a = 0, buffer_b = 0;
+    mixer.play(&buffer_a, format, stereo.data(), static_cast<std::uint32_t>(stereo.size() * 2), 5);
+    mixer.play(&buffer_a, format, stereo.data(), static_cast<std::uint32_t>(stereo.size() * 2), 5);
+    EXPECT_EQ(mixer.voices_playing(), 1) << "played again, the buffer cuts its own sound off";
+    mixer.play(&buffer_b, format, stereo.data(), static_cast<std::uint32_t>(stereo.size() * 2), 5);
+    EXPECT_EQ(mixer.voices_playing(), 2);
+    mixer.stop(&buffer_b);
+    EXPECT_EQ(mixer.voices_playing(), 1);
+    mixer.cycle_started(5);
+    EXPECT_EQ(mixer.voices_playing(), 1);
+    mixer.cycle_started(6);
+    EXPECT_EQ(mixer.voices_playing(), 0);
+    // Unplayable formats are refused; a full pool gives up its oldest voice.
+    WaveFormat odd = format;
+    odd.bits = 24;
+    odd.block_align = 6;
+    EXPECT_FALSE(mixer.play(nullptr, odd, stereo.data(), 600, 6));
+    for (int i = 0; i < 6; ++i)
+        EXPECT_TRUE(mixer.play(nullptr, format, stereo.data(), static_cast<std::uint32_t>(stereo.size() * 2), 6));
+    EXPECT_EQ(mixer.voices_playing(), 4);
+    // Loud voices together are held to full scale.
+    std::vector<float> out(2 * 64);
+    mixer.mix(out.data(), 64);
+    EXPECT_FLOAT_EQ(out[0], 1.0f);
+}
+
+// --- The keyboard's controls ---------------------------------------------
+
+class ControlsTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(parse_panel_config("[Window Titles]\nWindow00=Main\nWindow01=Compass\nWindow02=Pedestal\n"
+                                       "[Window00]\nident=0\nsize_mm=100,100\n"
+                                       "[Window01]\nident=75\nsize_mm=10,10\n"
+                                       "[Window02]\nident=50\nvisible=1\nsize_mm=10,10\n",
+                                       "panel.cfg", config, &error));
+        ASSERT_TRUE(place_panel(panel, config, &error));
+    }
+    void cycles(int count) {
+        for (int i = 0; i < count; ++i) {
+            controls.before_cycle();
+            panel.cycle(1);
+        }
+    }
+    PanelConfig config;
+    FlightControls controls{panel, &config};
+};
+
+TEST_F(ControlsTest, LeversMoveThroughTheirKeyEventsAndStayInTheirTravel) {
+    for (int i = 0; i < 25; ++i) controls.act(ViewAction::throttle, 5);
+    EXPECT_EQ(panel.tokens().get(128), 16383.0);
+    controls.act(ViewAction::throttle, -100);
+    EXPECT_EQ(panel.tokens().get(128), 0.0);
+    controls.act(ViewAction::mixture, -5);
+    std::vector<std::string> keys = key_lines(take_output());
+    EXPECT_EQ(keys.front(), "key 0x100A1 819");
+    EXPECT_EQ(keys.back(), "key 0x100ED 15564");
+    EXPECT_STREQ(controls.status(), "Mixture 95%");
+}
+
+TEST_F(ControlsTest, TheEngineStartsRunsUpWithTheThrottleAndStopsWithTheKey) {
+    controls.act(ViewAction::engine_start, 0);
+    EXPECT_EQ(panel.tokens().get(421), 1.0);
+    cycles(18 * 6);
+    double idle = controls.engine_rpm();
+    EXPECT_NEAR(idle, 650.0, 10.0);
+    EXPECT_NEAR(panel.tokens().get(135), idle / 2700.0 * 65535.0, 1.0);
+    controls.act(ViewAction::throttle, 100);
+    cycles(18 * 6);
+    EXPECT_NEAR(controls.engine_rpm(), 2550.0, 15.0);
+    take_output();
+    controls.act(ViewAction::engine_stop, 0);
+    EXPECT_EQ(key_lines(take_output()), std::vector<std::string>(4, "key 0x10062 0"));
+    EXPECT_EQ(panel.tokens().get(421), 0.0);
+    cycles(18 * 8);
+    EXPECT_EQ(controls.engine_rpm(), 0.0);
+    EXPECT_EQ(panel.tokens().get(135), 0.0);
+    // Stopped and still, the engine speed is whoever sets it; so it is while
+    // a script plays, engine running or not.
+    panel.tokens().set(135, 30000);
+    cycles(3);
+    EXPECT_EQ(panel.tokens().get(135), 30000.0);
+    controls.set_engine_model(false);
+    controls.act(ViewAction::engine_start, 0);
+    cycles(3);
+    EXPECT_EQ(panel.tokens().get(135), 30000.0);
+}
+
+TEST_F(ControlsTest, TheStartKeyHoldsTheStarterAndLettingGoSpringsTheKeyBackToBoth) {
+    controls.act(ViewAction::engine_start, 0);
+    controls.act(ViewAction::engine_start, 0);   // the keyboard's repeat while held
+    EXPECT_EQ(panel.tokens().get(132), 4.0);
+    EXPECT_TRUE(controls.starter_released());
+    EXPECT_FALSE(controls.starter_released()) << "up once";
+    EXPECT_EQ(key_lines(take_output()), (std::vector<std::string>{"key 0x102B0 0", "key 0x102B0 0", "key 0x10062 0"}));
+    EXPECT_EQ(panel.tokens().get(132), 3.0);
+    EXPECT_EQ(panel.tokens().get(401), 0.0) << "the starter let go";
+    EXPECT_EQ(panel.tokens().get(421), 1.0) << "the engine runs on both magnetos";
+    // Turned off START while the key was down: nothing springs.
+    controls.act(ViewAction::engine_start, 0);
+    panel.trigger_key_event(0x10062, 0);
+    take_output();
+    EXPECT_FALSE(controls.starter_released());
+    EXPECT_TRUE(key_lines(take_output()).empty());
+}
+
+TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
+    controls.act(ViewAction::heading, -15);
+    EXPECT_EQ(panel.tokens().get(83), 345.0);
+    controls.act(ViewAction::heading, 15);
+    EXPECT_EQ(panel.tokens().get(83), 0.0);
+    controls.act(ViewAction::bearing, -5);
+    EXPECT_EQ(panel.tokens().get(39), 355.0);
+    // Each passage is the next beacon for three seconds.
+    for (int beacon = 1; beacon <= 4; ++beacon) {
+        controls.act(ViewAction::marker, 0);
+        EXPECT_EQ(panel.tokens().get(354), (beacon - 1) % 3 + 1);
+        cycles(MARKER_CYCLES - 1);
+        EXPECT_NE(panel.tokens().get(354), 0.0);
+        cycles(1);
+        EXPECT_EQ(panel.tokens().get(354), 0.0);
+    }
+    take_output();
+    controls.act(ViewAction::panel_lights, 0);
+    EXPECT_EQ(panel.tokens().get(10), 1.0);
+    controls.act(ViewAction::window, 1);
+    controls.act(ViewAction::window, 2);
+    controls.act(ViewAction::window, 3);   // no third window: nothing
+    std::vector<std::string> expected = {"key 0x100D6 0", "window 75 1", "window 50 0"};
+    EXPECT_EQ(take_output(), expected);
+    EXPECT_STREQ(controls.status(), "The panel has no window 3");
+    // Shift and a digit: the windows in the file's order, the main panel first.
+    struct Shifted {
+        int key;
+        std::vector<std::string> log;
+        const char* status;
+    } shifted[] = {
+        {1, {}, "The main panel is always shown"},
+        {2, {"window 75 0"}, "Window 75 closed"},
+        {3, {"window 50 1"}, "Window 50 open"},
+        {4, {}, "The panel has no Window03"},
+    };
+    for (const Shifted& c : shifted) {
+        controls.act(ViewAction::window_in_order, c.key);
+        EXPECT_EQ(take_output(), c.log) << c.key;
+        EXPECT_STREQ(controls.status(), c.status);
+    }
+}
+
+TEST_F(ControlsTest, TheNightKeyStepsDayDuskNightAndTheDarknessCommandSetsAnyDarkness) {
+    struct Step {
+        double from;
+        const char* to;
+    } steps[] = {{0.0, "dusk"}, {0.5, "night"}, {0.75, "day"}, {0.3, "dusk"}, {0.9, "day"}};
+    for (const Step& step : steps) EXPECT_STREQ(next_time_of_day(step.from).name, step.to) << step.from;
+
+    PanelDrawing drawing(panel, &config);
+    drawing.add_commands(runner);
+    auto line = [&](const std::string& text, std::string* error) {
+        ScriptLine script;
+        script.file = "s";
+        EXPECT_TRUE(split_script_line(text, script.words, error));
+        return runner.run_line(script, error);
+    };
+    std::string error;
+    for (auto [text, darkness] : {std::pair{"darkness night", 0.75}, {"darkness 0.3", 0.3}, {"darkness day", 0.0}}) {
+        ASSERT_TRUE(line(text, &error)) << error;
+        EXPECT_EQ(config.darkness, darkness) << text;
+    }
+    for (const char* bad : {"darkness 1.5", "darkness -0.1", "darkness nan", "darkness evening", "darkness"}) {
+        EXPECT_FALSE(line(bad, &error)) << bad;
+        EXPECT_EQ(config.darkness, 0.0);
+    }
+    // Without a configuration there is no darkness to set.
+    PanelDrawing bare(panel, nullptr);
+    ScenarioRunner other(panel, nullptr);
+    bare.add_commands(other);
+    ScriptLine script{"s", 1, {"darkness", "dusk"}};
+    EXPECT_FALSE(other.run_line(script, &error));
+    EXPECT_EQ(error, "darkness needs a panel configuration (--panel)");
+}
+
+// --- The token inspector -------------------------------------------------
+
+class InspectorTest : public PanelFixture {
+protected:
+    TokenInspector inspector{panel};
+};
+
+TEST_F(InspectorTest, NamesAnyTokenAndSetsItInItsOwnType) {
+    inspector.open();
+    inspector.text("38");
+    EXPECT_EQ(inspector.mode(), TokenInspector::Mode::token_number);
+    inspector.key(TokenInspector::Key::enter);
+    EXPECT_EQ(inspector.selected_token(), 38u);
+    inspector.key(TokenInspector::Key::enter);
+    EXPECT_STREQ(inspector.field(), "4608");   // the present value, 0x1200
+    inspector.text("0x7700");                  // typing replaces it
+    inspector.key(TokenInspector::Key::enter);
+    EXPECT_EQ(panel.tokens().get_u32(38), 0x7700u);
+    EXPECT_STREQ(inspector.status(), "token 38 = 30464");
+    // A token the host does not know gets a row of its own.
+    size_t known = inspector.rows().size();
+    inspector.text("999");
+    inspector.key(TokenInspector::Key::enter);
+    EXPECT_EQ(inspector.rows().size(), known + 1);
+    EXPECT_EQ(inspector.selected_token(), 999u);
+    inspector.key(TokenInspector::Key::enter);
+    inspector.key(TokenInspector::Key::backspace);
+    inspector.text("-");
+    inspector.key(TokenInspector::Key::enter);
+    EXPECT_STREQ(inspector.status(), "bad value -");
+    EXPECT_EQ(panel.tokens().get(999), 0.0);
+    // Escape leaves an edit first, then the inspector.
+    inspector.text("5");
+    inspector.key(TokenInspector::Key::escape);
+    EXPECT_TRUE(inspector.is_open());
+    inspector.key(TokenInspector::Key::escape);
+    EXPECT_FALSE(inspector.is_open());
+}
+
+// --- Scripts in the viewer -------------------------------------------------
+
+class PlayerTest : public PanelFixture {
+protected:
+    PointerInput pointer{panel};
+    ScriptPlayer player{runner, panel, pointer};
+
+    // Runs viewer cycles as the viewer does until the script stops playing
+    // (at most limit); the number of cycles that ran.
+    int play(int limit = 1000) {
+        int ran = 0;
+        while (ran < limit) {
+            player.before_cycle();
+            if (!player.playing()) break;
+            pointer.before_cycle();
+            panel.cycle(1);
+            ++ran;
+        }
+        return ran;
+    }
+};
+
+TEST_F(PlayerTest, ACycleCommandTakesThatManyViewerCycles) {
+    player.load_text("demo", "place l \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 0 0\n"
+                             "cycle 5\n"
+                             "click l 5 5\n"
+                             "cycle\n"
+                             "set 83 90\n");
+    EXPECT_EQ(play(), 6);
+    EXPECT_EQ(player.state(), ScriptPlayer::State::finished);
+    EXPECT_EQ(panel.tokens().get(1), 6.0);
+    EXPECT_EQ(panel.tokens().get(83), 90.0);
+    EXPECT_EQ(count_lines(take_output(), "key 0x1020B 0"), 1);
+}
+
+TEST_F(PlayerTest, HoldRepeatsAndSweepDragsThroughThePointer) {
+    player.load_text("demo", "place t marvik!TrimVmove 0 0\n"
+                             "place p pellomar!THRT 100 0\n"
+                             "hold t 35 10 14\n"
+                             "sweep p 40 120 40 30 4\n"
+                             "show p\n");
+    EXPECT_EQ(play(), 18);
+    std::vector<std::string> keys = key_lines(take_output());
+    // The press and three repeats, then the lever's press and four moves.
+    ASSERT_EQ(keys.size(), 9u);
+    EXPECT_EQ(std::count(keys.begin(), keys.end(), "key 0x10047 0"), 4);
+    EXPECT_EQ(pointer.moves_sent(), 4);
+    EXPECT_FALSE(pointer.held());
+}
+
+TEST_F(PlayerTest, AwaitWaitsForALogLineAndFailsWhenNoneComes) {
+    player.load_text("wait", "place l \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 0 0\n"
+                             "await \"key 0x1020B\" 30\n"
+                             "quit\n");
+    EXPECT_EQ(play(10), 10);
+    EXPECT_TRUE(player.playing());
+    run("click l 5 5");
+    play();
+    EXPECT_EQ(player.state(), ScriptPlayer::State::quit);
+
+    player.load_text("wait", "await \"key 0x1020B\" 3\n");
+    EXPECT_EQ(play(), 3);
+    EXPECT_EQ(player.state(), ScriptPlayer::State::failed);
+    EXPECT_EQ(player.error(), "wait:1: no event log line with \"key 0x1020B\" came");
+}
+
+TEST_F(PlayerTest, AScriptErrorNamesItsLine) {
+    player.load_text("broken", "cycle 1\n# fine\nhold nobody 1 1 3\n");
+    play();
+    EXPECT_EQ(player.state(), ScriptPlayer::State::failed);
+    EXPECT_EQ(player.error(), "broken:3: no gauge named nobody is placed");
+    player.load_text("broken", "screenshot x.png\n");
+    play();
+    EXPECT_EQ(player.error(), "broken:1: this viewer takes no screenshots");
+}
+
+}  // namespace

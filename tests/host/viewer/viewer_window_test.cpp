@@ -1,0 +1,498 @@
+// panel-host view as a person meets it, run as its own process: under a
+// private Xvfb server, worked with xdotool, its event log and screenshot
+// read back; without a display; without a sound device; and heard through
+// SDL's file-writing sound driver.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <png.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "host/core/module_file.h"
+#include "host/core/panel.h"
+#include "tests/support/files.h"
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int WINDOW_SCALE = 2;           // the test panel is 200 x 120 on a 400 x 240 window, its screen
+constexpr int SWITCH_X = 40, SWITCH_Y = 30;
+constexpr u32 SWITCH_OFF = 8192, SWITCH_ON = 8195;
+
+// A process of the test's own, with its output in files.
+class Process {
+public:
+    Process() = default;
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+    ~Process() { stop(); }
+
+    // env: "NAME=VALUE" sets, "NAME" unsets. keep_fd stays open in the child.
+    bool start(const std::vector<std::string>& argv, const std::vector<std::string>& env, const fs::path& folder,
+               const std::string& name, int keep_fd = -1) {
+        out_ = folder / (name + ".out");
+        err_ = folder / (name + ".err");
+        std::vector<std::string> environment;
+        for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
+        for (const std::string& change : env) {
+            std::string key = change.substr(0, change.find('='));
+            std::erase_if(environment, [&](const std::string& e) { return e.compare(0, key.size() + 1, key + "=") == 0; });
+            if (change.find('=') != std::string::npos) environment.push_back(change);
+        }
+        pid_ = fork();
+        if (pid_ < 0) return false;
+        if (pid_ == 0) {
+            if (chdir(folder.c_str()) != 0) _exit(126);
+            int null = open("/dev/null", O_RDONLY);
+            int out = open(out_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            int err = open(err_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+            dup2(null, 0);
+            dup2(out, 1);
+            dup2(err, 2);
+            for (int fd = 3; fd < 256; ++fd)
+                if (fd != keep_fd) close(fd);
+            std::vector<char*> args, envp;
+            for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+            args.push_back(nullptr);
+            for (const std::string& entry : environment) envp.push_back(const_cast<char*>(entry.c_str()));
+            envp.push_back(nullptr);
+            execvpe(args[0], args.data(), envp.data());
+            _exit(127);
+        }
+        return true;
+    }
+
+    // The exit status, or -1 when it had to be killed after the timeout.
+    int wait(double seconds) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (pid_ > 0) {
+            int status = 0;
+            pid_t done = waitpid(pid_, &status, WNOHANG);
+            if (done == pid_) {
+                pid_ = 0;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            }
+            if (std::chrono::steady_clock::now() > deadline) {
+                stop();
+                return -1;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return -1;
+    }
+
+    void stop() {
+        if (pid_ <= 0) return;
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        pid_ = 0;
+    }
+
+    std::string out() const { return read_file(out_); }
+    std::string err() const { return read_file(err_); }
+
+private:
+    pid_t pid_ = 0;
+    fs::path out_, err_;
+};
+
+struct Picture32 {
+    int width = 0, height = 0;
+    std::vector<std::uint8_t> rgba;
+
+    const std::uint8_t* at(int x, int y) const { return rgba.data() + (static_cast<size_t>(y) * width + x) * 4; }
+};
+
+bool read_png(const fs::path& path, Picture32& picture) {
+    png_image image{};
+    image.version = PNG_IMAGE_VERSION;
+    if (png_image_begin_read_from_file(&image, path.c_str()) == 0) return false;
+    image.format = PNG_FORMAT_RGBA;
+    picture.width = static_cast<int>(image.width);
+    picture.height = static_cast<int>(image.height);
+    picture.rgba.resize(PNG_IMAGE_SIZE(image));
+    return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
+}
+
+class ViewerWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        folder_ = fs::temp_directory_path() / ("viewer_window_test-" + std::to_string(getpid()) + "-" + info->name());
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        fs::copy_file(fs::path(VIEWER_TEST_DATA) / "landing_panel.cfg", folder_ / "landing_panel.cfg");
+    }
+    void TearDown() override {
+        xvfb_.stop();
+        if (!HasFailure()) fs::remove_all(folder_);
+    }
+
+    // A display of our own; Xvfb names its number once it takes connections.
+    void start_display() {
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        ASSERT_TRUE(xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24",
+                                 "-nolisten", "tcp"},
+                                {}, folder_, "xvfb", pipe_fds[1]));
+        close(pipe_fds[1]);
+        std::string number;
+        pollfd ready{pipe_fds[0], POLLIN, 0};
+        char c;
+        while (poll(&ready, 1, 15000) > 0 && read(pipe_fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(pipe_fds[0]);
+        ASSERT_FALSE(number.empty()) << "Xvfb did not start: " << xvfb_.err();
+        display_ = ":" + number;
+    }
+
+    std::vector<std::string> viewer_env(const std::string& audio_driver) const {
+        std::vector<std::string> env = {"DISPLAY=" + display_, "WAYLAND_DISPLAY", "SDL_VIDEODRIVER",
+                                        "PANEL_HOST_MODULES=" GAUGE_MODULES_DIR};
+        env.push_back(audio_driver.empty() ? "SDL_AUDIODRIVER" : "SDL_AUDIODRIVER=" + audio_driver);
+        return env;
+    }
+
+    int xdotool(const std::vector<std::string>& args, std::string* out = nullptr) {
+        Process tool;
+        std::vector<std::string> argv = {"xdotool"};
+        argv.insert(argv.end(), args.begin(), args.end());
+        if (!tool.start(argv, {"DISPLAY=" + display_}, folder_, "xdotool")) return -1;
+        int status = tool.wait(30);
+        if (out != nullptr) *out = tool.out();
+        return status;
+    }
+
+    // Waits until the viewer's log (or with errors, its standard error)
+    // holds text at least count times.
+    bool await_output(const Process& viewer, const std::string& text, int count = 1, double seconds = 30,
+                      bool errors = false) {
+        auto deadline = std::chrono::steady_clock::now() + std::chrono::duration<double>(seconds);
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (occurrences(errors ? viewer.err() : viewer.out(), text) >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        return false;
+    }
+    static int occurrences(const std::string& in, const std::string& text) {
+        int found = 0;
+        for (size_t at = in.find(text); at != std::string::npos; at = in.find(text, at + 1)) ++found;
+        return found;
+    }
+
+    // The switch's pixels in a screenshot of the test panel: how many of
+    // those where its two pictures differ show the on picture, and how many
+    // the off one.
+    void count_switch_pixels(const fs::path& screenshot, int& on, int& off, int& differing) {
+        Picture32 shot;
+        ASSERT_TRUE(read_png(screenshot, shot)) << screenshot;
+        ASSERT_EQ(shot.width, 200 * WINDOW_SCALE);
+        ASSERT_EQ(shot.height, 120 * WINDOW_SCALE);
+        std::string error;
+        std::unique_ptr<ModuleFile> module =
+            ModuleFile::open(std::string(GAUGE_MODULES_DIR) + "/VORNAK_L_LIGHT_SW.gau", &error);
+        ASSERT_NE(module, nullptr) << error;
+        std::optional<Picture> off_picture = load_bitmap(module->handle(), SWITCH_OFF, &error);
+        std::optional<Picture> on_picture = load_bitmap(module->handle(), SWITCH_ON, &error);
+        ASSERT_TRUE(off_picture && on_picture) << error;
+        on = off = differing = 0;
+        auto rgb = [](std::uint32_t pixel) { return pixel & 0xFFFFFFu; };
+        for (int y = 0; y < on_picture->height; ++y) {
+            for (int x = 0; x < on_picture->width; ++x) {
+                std::uint32_t a = rgb(off_picture->at(x, y)), b = rgb(on_picture->at(x, y));
+                // Pure black is see-through in the switch's pictures.
+                if (a == b || a == 0 || b == 0) continue;
+                ++differing;
+                // The switch is placed at twice its size, each pixel doubled.
+                const std::uint8_t* shown = shot.at((SWITCH_X + x) * WINDOW_SCALE, (SWITCH_Y + y) * WINDOW_SCALE);
+                std::uint32_t pixel = shown[0] | shown[1] << 8 | shown[2] << 16;
+                on += pixel == b;
+                off += pixel == a;
+            }
+        }
+    }
+
+    fs::path folder_;
+    Process xvfb_;
+    std::string display_;
+};
+
+TEST_F(ViewerWindowTest, PressingTheLandingLightSwitchInTheWindowSendsItsEventAndShowsItsOtherPicture) {
+    start_display();
+    write_file(folder_ / "press.script",
+               "screenshot before.png\n"
+               "await \"key 0x1020B\" 900\n"
+               "await \"key 0x100D6\" 900\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script", "press.script",
+                              "--screenshot", "after.png", "--exit-after-script", "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    // The viewer runs its script, so its window is laid out.
+    ASSERT_TRUE(await_output(viewer, "before.png", 1, 30, true)) << viewer.err();
+    // The middle of the switch, in window pixels: panel pixels times the
+    // window's scale.
+    int x = (SWITCH_X + 15) * WINDOW_SCALE, y = (SWITCH_Y + 20) * WINDOW_SCALE;
+    EXPECT_EQ(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"}), 0);
+    // And the panel lights from the keyboard.
+    EXPECT_EQ(xdotool({"key", "l"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+
+    std::string log = viewer.out();
+    EXPECT_NE(log.find("playsound Click2 0x40005 1\nkey 0x1020B 0\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("key 0x100D6 0\n"), std::string::npos) << log;
+    int on, off, differing;
+    count_switch_pixels(folder_ / "before.png", on, off, differing);
+    EXPECT_GT(differing, 20);
+    EXPECT_EQ(on, 0);
+    EXPECT_EQ(off, differing);
+    count_switch_pixels(folder_ / "after.png", on, off, differing);
+    EXPECT_EQ(on, differing);
+    EXPECT_EQ(off, 0);
+}
+
+// The key is turned to START with the start key held, and by the mouse
+// held on the key's right half: each time it springs back to BOTH when let
+// go. Then night falls with the night key, and the panel lights light only
+// what they light.
+TEST_F(ViewerWindowTest, TheKeySpringsBackFromStartWhenLetGoAndTheNightKeyDarkensThePanel) {
+    start_display();
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "key_panel.cfg", folder_ / "key_panel.cfg");
+    write_file(folder_ / "night.script", "screenshot start.png\nawait \"key 0x100D6\" 1800\ncycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "key_panel.cfg", "--script", "night.script", "--screenshot",
+                              "night.png", "--exit-after-script", "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "start.png", 1, 30, true)) << viewer.err();
+
+    // The start key: START while it is held, BOTH once it comes up.
+    ASSERT_EQ(xdotool({"keydown", "s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x102B0 0\n")) << viewer.out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(occurrences(viewer.out(), "key 0x10062"), 0) << "held, the key stays at START";
+    ASSERT_EQ(xdotool({"keyup", "s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x10062 0\n")) << viewer.out();
+
+    // The mouse on the key's right half (at BOTH it turns the key to
+    // START), held, then let go: window pixels are twice the panel's.
+    int x = (10 + 60) * WINDOW_SCALE, y = (20 + 30) * WINDOW_SCALE;
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "mousedown", "1"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x102B0 0\n", 2)) << viewer.out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(occurrences(viewer.out(), "key 0x10062"), 1) << "held, the key stays at START";
+    ASSERT_EQ(xdotool({"mouseup", "1"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x10062 0\n", 2)) << viewer.out();
+
+    // Dusk, night, and the panel lights on.
+    ASSERT_EQ(xdotool({"key", "n", "n", "l"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    std::string log = viewer.out();
+    EXPECT_NE(log.find("key 0x102B0 0\nkey 0x10062 0\nkey 0x102B0 0\nkey 0x10062 0\nkey 0x100D6 0\n"), std::string::npos)
+        << log;
+
+    // At night (darkness 0.75) the panel's background is at a quarter of
+    // its colour 32, 64, 96; the landing-light switch, lit by the panel
+    // lights, shows its own off picture, each pixel doubled; the one in the
+    // window the lights do not light (no_luminous) is at a quarter too.
+    Picture32 shot;
+    ASSERT_TRUE(read_png(folder_ / "night.png", shot));
+    ASSERT_EQ(shot.width, 200 * WINDOW_SCALE);
+    const std::uint8_t* background = shot.at(120 * WINDOW_SCALE, 110 * WINDOW_SCALE);
+    EXPECT_EQ(background[0], 0x20 / 4);
+    EXPECT_EQ(background[1], 0x40 / 4);
+    EXPECT_EQ(background[2], 0x60 / 4);
+    std::string error;
+    std::unique_ptr<ModuleFile> module =
+        ModuleFile::open(std::string(GAUGE_MODULES_DIR) + "/VORNAK_L_LIGHT_SW.gau", &error);
+    ASSERT_NE(module, nullptr) << error;
+    std::optional<Picture> off_picture = load_bitmap(module->handle(), SWITCH_OFF, &error);
+    ASSERT_TRUE(off_picture) << error;
+    int lit = 0, unlit = 0, bright = 0;
+    for (int py = 0; py < off_picture->height; ++py) {
+        for (int px = 0; px < off_picture->width; ++px) {
+            std::uint32_t own = off_picture->at(px, py) & 0xFFFFFFu;
+            if (own == 0 || (own & 0xFF) + (own >> 8 & 0xFF) + (own >> 16) < 120) continue;   // see-through, or dark
+            ++bright;
+            const std::uint8_t* shown = shot.at((140 + px) * WINDOW_SCALE, (30 + py) * WINDOW_SCALE);
+            lit += static_cast<std::uint32_t>(shown[0] | shown[1] << 8 | shown[2] << 16) == own;
+            // The unlit window's switch, at 100 + 2, 6 + 2 in panel pixels.
+            const std::uint8_t* dark = shot.at((102 + px) * WINDOW_SCALE, (8 + py) * WINDOW_SCALE);
+            bool quarter = true;
+            for (int c = 0; c < 3; ++c) quarter = quarter && std::abs(dark[c] - int(own >> (8 * c) & 0xFF) / 4) <= 1;
+            unlit += quarter;
+        }
+    }
+    EXPECT_GT(bright, 50);
+    EXPECT_EQ(lit, bright);
+    EXPECT_EQ(unlit, bright);
+}
+
+// A pilot drags a panel window by its background: its switch goes with
+// it and is pressed at its new place; the window's close box closes it.
+TEST_F(ViewerWindowTest, AWindowIsDraggedByItsBackgroundAndClosedByItsCloseBox) {
+    start_display();
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "window_panel.cfg", folder_ / "window_panel.cfg");
+    write_file(folder_ / "window.script",
+               "screenshot start.png\n"
+               "await \"key 0x1020B\" 1800\n"
+               "screenshot moved.png\n"
+               "await \"window 75 0\" 1800\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "window_panel.cfg", "--script", "window.script",
+                              "--screenshot", "closed.png", "--exit-after-script", "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    // The viewer runs its script, so its window is laid out.
+    ASSERT_TRUE(await_output(viewer, "start.png", 1, 30, true)) << viewer.err();
+    // The window covers 20, 12 to 180, 132 of the 400 x 240 screen, its
+    // switch 60, 16 to 126, 128. Taken left of the switch and carried 200
+    // right and 80 down: at 220, 92, the switch at 260, 96.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, "30", "100", "mousedown", "1", "mousemove", "--window", window,
+                       "130", "140", "mousemove", "--window", window, "230", "180", "mouseup", "1"}),
+              0);
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, "290", "136", "click", "1"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x1020B 0\n")) << viewer.out();
+    EXPECT_EQ(occurrences(viewer.out(), "key "), 1) << "the drag pressed nothing";
+    // The close box, in the window's top right corner.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, "370", "102", "click", "1"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    EXPECT_NE(viewer.out().find("window 75 0\n"), std::string::npos) << viewer.out();
+
+    auto colour = [](const Picture32& shot, int x, int y) {
+        const std::uint8_t* pixel = shot.at(x, y);
+        return pixel[0] << 16 | pixel[1] << 8 | pixel[2];
+    };
+    constexpr int MAIN = 0x204060, WINDOW = 0x604020;
+    Picture32 moved, closed;
+    ASSERT_TRUE(read_png(folder_ / "moved.png", moved));
+    ASSERT_TRUE(read_png(folder_ / "closed.png", closed));
+    ASSERT_EQ(moved.width, 400);
+    EXPECT_EQ(colour(moved, 30, 100), MAIN) << "the window has left its place";
+    EXPECT_EQ(colour(moved, 230, 180), WINDOW) << "for its new one";
+    EXPECT_EQ(colour(moved, 379, 211), WINDOW);
+    EXPECT_EQ(colour(moved, 219, 180), MAIN);
+    EXPECT_EQ(colour(closed, 230, 180), MAIN) << "closed";
+}
+
+TEST_F(ViewerWindowTest, WithoutADisplayItSaysSoAndExitsWithStatus2) {
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg"},
+                             {"DISPLAY", "WAYLAND_DISPLAY", "SDL_VIDEODRIVER"}, folder_, "viewer"));
+    EXPECT_EQ(viewer.wait(30), 2);
+    EXPECT_NE(viewer.err().find("panel-host view: no display to open a window on"), std::string::npos) << viewer.err();
+    EXPECT_EQ(viewer.out(), "");
+}
+
+// The viewer reads its panel and script as run does: a folder or a FIFO is
+// refused at once, before a window opens.
+TEST_F(ViewerWindowTest, APanelOrScriptThatIsNoRegularFileIsRefusedWithStatus2) {
+    start_display();
+    fs::create_directories(folder_ / "folder");
+    ASSERT_EQ(mkfifo((folder_ / "fifo").c_str(), 0644), 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+    } cases[] = {
+        {{"--panel", "folder"}, "folder: a panel folder holds a panel.cfg; this one has none"},
+        {{"--panel", "fifo"}, "fifo: not a regular file"},
+        {{"--panel", "landing_panel.cfg", "--script", "fifo"}, "fifo: not a regular file"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv = {PANEL_HOST, "view", "--mute"};
+        argv.insert(argv.end(), c.args.begin(), c.args.end());
+        Process viewer;
+        ASSERT_TRUE(viewer.start(argv, viewer_env(""), folder_, "viewer"));
+        EXPECT_EQ(viewer.wait(30), 2) << c.message;
+        EXPECT_NE(viewer.err().find(c.message), std::string::npos) << viewer.err();
+    }
+}
+
+TEST_F(ViewerWindowTest, WithoutASoundDeviceTheDefaultPanelFliesSilentlyAndWritesOnlyInItsDataFolder) {
+    start_display();
+    write_file(folder_ / "fly.script",
+               "click w00g07 15 20\n"
+               "drag w00g22 45 26\n"
+               "cycle 18\n");
+    fs::create_directories(folder_ / "data");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--data", "data", "--script", "fly.script", "--exit-after-script",
+                              "--speed", "4"},
+                             viewer_env("no-such-sound-driver"), folder_, "viewer"));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    // The hour file and the mixture trace go to the data folder, nothing to the folder it was started from.
+    std::set<std::string> left;
+    for (const auto& entry : fs::directory_iterator(folder_)) left.insert(entry.path().filename().string());
+    EXPECT_EQ(left, (std::set<std::string>{"landing_panel.cfg", "fly.script", "viewer.out", "viewer.err", "xvfb.out",
+                                          "xvfb.err", "data"}));
+    EXPECT_TRUE(fs::exists(folder_ / "data" / "Halcor1.dat"));
+    EXPECT_TRUE(fs::exists(folder_ / "data" / "MIXTURE.TXT"));
+    EXPECT_NE(viewer.err().find("panel-host view: no audio device"), std::string::npos) << viewer.err();
+    EXPECT_NE(viewer.err().find("18 cycles in"), std::string::npos) << viewer.err();
+    // The switch still "plays" its click; only nobody hears it.
+    EXPECT_NE(viewer.out().find("playsound Click2 0x40005 1\nkey 0x1020B 0\n"), std::string::npos) << viewer.out();
+}
+
+TEST_F(ViewerWindowTest, TheClickIsHeardUnlessMuted) {
+    start_display();
+    write_file(folder_ / "click.script",
+               "cycle 2\n"
+               "click w00g00 15 20\n"
+               "cycle 12\n");
+    for (bool mute : {false, true}) {
+        SCOPED_TRACE(mute ? "muted" : "sounding");
+        fs::path sound = folder_ / (mute ? "muted.raw" : "sound.raw");
+        std::vector<std::string> args = {PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script",
+                                         "click.script", "--exit-after-script"};
+        if (mute) args.push_back("--mute");
+        std::vector<std::string> env = viewer_env("disk");
+        env.push_back("SDL_DISKAUDIOFILE=" + sound.string());
+        Process viewer;
+        ASSERT_TRUE(viewer.start(args, env, folder_, "viewer"));
+        ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+        EXPECT_NE(viewer.out().find("playsound Click2 0x40005 1\n"), std::string::npos);
+        if (mute) {
+            EXPECT_FALSE(fs::exists(sound)) << "muted, the viewer opens no sound device";
+            continue;
+        }
+        // The device takes 32-bit float stereo; the click rings well above silence.
+        std::string samples = read_file(sound);
+        float peak = 0.0f;
+        for (size_t i = 0; i + 4 <= samples.size(); i += 4) {
+            float value;
+            std::memcpy(&value, samples.data() + i, 4);
+            peak = std::max(peak, std::fabs(value));
+        }
+        EXPECT_GT(samples.size(), 4u * 2 * 4410) << "at least a tenth of a second was written";
+        EXPECT_GT(peak, 0.3f);
+    }
+}
+
+}  // namespace
