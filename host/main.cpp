@@ -8,7 +8,6 @@
 #include <new>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "check.h"
@@ -86,6 +85,13 @@ bool script_draws_nothing(const std::string& script) {
     }
     return true;
 #endif
+}
+
+// Why a folder left to its default cannot be used; empty when none.
+std::string unusable_default(bool modules_given, const std::string& modules_missing, bool data_given,
+                             const std::string& data_missing) {
+    if (!modules_given && !modules_missing.empty()) return modules_missing;
+    return data_given ? "" : data_missing;
 }
 
 int usage() {
@@ -234,9 +240,7 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
     // (Scripts and panels are found from there where they are read, and
     // named as given.)
     for (std::string* path : {&session.modules, &session.data, &session.output}) *path = user_path(*path);
-    session.missing_folder = !modules_given && !modules_missing.empty() ? modules_missing
-                             : !data_given ? data_missing
-                                           : "";
+    session.missing_folder = unusable_default(modules_given, modules_missing, data_given, data_missing);
     return render ? !session.output.empty() : !session.scripts.empty();
 }
 
@@ -273,11 +277,11 @@ int host_main(int argc, char** argv) {
         std::string modules = default_modules_folder(argv[0], &modules_missing);
         std::string data = default_data_folder(argv[0], &data_missing);
         auto given = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
-        for (const auto& [option, missing] : {std::pair{"--modules", modules_missing}, std::pair{"--data", data_missing}})
-            if (!missing.empty() && !given(option)) {
-                std::fprintf(stderr, "panel-host: %s\n", missing.c_str());
-                return 2;
-            }
+        std::string missing = unusable_default(given("--modules"), modules_missing, given("--data"), data_missing);
+        if (!missing.empty()) {
+            std::fprintf(stderr, "panel-host: %s\n", missing.c_str());
+            return 2;
+        }
         return view_command(args, modules, data, default_panel_file());
     }
 #endif
