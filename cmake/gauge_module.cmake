@@ -83,6 +83,56 @@ function(_gauge_kit_libraries_beside_modules)
   add_custom_target(gauge_kit_libraries DEPENDS ${outputs})
 endfunction()
 
+# A Windows DLL as it goes to pilots: linked without its symbol table and
+# debug data, and with a version resource (what Explorer's Properties
+# show). Its file and product version are VERSION (default: the project's,
+# else 1.0.0); its description is the target's GAUGE_DESCRIPTION property
+# when set by the end of configuration, else DESCRIPTION.
+function(gauge_windows_release target)
+  cmake_parse_arguments(GR "" "VERSION;DESCRIPTION" "" ${ARGN})
+  if(NOT GR_VERSION)
+    set(GR_VERSION ${PROJECT_VERSION})
+  endif()
+  if(NOT GR_VERSION)
+    set(GR_VERSION 1.0.0)
+  endif()
+  string(REGEX MATCHALL "[0-9]+" parts "${GR_VERSION}")
+  list(APPEND parts 0 0 0 0)
+  list(SUBLIST parts 0 4 parts)
+  list(JOIN parts "," numeric)
+  set(description "$<IF:$<BOOL:$<TARGET_PROPERTY:${target},GAUGE_DESCRIPTION>>,$<TARGET_PROPERTY:${target},GAUGE_DESCRIPTION>,${GR_DESCRIPTION}>")
+  set(rc ${CMAKE_BINARY_DIR}/version_resources/${target}.rc)
+  # 0x4: for any 32-bit Windows; 2: a DLL; US English, the Windows Latin-1 code page.
+  file(GENERATE OUTPUT ${rc} CONTENT "1 VERSIONINFO
+FILEVERSION ${numeric}
+PRODUCTVERSION ${numeric}
+FILEFLAGSMASK 0x3F
+FILEFLAGS 0
+FILEOS 0x4
+FILETYPE 2
+FILESUBTYPE 0
+BEGIN
+  BLOCK \"StringFileInfo\"
+  BEGIN
+    BLOCK \"040904E4\"
+    BEGIN
+      VALUE \"FileDescription\", \"${description}\"
+      VALUE \"FileVersion\", \"${GR_VERSION}\"
+      VALUE \"InternalName\", \"$<TARGET_FILE_BASE_NAME:${target}>\"
+      VALUE \"OriginalFilename\", \"$<TARGET_FILE_NAME:${target}>\"
+      VALUE \"ProductVersion\", \"${GR_VERSION}\"
+    END
+  END
+  BLOCK \"VarFileInfo\"
+  BEGIN
+    VALUE \"Translation\", 0x409, 1252
+  END
+END
+")
+  target_sources(${target} PRIVATE ${rc})
+  target_link_options(${target} PRIVATE -s)
+endfunction()
+
 function(add_gauge_module name)
   cmake_parse_arguments(GM "SOUND_LIBRARY;DIRECT_SOUND" "MANIFEST" "SOURCES;DEFINITIONS" ${ARGN})
   if(NOT GM_MANIFEST)
@@ -121,6 +171,7 @@ function(add_gauge_module name)
     target_link_options(${name} PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--no-undefined
       -Wl,--disable-runtime-pseudo-reloc ${GAUGE_MODULE_LINK_CHECKS})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${GAUGE_MODULE_LINK_CHECKS})
+    gauge_windows_release(${name} DESCRIPTION "${name} gauge module")
   else()
     target_sources(${name} PRIVATE ${GM_RES_NATIVE_SOURCE})
     target_link_libraries(${name} PRIVATE GaugeKit::platform)

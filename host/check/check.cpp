@@ -366,9 +366,10 @@ ModuleCheck check_module_file(const std::string& path, const std::function<void(
     std::string full_path = std::filesystem::absolute(path, failed).string();
     if (failed) full_path = path;
     stage("load");
-    std::unique_ptr<ModuleFile> file = ModuleFile::open(path, &error);
+    std::string why;
+    std::unique_ptr<ModuleFile> file = ModuleFile::open(path, &error, &why);
     if (file == nullptr) {
-        result.lines.push_back(printable(error));
+        result.lines.push_back(printable(module_name_of(path)) + ": " + printable(why));
         return result;
     }
     stage("records");
@@ -434,9 +435,9 @@ ModuleCheck check_module_file(const std::string& path, const std::function<void(
 }
 
 std::vector<std::string> module_pointer_fields(const std::string& path) {
-    std::string error;
-    std::unique_ptr<ModuleFile> file = ModuleFile::open(path, &error);
-    if (file == nullptr) return {printable(error)};
+    std::string error, why;
+    std::unique_ptr<ModuleFile> file = ModuleFile::open(path, &error, &why);
+    if (file == nullptr) return {printable(why)};   // the caller names the module
     std::vector<std::string> lines;
     for (const RecordPointer& pointer : walk_module_records(*file).pointers) {
         char offset[32];

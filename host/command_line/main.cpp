@@ -6,6 +6,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "host/check/record_listing.h"
 #include "host/core/host_paths.h"
 #include "host/core/host_platform.h"
+#include "host/core/input_file.h"
 #include "host/core/panel.h"
 #include "host/panel_files/panel_config.h"
 #include "host/scenario/scenario.h"
@@ -37,10 +39,59 @@ const char* const check_usage = "       panel-host check MODULE.gau...\n";
 const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
 
 void print_usage(std::FILE* out) {
-    for (const char* text : {run_usage, render_usage, inspect_usage, check_usage, test_usage}) std::fputs(text, out);
+    std::fputs(run_usage, out);
+#ifdef PANEL_HOST_DRAWS
+    std::fputs(render_usage, out);
+#endif
+    for (const char* text : {inspect_usage, check_usage, test_usage}) std::fputs(text, out);
 #ifdef PANEL_HOST_VIEWS
     std::fputs(VIEW_USAGE, out);
 #endif
+}
+
+// The commands of the native host that this one lacks, or null.
+const char* missing_command(const std::string& command) {
+    (void)command;   // a host with every command uses it nowhere
+#ifndef PANEL_HOST_DRAWS
+    if (command == "render") return "panel-host: this panel-host draws nothing: render is in the native panel-host\n";
+#endif
+#ifndef PANEL_HOST_VIEWS
+    if (command == "view") return "panel-host: this panel-host has no window: view is in the native panel-host\n";
+#endif
+    return nullptr;
+}
+
+// Without drawing, a script's png or darkness line would fail only once
+// the modules before it had loaded and run: such a script is refused
+// first, with its first such line. A script that cannot be read is left
+// to the run to report.
+bool script_draws_nothing(const std::string& script) {
+#ifdef PANEL_HOST_DRAWS
+    (void)script;
+    return true;
+#else
+    std::string text, error;
+    if (!read_input_file(script, "the script", text, &error)) return true;
+    std::istringstream lines(text);
+    std::string raw;
+    std::vector<std::string> words;
+    for (int number = 1; std::getline(lines, raw); ++number) {
+        if (!split_script_line(raw, words, &error) || words.empty()) continue;
+        if (words[0] == "png" || words[0] == "darkness") {
+            std::fprintf(stderr, "%s:%d: %s: this panel-host draws nothing: drawing is in the native panel-host\n",
+                         script.c_str(), number, words[0].c_str());
+            return false;
+        }
+    }
+    return true;
+#endif
+}
+
+// Why a folder left to its default cannot be used; empty when none.
+std::string unusable_default(bool modules_given, const std::string& modules_missing, bool data_given,
+                             const std::string& data_missing) {
+    if (!modules_given && !modules_missing.empty()) return modules_missing;
+    return data_given ? "" : data_missing;
 }
 
 int usage() {
@@ -55,6 +106,7 @@ bool asks_for_help(const std::vector<std::string>& args) {
 // What run and render are given.
 struct Session {
     std::string modules, data;
+    std::string missing_folder;          // why a folder left to its default cannot be used
     std::string panel_file;              // empty: an empty panel
     std::vector<std::string> scripts;
     long long cycles = 1;                // render: cycles after the scripts
@@ -77,6 +129,12 @@ std::string default_panel_file() {
 // render then runs its cycles and writes the panel picture.
 int run_session(const Session& session, bool render) {
     std::string error;
+    if (!session.missing_folder.empty()) {
+        std::fprintf(stderr, "panel-host: %s\n", session.missing_folder.c_str());
+        return 2;
+    }
+    for (const std::string& script : session.scripts)
+        if (!script_draws_nothing(script)) return 2;
     if (!enter_data_folder(session.data, &error)) {
         std::fprintf(stderr, "panel-host: %s\n", error.c_str());
         return 2;
@@ -137,13 +195,17 @@ int run_session(const Session& session, bool render) {
 
 // Reads the options run and render share; false on anything else.
 bool read_options(const char* program, const std::vector<std::string>& args, bool render, Session& session) {
-    session.modules = default_modules_folder(program);
-    session.data = default_data_folder(program);
+    std::string modules_missing, data_missing;
+    session.modules = default_modules_folder(program, &modules_missing);
+    session.data = default_data_folder(program, &data_missing);
+    bool modules_given = false, data_given = false;
     if (render) session.panel_file = default_panel_file();
     for (size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         bool has_value = i + 1 < args.size();
         if ((arg == "--modules" || arg == "--data" || arg == "--panel") && has_value) {
+            modules_given = modules_given || arg == "--modules";
+            data_given = data_given || arg == "--data";
             (arg == "--modules" ? session.modules : arg == "--data" ? session.data : session.panel_file) = args[++i];
         } else if (arg == "--trace") {
             session.trace = true;
@@ -178,6 +240,7 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
     // (Scripts and panels are found from there where they are read, and
     // named as given.)
     for (std::string* path : {&session.modules, &session.data, &session.output}) *path = user_path(*path);
+    session.missing_folder = unusable_default(modules_given, modules_missing, data_given, data_missing);
     return render ? !session.output.empty() : !session.scripts.empty();
 }
 
@@ -185,6 +248,10 @@ int host_main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
     std::vector<std::string> args(argv + 2, argv + argc);
+    if (const char* missing = missing_command(command)) {
+        std::fputs(missing, stderr);
+        return 2;
+    }
     if (asks_for_help(args)) {
         const char* text = command == "run" ? run_usage : command == "render" ? render_usage
                            : command == "inspect" ? inspect_usage : command == "check" ? check_usage
@@ -205,8 +272,18 @@ int host_main(int argc, char** argv) {
         return run_session(session, render);
     }
 #ifdef PANEL_HOST_VIEWS
-    if (command == "view")
-        return view_command(args, default_modules_folder(argv[0]), default_data_folder(argv[0]), default_panel_file());
+    if (command == "view") {
+        std::string modules_missing, data_missing;
+        std::string modules = default_modules_folder(argv[0], &modules_missing);
+        std::string data = default_data_folder(argv[0], &data_missing);
+        auto given = [&](const char* option) { return std::find(args.begin(), args.end(), option) != args.end(); };
+        std::string missing = unusable_default(given("--modules"), modules_missing, given("--data"), data_missing);
+        if (!missing.empty()) {
+            std::fprintf(stderr, "panel-host: %s\n", missing.c_str());
+            return 2;
+        }
+        return view_command(args, modules, data, default_panel_file());
+    }
 #endif
     if (command == "inspect") return inspect_command(args);
     if (command == "check") return check_command(args);

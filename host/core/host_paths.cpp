@@ -25,11 +25,21 @@ fs::path program_folder(const char* program_path) {
     return self.parent_path();
 }
 
-std::string first_existing(const char* variable, const fs::path& beside, const fs::path& fallback) {
+// The variable's folder, else the folder beside the program, which must
+// be there: never the current folder in its place, where the gauges would
+// write their files.
+std::string variable_or_beside(const char* variable, const char* program_path, const char* folder, const char* what,
+                               const char* option, std::string* problem) {
     if (const char* set = std::getenv(variable); set != nullptr && *set != '\0') return set;
+    fs::path beside = program_folder(program_path) / ".." / folder;
     std::error_code error;
-    if (fs::is_directory(beside, error)) return beside.string();
-    return fallback.string();
+    if (!fs::is_directory(beside, error) && problem != nullptr) {
+        fs::path relative = fs::path("..") / folder;
+        *problem = std::string("the ") + what + " folder " + relative.make_preferred().string() +
+                   " beside the program is missing (" + beside.lexically_normal().make_preferred().string() +
+                   "); give one with " + option + " DIR or the environment variable " + variable;
+    }
+    return beside.string();
 }
 
 // The folder the host was started from, once known.
@@ -40,12 +50,12 @@ fs::path& start_folder() {
 
 }  // namespace
 
-std::string default_modules_folder(const char* program_path) {
-    return first_existing("PANEL_HOST_MODULES", program_folder(program_path) / ".." / "gauges", ".");
+std::string default_modules_folder(const char* program_path, std::string* problem) {
+    return variable_or_beside("PANEL_HOST_MODULES", program_path, "gauges", "modules", "--modules", problem);
 }
 
-std::string default_data_folder(const char* program_path) {
-    return first_existing("PANEL_HOST_DATA", program_folder(program_path) / ".." / "host-data", ".");
+std::string default_data_folder(const char* program_path, std::string* problem) {
+    return variable_or_beside("PANEL_HOST_DATA", program_path, "host-data", "data", "--data", problem);
 }
 
 std::string user_path(const std::string& path) {

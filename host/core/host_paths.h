@@ -4,11 +4,12 @@
 
 #include <string>
 
-// --modules, else $PANEL_HOST_MODULES, else the build's gauges folder next
-// to the program, else the current folder.
-std::string default_modules_folder(const char* program_path);
-// --data, else $PANEL_HOST_DATA, else the data folder next to the program.
-std::string default_data_folder(const char* program_path);
+// The folders --modules and --data stand for when not given:
+// $PANEL_HOST_MODULES, else the gauges folder beside the program's
+// (../gauges); $PANEL_HOST_DATA, else ../host-data. When that folder is
+// missing, *problem says so and names the option and the variable.
+std::string default_modules_folder(const char* program_path, std::string* problem = nullptr);
+std::string default_data_folder(const char* program_path, std::string* problem = nullptr);
 
 // The gauges run with the data folder as the current directory: the
 // simulator's modules open their files (the hour file, the mixture trace)

@@ -1,6 +1,7 @@
 #include "module_file.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -32,7 +33,76 @@ bool is_windows_module(const std::string& path) {
 }
 #endif
 
-void* load_library(const std::string& path, std::string* error) {
+#if defined(_WIN32)
+// Why the loader refused a module whose imports it could not bind: the
+// first library of its import table that is missing, or that lacks a
+// routine the module imports from it, read from the module mapped without
+// binding anything or running any of its code. Empty when every import
+// is there (a library of a library is missing, say).
+std::string missing_import(const std::string& full_path) {
+    HMODULE unbound = LoadLibraryExA(full_path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (unbound == nullptr) return "";
+    ModuleImage image = ModuleImage::of(unbound);
+    auto base = reinterpret_cast<std::uintptr_t>(unbound);
+    auto at = [&](DWORD rva, size_t size) -> const void* {
+        const void* address = reinterpret_cast<const void*>(base + rva);
+        return image.holds(address, size) ? address : nullptr;
+    };
+    auto text_at = [&](DWORD rva) -> std::string {
+        const char* text = static_cast<const char*>(at(rva, 1));
+        return text != nullptr ? std::string(text, strnlen(text, image.readable_from(text))) : "";
+    };
+    std::string reason;
+    const auto* dos = static_cast<const IMAGE_DOS_HEADER*>(at(0, sizeof(IMAGE_DOS_HEADER)));
+    const auto* nt = dos != nullptr ? static_cast<const IMAGE_NT_HEADERS32*>(at(dos->e_lfanew, sizeof(IMAGE_NT_HEADERS32))) : nullptr;
+    DWORD imports = nt != nullptr ? nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress : 0;
+    for (DWORD descriptor = imports; descriptor != 0 && reason.empty(); descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+        const auto* entry = static_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(descriptor, sizeof(IMAGE_IMPORT_DESCRIPTOR)));
+        if (entry == nullptr || entry->Name == 0) break;
+        std::string library = text_at(entry->Name);
+        if (library.empty()) break;
+        HMODULE loaded = GetModuleHandleA(library.c_str());
+        if (loaded == nullptr) {
+            HMODULE found = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+            if (found == nullptr) reason = library + ", which it imports, is missing";
+            else FreeLibrary(found);
+            continue;
+        }
+        DWORD thunks = entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk;
+        for (DWORD thunk = thunks; thunk != 0 && reason.empty(); thunk += sizeof(IMAGE_THUNK_DATA32)) {
+            const auto* slot = static_cast<const IMAGE_THUNK_DATA32*>(at(thunk, sizeof(IMAGE_THUNK_DATA32)));
+            if (slot == nullptr || slot->u1.Ordinal == 0) break;
+            if (IMAGE_SNAP_BY_ORDINAL32(slot->u1.Ordinal)) {
+                WORD ordinal = static_cast<WORD>(IMAGE_ORDINAL32(slot->u1.Ordinal));
+                if (GetProcAddress(loaded, MAKEINTRESOURCEA(ordinal)) == nullptr)
+                    reason = library + " does not export ordinal " + std::to_string(ordinal) + ", which it imports";
+            } else {
+                std::string name = text_at(slot->u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name));
+                if (!name.empty() && GetProcAddress(loaded, name.c_str()) == nullptr)
+                    reason = library + " does not export " + name + ", which it imports";
+            }
+        }
+    }
+    FreeLibrary(unbound);
+    return reason;
+}
+
+// The system's text for an error code, on one line.
+std::string system_message(DWORD code) {
+    char text[256] = "";
+    DWORD length = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, text,
+                                  sizeof text, nullptr);
+    std::string message(text, length);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == ' ' || message.back() == '.'))
+        message.pop_back();
+    for (char& c : message)
+        if (c == '\r' || c == '\n') c = ' ';
+    return (message.empty() ? "" : message + " ") + "(error " + std::to_string(code) + ")";
+}
+#endif
+
+// Null with the reason on failure, the file left out of it.
+void* load_library(const std::string& path, std::string* why) {
     // Always by a full path: a bare name would send the loader down its
     // search path (the program's folder, the library path) to another file.
     std::error_code failed;
@@ -40,18 +110,24 @@ void* load_library(const std::string& path, std::string* error) {
     if (failed) full = path;
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(full.c_str());
-    if (module == nullptr && error != nullptr)
-        *error = "cannot load " + path + " (error " + std::to_string(GetLastError()) + ")";
+    if (module == nullptr) {
+        DWORD code = GetLastError();
+        std::string missing = code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND ? missing_import(full) : "";
+        *why = "cannot load: " + (missing.empty() ? system_message(code) : missing);
+    }
     return module;
 #else
     void* module = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (module == nullptr && error != nullptr && is_windows_module(path)) {
-        *error = "cannot load " + path + ": it is a Windows module (a PE DLL); run it with panel-host.exe under Wine";
+    if (module == nullptr && is_windows_module(path)) {
+        *why = "cannot load: it is a Windows module (a PE DLL); run it with panel-host.exe under Wine";
         return nullptr;
     }
-    if (module == nullptr && error != nullptr) {
-        const char* why = dlerror();
-        *error = "cannot load " + path + ": " + (why != nullptr ? why : "unknown error");
+    if (module == nullptr) {
+        // The loader's text names the file itself first when the fault is the file's own.
+        const char* loader_text = dlerror();
+        std::string text = loader_text != nullptr ? loader_text : "";
+        if (text.rfind(full + ": ", 0) == 0) text.erase(0, full.size() + 2);
+        *why = "cannot load: " + (text.empty() ? std::string("unknown error") : text);
     }
     return module;
 #endif
@@ -194,14 +270,17 @@ std::string module_name_of(const std::string& path) {
     return name;
 }
 
-std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::string* error) {
-    std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) {
-        if (error != nullptr) *error = "no module file " + path;
+std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::string* error, std::string* why) {
+    auto fail = [&](const std::string& message, const std::string& reason) -> std::unique_ptr<ModuleFile> {
+        if (error != nullptr) *error = message;
+        if (why != nullptr) *why = reason;
         return nullptr;
-    }
-    void* handle = load_library(path, error);
-    if (handle == nullptr) return nullptr;
+    };
+    std::error_code ignored;
+    if (!std::filesystem::is_regular_file(path, ignored)) return fail("no module file " + path, "no such file");
+    std::string reason;
+    void* handle = load_library(path, &reason);
+    if (handle == nullptr) return fail(path + ": " + reason, reason);
     std::unique_ptr<ModuleFile> module(new ModuleFile);
     module->path_ = path;
     module->name_ = module_name_of(path);
@@ -210,10 +289,9 @@ std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::strin
     module->linkage_ = static_cast<ModuleLinkage*>(find_symbol(handle, "Linkage"));
     module->import_table_ = static_cast<ImportTableRecord*>(find_symbol(handle, "ImportTable"));
     if (module->linkage_ == nullptr || module->import_table_ == nullptr) {
-        if (error != nullptr)
-            *error = path + " is not a gauge module: it does not export " +
-                     (module->linkage_ == nullptr ? "Linkage" : "ImportTable");
-        return nullptr;
+        std::string missing = module->linkage_ == nullptr ? "Linkage" : "ImportTable";
+        return fail(path + " is not a gauge module: it does not export " + missing,
+                    "not a gauge module: it does not export " + missing);
     }
     return module;
 }

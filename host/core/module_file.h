@@ -58,8 +58,11 @@ public:
     // Loads the file (a path: a bare file name is the file in the current
     // folder, never one the loader finds on its search path) and finds
     // Linkage and ImportTable; nothing of the module runs but the loader's
-    // own start of the library. Null with a one-line reason on failure.
-    static std::unique_ptr<ModuleFile> open(const std::string& path, std::string* error);
+    // own start of the library. Null on failure, with a one-line message
+    // naming the file in *error, and the reason alone in *why (for callers
+    // that name the module themselves). A library it imports that is
+    // missing, or lacks what it imports, is named.
+    static std::unique_ptr<ModuleFile> open(const std::string& path, std::string* error, std::string* why = nullptr);
 
     // Checks that the two records lie inside the module and their ids,
     // writes the services table and calls module init.

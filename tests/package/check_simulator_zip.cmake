@@ -1,6 +1,10 @@
-# Lists the simulator's ZIP and holds it to what the simulator's folder
-# needs, file for file; unpacks it, runs gauge-pe-check on every DLL and
-# finds every picture the panel configuration names.
+# Lists the simulator's ZIP and holds it to its layout, file for file; finds
+# that none of its files lands on a file a simulator or an aircraft has
+# (and unpacks it over such a folder to show it); reads its text files for
+# Windows line ends and its note for what the layout says; runs
+# gauge-pe-check on every DLL; finds every picture the panel names.
+# -DZIP -DMODULES -DPANEL_DIR -DPANEL_NAME -DPANEL_SOURCE -DPANEL_CONFIG -DSOUND_LIBRARY_DIR -DNOTE
+# -DPE_CHECK -DSCRATCH
 if(NOT EXISTS ${ZIP})
   set(why "no ${ZIP} (cmake --build --preset windows --target package)")
   if(DEFINED ENV{CI})
@@ -9,12 +13,13 @@ if(NOT EXISTS ${ZIP})
   message("package test skipped: ${why}")
   return()
 endif()
+set(failures "")
+macro(fail text)
+  string(APPEND failures "${text}\n")
+endmacro()
 
-set(modules VORNAK_CARB_HT_SW VORNAK_L_LIGHT_SW VORNAK_STROBE_LT_SW VORNAK_PRIMER
-  VORNAK_PANEL_LT_SW VORNAK_NAV_LT_SW VORNAK_TAXI_LT_SW VORNAK_BEACON_LT_SW
-  pellomar brv_xpndr_b ZEL.RPM.HRS marvik brv_audio_omi brv_adf)
-set(expected FSSound.dll Sound/vessa_switch.wav ${NOTE})
-foreach(module IN LISTS modules)
+set(expected Sound/vessa_switch.wav ${SOUND_LIBRARY_DIR}/FSSound.dll ${NOTE})
+foreach(module IN LISTS MODULES)
   list(APPEND expected Gauges/${module}.gau)
 endforeach()
 file(GLOB_RECURSE panel_files RELATIVE ${PANEL_SOURCE} ${PANEL_SOURCE}/*)
@@ -34,7 +39,6 @@ foreach(entry IN LISTS listing)
     list(APPEND files "${entry}")
   endif()
 endforeach()
-
 set(missing ${expected})
 list(REMOVE_ITEM missing ${files})
 set(extra ${files})
@@ -43,37 +47,110 @@ if(missing OR extra)
   message(FATAL_ERROR "${ZIP}:\n  missing: ${missing}\n  not expected: ${extra}")
 endif()
 list(LENGTH files count)
-message("${count} files, each where the simulator's folder wants it")
+message("${count} files, each where the layout wants it")
 
+# What a simulator's folder already holds, and that unpacking must leave
+# as it is: its sound library beside the program, and an aircraft's own
+# panel folder (names compared as Windows does, without regard to case).
+foreach(file IN LISTS files)
+  string(TOLOWER "${file}" name)
+  if(name STREQUAL "fssound.dll" OR name MATCHES "^aircraft/[^/]+/panel/")
+    fail("${file} would replace the file of that name a simulator or an aircraft has")
+  endif()
+endforeach()
 file(REMOVE_RECURSE ${SCRATCH})
-file(MAKE_DIRECTORY ${SCRATCH})
-execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP} WORKING_DIRECTORY ${SCRATCH} RESULT_VARIABLE status)
+set(simulator ${SCRATCH}/simulator)
+set(held FSSound.dll "Aircraft/Some aircraft/Panel/panel.cfg" "Aircraft/Some aircraft/aircraft.cfg")
+foreach(file IN LISTS held)
+  file(WRITE "${simulator}/${file}" "the simulator's own ${file}")
+endforeach()
+execute_process(COMMAND ${CMAKE_COMMAND} -E tar xf ${ZIP} WORKING_DIRECTORY ${simulator} RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
   message(FATAL_ERROR "cannot unpack ${ZIP}")
 endif()
-file(GLOB dlls ${SCRATCH}/Gauges/*.gau)
-execute_process(COMMAND ${PE_CHECK} ${dlls} ${SCRATCH}/FSSound.dll
+foreach(file IN LISTS held)
+  file(READ "${simulator}/${file}" kept)
+  if(NOT kept STREQUAL "the simulator's own ${file}")
+    fail("unpacking replaced the simulator's ${file}")
+  endif()
+endforeach()
+
+# Text files: every line ends in a carriage return and a line feed. Read
+# as bytes (file(READ) drops carriage returns), one "XX " a byte.
+foreach(file IN LISTS files)
+  if(NOT file MATCHES "\\.(txt|cfg)$")
+    continue()
+  endif()
+  file(READ "${simulator}/${file}" bytes HEX)
+  string(REGEX REPLACE "(..)" "\\1 " bytes "${bytes}")
+  string(REPLACE "0d 0a " "" bare "${bytes}")
+  if(bytes STREQUAL "" OR bare MATCHES "(^| )0[ad] " OR NOT bytes MATCHES "0d 0a $")
+    fail("${file} has line ends other than CR LF")
+  endif()
+endforeach()
+
+# The note: plain ASCII of a page or so, naming the folders the package
+# has and the panel name its panel folder answers to.
+file(READ "${simulator}/${NOTE}" note)
+string(REGEX MATCHALL "\n" lines "${note}")
+list(LENGTH lines line_count)
+if(note MATCHES "[^\r\n -~]" OR line_count GREATER 80)
+  fail("${NOTE} is not plain ASCII of at most 80 lines (${line_count} lines)")
+endif()
+# (Each path without a trailing backslash, which would join the next.)
+string(REGEX MATCHALL "(Gauges|Sound|Optional)(\\\\[^ ,:;()\r\n\\\\]+)+" named "${note}")
+foreach(path IN LISTS named)
+  string(REPLACE "\\" "/" path "${path}")
+  string(REGEX REPLACE "[./]+$" "" path "${path}")
+  if(NOT EXISTS "${simulator}/${path}" AND NOT path MATCHES "\\*")
+    fail("${NOTE} names ${path}, which the package does not have")
+  endif()
+endforeach()
+foreach(fact IN ITEMS "panel=${PANEL_NAME}" "Pentium" "Windows 95, 98, Me, NT 4, 2000, XP" "DirectX (DirectSound)")
+  string(FIND "${note}" "${fact}" at)
+  if(at EQUAL -1)
+    fail("${NOTE} does not say \"${fact}\"")
+  endif()
+endforeach()
+
+file(GLOB dlls ${simulator}/Gauges/*.gau)
+execute_process(COMMAND ${PE_CHECK} ${dlls} ${simulator}/${SOUND_LIBRARY_DIR}/FSSound.dll
   OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE status)
 message("${report}")
 if(NOT status EQUAL 0)
-  message(FATAL_ERROR "a DLL of the package fails the PE checks")
+  fail("a DLL of the package fails the PE checks")
 endif()
+
+# The panel folder as the build made it; its panel.cfg the same lines.
 foreach(file IN LISTS panel_files)
-  execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${PANEL_SOURCE}/${file} "${SCRATCH}/${PANEL_DIR}/${file}"
-    RESULT_VARIABLE differs)
+  if(file STREQUAL "panel.cfg")
+    file(READ ${PANEL_CONFIG} source)
+    file(READ "${simulator}/${PANEL_DIR}/panel.cfg" packaged)
+    string(REPLACE "\r\n" "\n" packaged "${packaged}")
+    set(differs 0)
+    if(NOT packaged STREQUAL source)
+      set(differs 1)
+    endif()
+  else()
+    execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files ${PANEL_SOURCE}/${file} "${simulator}/${PANEL_DIR}/${file}"
+      RESULT_VARIABLE differs)
+  endif()
   if(differs)
-    message(FATAL_ERROR "${PANEL_DIR}/${file} differs from the panel folder's")
+    fail("${PANEL_DIR}/${file} differs from the panel folder's")
   endif()
 endforeach()
 # Every picture the panel configuration names is in its folder.
-file(STRINGS "${SCRATCH}/${PANEL_DIR}/panel.cfg" picture_lines REGEX "^[ \t]*[Ff][Ii][Ll][Ee][ \t]*=")
+file(STRINGS "${simulator}/${PANEL_DIR}/panel.cfg" picture_lines REGEX "^[ \t]*[Ff][Ii][Ll][Ee][ \t]*=")
 if(NOT picture_lines)
-  message(FATAL_ERROR "${PANEL_DIR}/panel.cfg names no window picture (file=)")
+  fail("${PANEL_DIR}/panel.cfg names no window picture (file=)")
 endif()
 foreach(line IN LISTS picture_lines)
   string(REGEX REPLACE "^[^=]*=[ \t]*" "" picture "${line}")
   string(STRIP "${picture}" picture)
-  if(NOT EXISTS "${SCRATCH}/${PANEL_DIR}/${picture}")
-    message(FATAL_ERROR "${PANEL_DIR}/panel.cfg names ${picture}, which the package lacks")
+  if(NOT EXISTS "${simulator}/${PANEL_DIR}/${picture}")
+    fail("${PANEL_DIR}/panel.cfg names ${picture}, which the package lacks")
   endif()
 endforeach()
+if(failures)
+  message(FATAL_ERROR "${ZIP}:\n${failures}")
+endif()

@@ -8,9 +8,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <sstream>
 
+#include "host/module_file.h"
 #include "tools/pe_check/pe_image.h"
 #include "tools/pe_check/pe_rules.h"
 
@@ -245,6 +248,41 @@ TEST_P(WindowsModule, CarriesEveryResourceItsManifestDeclares) {
     }
 }
 
+// What a shipped DLL holds beside its code: no symbol table or debug data,
+// and a version resource of version 1.0.0 whose description names each of
+// the given words.
+void expect_released(const PeImage& image, const std::vector<std::string>& named) {
+    EXPECT_EQ(image.symbol_count, 0u) << "a symbol table";
+    EXPECT_FALSE(image.has_debug_directory);
+    for (const std::string& section : image.section_names)
+        EXPECT_TRUE(section.rfind(".debug", 0) != 0 && section.rfind(".stab", 0) != 0) << "debug data: " << section;
+    std::optional<PeVersion> version = version_of(image);
+    ASSERT_TRUE(version.has_value()) << "no version resource";
+    const std::vector<std::uint16_t> one = {1, 0, 0, 0};
+    EXPECT_EQ(std::vector<std::uint16_t>(version->file_version, version->file_version + 4), one);
+    EXPECT_EQ(std::vector<std::uint16_t>(version->product_version, version->product_version + 4), one);
+    for (const char* key : {"FileVersion", "ProductVersion"}) {
+        ASSERT_NE(version->find(key), nullptr) << key;
+        EXPECT_EQ(*version->find(key), "1.0.0") << key;
+    }
+    const std::string* description = version->find("FileDescription");
+    ASSERT_NE(description, nullptr) << "no FileDescription";
+    for (const std::string& word : named) EXPECT_NE(description->find(word), std::string::npos) << *description << " lacks " << word;
+}
+
+// The titles come from the native build of the same module, so a gauge
+// added to a module and left out of its description is caught.
+TEST_P(WindowsModule, IsStrippedAndItsVersionResourceNamesEveryGauge) {
+    std::string error;
+    std::unique_ptr<ModuleFile> native =
+        ModuleFile::open(std::string(GAUGE_MODULES_DIR) + "/" + GetParam().module + ".gau", &error);
+    ASSERT_NE(native, nullptr) << error;
+    std::vector<std::string> titles;
+    for (GaugeHeader* header : native->gauges()) titles.push_back(header->title);
+    EXPECT_FALSE(titles.empty());
+    expect_released(image, titles);
+}
+
 INSTANTIATE_TEST_SUITE_P(Fourteen, WindowsModule, ::testing::ValuesIn(fourteen_modules),
                          [](const ::testing::TestParamInfo<ModuleCase>& info) {
                              std::string name = info.param.module;
@@ -274,6 +312,12 @@ INSTANTIATE_TEST_SUITE_P(BothConventions, WindowsSoundLibrary,
                          [](const ::testing::TestParamInfo<const char*>& info) {
                              return std::string(info.index == 0 ? "stdcall" : "cdecl");
                          });
+
+TEST(WindowsSoundLibraryShipped, IsStrippedAndVersioned) {
+    PeImage image;
+    READ_WINDOWS_FILE(image, windows_build / "bin" / "FSSound.dll");
+    expect_released(image, {"sound library"});
+}
 
 TEST(WindowsHost, NeedsNothingButWindowsOwnLibraries) {
     for (const char* file : {"bin/panel-host.exe", "bin/FSSound.dll"}) {

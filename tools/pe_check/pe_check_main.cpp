@@ -10,11 +10,14 @@
 //                 bitmap an uncompressed DIB that holds its pixels
 //   FSSound.dll   the sound library: the modules' ordinals 1, 7 and 14
 //                 exported without names, Windows' own libraries only
+//   both          stripped (no symbol table, no debug data) and carrying a
+//                 version resource with a file version and a description
 //   other .dll, .exe
 //                 32-bit x86, Windows' own libraries only
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -82,6 +85,33 @@ void check_sound_library(const PeImage& image, std::vector<std::string>& faults)
         if (!ordinals.count(wanted)) faults.push_back("does not export ordinal " + std::to_string(wanted));
 }
 
+// What a file that ships to pilots carries: no symbols or debug data to
+// weigh it down, and a version Explorer's Properties show.
+void check_release(const PeImage& image, std::vector<std::string>& faults) {
+    if (image.symbol_count != 0) faults.push_back("has a symbol table (link it stripped)");
+    if (image.has_debug_directory) faults.push_back("has a debug directory");
+    for (const std::string& name : image.section_names)
+        if (name.rfind(".debug", 0) == 0 || name.rfind(".stab", 0) == 0) {
+            faults.push_back("carries debug data (section " + name + ")");
+            break;
+        }
+    std::optional<PeVersion> version;
+    try {
+        version = version_of(image);
+    } catch (const PeError& error) {
+        faults.push_back(error.what());
+        return;
+    }
+    if (!version) {
+        faults.push_back("has no version resource");
+        return;
+    }
+    const std::uint16_t* file = version->file_version;
+    if (file[0] == 0 && file[1] == 0 && file[2] == 0 && file[3] == 0) faults.push_back("its version resource has no file version");
+    const std::string* description = version->find("FileDescription");
+    if (description == nullptr || description->empty()) faults.push_back("its version resource has no description");
+}
+
 std::vector<std::string> check(const std::filesystem::path& path) {
     std::vector<std::string> faults;
     PeImage image;
@@ -94,9 +124,13 @@ std::vector<std::string> check(const std::filesystem::path& path) {
     std::string extension = lower(path.extension().string());
     if (extension == ".gau") {
         check_module(image, faults);
+        check_release(image, faults);
         return faults;
     }
-    if (lower(path.filename().string()) == "fssound.dll") check_sound_library(image, faults);
+    if (lower(path.filename().string()) == "fssound.dll") {
+        check_sound_library(image, faults);
+        check_release(image, faults);
+    }
     for (const PeImport& import : image.imports)
         if (!windows_own(import.library)) faults.push_back("imports " + import_text(import));
     return faults;
@@ -104,16 +138,42 @@ std::vector<std::string> check(const std::filesystem::path& path) {
 
 }  // namespace
 
+const char* const usage_text = "usage: gauge-pe-check FILE.gau|FILE.dll|FILE.exe...\n";
+const char* const help_text =
+    "Reads each 32-bit Windows file without running it and prints \"FILE: ok\" or one\n"
+    "\"FILE: fault\" line per fault; the exit status is 1 when any file has one.\n"
+    "  NAME.gau     a gauge module: exports exactly Linkage and ImportTable, no start-up\n"
+    "               code, Windows' own libraries only (FSSound.dll ordinals 1, 7, 14 and\n"
+    "               dsound.dll ordinal 1 besides), whole uncompressed bitmaps;\n"
+    "               stripped, with a version resource\n"
+    "  FSSound.dll  the sound library: ordinals 1, 7 and 14 without names; stripped, with a\n"
+    "               version resource\n"
+    "  other        32-bit x86, Windows' own libraries only\n";
+
 int main(int argc, char** argv) {
-    if (argc < 2) {
-        std::fputs("usage: gauge-pe-check FILE.gau|FILE.dll|FILE.exe...\n", stderr);
+    std::vector<std::string> files;
+    for (int i = 1; i < argc; ++i) {
+        std::string arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(usage_text, stdout);
+            std::fputs(help_text, stdout);
+            return 0;
+        }
+        if (arg.rfind("--", 0) == 0) {
+            std::fprintf(stderr, "gauge-pe-check: unknown option %s\n%s", arg.c_str(), usage_text);
+            return 2;
+        }
+        files.push_back(arg);
+    }
+    if (files.empty()) {
+        std::fputs(usage_text, stderr);
         return 2;
     }
     int status = 0;
-    for (int i = 1; i < argc; ++i) {
-        std::vector<std::string> faults = check(argv[i]);
-        if (faults.empty()) std::printf("%s: ok\n", argv[i]);
-        for (const std::string& fault : faults) std::printf("%s: %s\n", argv[i], fault.c_str());
+    for (const std::string& file : files) {
+        std::vector<std::string> faults = check(file);
+        if (faults.empty()) std::printf("%s: ok\n", file.c_str());
+        for (const std::string& fault : faults) std::printf("%s: %s\n", file.c_str(), fault.c_str());
         if (!faults.empty()) status = 1;
     }
     return status;

@@ -10,7 +10,8 @@ namespace {
 
 constexpr std::uint16_t PE32_MAGIC = 0x10B;
 constexpr std::uint16_t FILE_IS_DLL = 0x2000;
-constexpr std::uint32_t DIRECTORY_EXPORT = 0, DIRECTORY_IMPORT = 1, DIRECTORY_RESOURCE = 2, DIRECTORY_TLS = 9;
+constexpr std::uint32_t DIRECTORY_EXPORT = 0, DIRECTORY_IMPORT = 1, DIRECTORY_RESOURCE = 2, DIRECTORY_DEBUG = 6,
+                        DIRECTORY_TLS = 9;
 constexpr std::uint32_t ENTRY_CODE_BYTES = 16;
 constexpr std::uint32_t HIGH_BIT = 0x80000000u;
 // Bounds on walks through tables the file itself sizes.
@@ -196,6 +197,27 @@ void read_resource_level(const Reader& in, std::uint64_t section, std::uint32_t 
     }
 }
 
+// The symbol table's size and the sections' names: a name "/N" is the
+// string at N of the string table after the symbols, which only an image
+// that keeps its symbols has.
+void read_symbols_and_section_names(const Reader& in, std::uint64_t coff, std::uint64_t table,
+                                    std::uint16_t section_count, PeImage& image) {
+    std::uint32_t symbols_at = in.u32(coff + 8);
+    image.symbol_count = in.u32(coff + 12);
+    std::uint64_t strings_at = std::uint64_t(symbols_at) + std::uint64_t(image.symbol_count) * 18;
+    for (std::uint16_t i = 0; i < section_count; ++i) {
+        std::vector<std::uint8_t> raw = in.slice(table + i * 40u, 8);
+        std::string name(raw.begin(), std::find(raw.begin(), raw.end(), std::uint8_t(0)));
+        if (name.size() > 1 && name[0] == '/' && symbols_at != 0 &&
+            std::all_of(name.begin() + 1, name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+            std::uint64_t at = strings_at + std::stoul(name.substr(1));
+            name = in.text(at);
+        }
+        in.charge(name.size());
+        image.section_names.push_back(name);
+    }
+}
+
 }  // namespace
 
 bool PeResourceName::operator==(const PeResourceName& other) const {
@@ -224,6 +246,8 @@ PeImage PeImage::parse(const std::vector<std::uint8_t>& bytes) {
         std::uint64_t header = table + i * 40u;
         in.sections.push_back({in.u32(header + 12), in.u32(header + 8), in.u32(header + 20), in.u32(header + 16)});
     }
+    read_symbols_and_section_names(in, coff, table, section_count, image);
+    image.has_debug_directory = directory(DIRECTORY_DEBUG).first != 0 && directory(DIRECTORY_DEBUG).second != 0;
     image.entry_point = in.u32(optional + 16);
     if (image.entry_point != 0) image.entry_code = read_entry_code(in, image.entry_point);
     image.has_tls_directory = directory(DIRECTORY_TLS).first != 0;
@@ -240,21 +264,16 @@ PeImage PeImage::read_file(const std::string& path) {
     // A directory, FIFO or device is never opened; a file is read only up to the limit.
     std::error_code failed;
     std::filesystem::file_status status = std::filesystem::status(path, failed);
-    if (failed || !std::filesystem::exists(status)) throw PeError("cannot read " + path);
-    if (!std::filesystem::is_regular_file(status)) throw PeError(path + ": not a regular file");
+    if (failed || !std::filesystem::exists(status)) throw PeError("no such file");
+    if (!std::filesystem::is_regular_file(status)) throw PeError("not a regular file");
     std::uintmax_t size = std::filesystem::file_size(path, failed);
-    if (failed || size > MAX_FILE_BYTES)
-        throw PeError(path + ": larger than " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
+    if (failed || size > MAX_FILE_BYTES) throw PeError("larger than " + std::to_string(MAX_FILE_BYTES >> 20) + " MiB");
     std::ifstream file(path, std::ios::binary);
-    if (!file) throw PeError("cannot read " + path);
+    if (!file) throw PeError("cannot be read");
     std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
     file.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     bytes.resize(static_cast<std::size_t>(file.gcount()));
-    try {
-        return parse(bytes);
-    } catch (const PeError& error) {
-        throw PeError(path + ": " + error.what());
-    }
+    return parse(bytes);
 }
 
 const PeResource* PeImage::find_resource(const PeResourceName& type, const PeResourceName& name) const {

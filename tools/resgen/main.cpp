@@ -1,9 +1,10 @@
-// resgen: draws and encodes the bitmaps and waves a module's manifest lists,
-// and writes the two ways a module carries them: a resource script for
-// windres (Windows) and a C++ resource directory (native modules).
+// gauge-resgen: draws and encodes the bitmaps and waves a module's manifest
+// lists, and writes the two ways a module carries them: a resource script
+// for windres (Windows) and a C++ resource directory (native modules).
 //
-//   resgen --manifest FILE.res --out-dir DIR --native-source FILE.cpp --rc FILE.rc
-//   resgen --list-art      the drawings a manifest may name, bitmaps then waves
+//   gauge-resgen --manifest FILE.res --out-dir DIR --native-source FILE.cpp --rc FILE.rc
+//   gauge-resgen --list-art      the drawings a manifest may name, bitmaps then waves
+//   gauge-resgen --help
 //
 // Outputs are rewritten only when their content changes, so an unchanged
 // picture does not rebuild the module.
@@ -41,12 +42,11 @@ struct ToolError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-void usage_error(const std::string& problem) {
-    std::fprintf(stderr,
-                 "resgen: %s\nusage: resgen --manifest FILE.res --out-dir DIR --native-source FILE.cpp --rc FILE.rc\n"
-                 "       resgen --list-art\n",
-                 problem.c_str());
-}
+const char* const usage_text =
+    "usage: gauge-resgen --manifest FILE.res --out-dir DIR --native-source FILE.cpp --rc FILE.rc\n"
+    "       gauge-resgen --list-art\n";
+
+void usage_error(const std::string& problem) { std::fprintf(stderr, "gauge-resgen: %s\n%s", problem.c_str(), usage_text); }
 
 bool parse_options(int argc, char** argv, Options& o) {
     for (int i = 1; i < argc; ++i) {
@@ -245,6 +245,14 @@ std::string native_source(const Manifest& manifest, const std::vector<Resource>&
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 2 && (std::string(argv[1]) == "--help" || std::string(argv[1]) == "-h")) {
+        std::fputs(usage_text, stdout);
+        std::fputs("Draws the bitmaps and waves a module's manifest lists into DIR and writes the\n"
+                   "resource script windres embeds (--rc) and the resource directory a native module\n"
+                   "compiles (--native-source). --list-art lists the drawings a manifest may name.\n",
+                   stdout);
+        return 0;
+    }
     if (argc == 2 && std::string(argv[1]) == "--list-art") {
         for (const std::string& name : bitmap_art_names()) std::printf("bitmap %s\n", name.c_str());
         for (const std::string& name : wave_art_names()) std::printf("wave %s\n", name.c_str());
@@ -267,7 +275,7 @@ int main(int argc, char** argv) {
         write_if_changed(options.rc, rc_script(manifest, resources, dir));
         write_if_changed(options.native_source, native_source(manifest, resources));
     } catch (const std::exception& error) {
-        std::fprintf(stderr, "resgen: %s\n", error.what());
+        std::fprintf(stderr, "gauge-resgen: %s\n", error.what());
         return 1;
     }
     return 0;

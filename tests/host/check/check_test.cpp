@@ -198,8 +198,9 @@ TEST(Check, ListsEveryDefect) {
 TEST(Check, FilesThatAreNoModules) {
     Outcome run = checked({GAUGE_MODULES_DIR "/libFSSound.so", GAUGE_MODULES_DIR "/no such module.gau"});
     EXPECT_EQ(run.status, 1);
-    EXPECT_NE(run.out.find("is not a gauge module: it does not export Linkage\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("no module file " GAUGE_MODULES_DIR "/no such module.gau\n"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out,
+              "libFSSound.so: not a gauge module: it does not export Linkage\n"
+              "no such module: no such file\n");
 }
 
 // Module code that faults ends only the child checking that file.
@@ -231,7 +232,7 @@ TEST(Check, TheProgramChecksTheFileInTheCurrentFolderAndWritesFileByFile) {
         std::ifstream in(out_file);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    EXPECT_EQ(run_in_scratch("check VORNAK_L_LIGHT_SW.gau"), "no module file VORNAK_L_LIGHT_SW.gau\n");
+    EXPECT_EQ(run_in_scratch("check VORNAK_L_LIGHT_SW.gau"), "VORNAK_L_LIGHT_SW: no such file\n");
     fs::copy_file(module_path("VORNAK_L_LIGHT_SW"), scratch.folder() / "VORNAK_L_LIGHT_SW.gau");
     fs::copy_file(CRASHING_MODULES "/crash_in_install.gau", scratch.folder() / "crash_in_install.gau");
     EXPECT_EQ(run_in_scratch("check VORNAK_L_LIGHT_SW.gau crash_in_install.gau VORNAK_L_LIGHT_SW.gau"),

@@ -1,0 +1,85 @@
+# What panel-host.exe says when it cannot do what it is asked, under Wine:
+# the program copied alone into SCRATCH/bin, so there is no ..\gauges,
+# ..\host-data or FSSound.dll beside it. Each case is the exit status and
+# exactly what it prints; nothing may be written where it runs.
+#
+# -DSCRATCH, plus WINDOWS_BUILD and WINE_DIR.
+include(${CMAKE_CURRENT_LIST_DIR}/wine_env.cmake)
+if(WINE_SKIP)
+  message("Wine runs skipped: ${WINE_SKIP}")
+  return()
+endif()
+file(REMOVE_RECURSE ${SCRATCH})
+file(MAKE_DIRECTORY ${SCRATCH}/bin ${SCRATCH}/work)
+file(COPY_FILE ${WINE_HOST} ${SCRATCH}/bin/panel-host.exe)
+set(host ${SCRATCH}/bin/panel-host.exe)
+set(gauges ${WINDOWS_BUILD}/gauges)
+set(data ${WINDOWS_BUILD}/host-data)
+file(WRITE ${SCRATCH}/radio.script "place adf brv_adf!adf_radio 0 0\ncycle 1\n")
+file(WRITE ${SCRATCH}/toggle.script "place gps marvik!ToggleGPS 0 0\ncycle 1\n")
+foreach(command IN ITEMS png darkness)
+  file(WRITE ${SCRATCH}/${command}.script "place gps marvik!ToggleGPS 0 0\n${command} night\n")
+endforeach()
+# Texts as regular expressions that match them alone.
+function(literal variable text)
+  string(REGEX REPLACE "([][+.*?()|^$\\])" "\\\\\\1" text "${text}")
+  set(${variable} "${text}" PARENT_SCOPE)
+endfunction()
+literal(no_gauges "panel-host: the modules folder ..\\gauges beside the program is missing (")
+literal(no_data "panel-host: the data folder ..\\host-data beside the program is missing (")
+set(draws_nothing "this panel-host draws nothing")
+
+set(failures "")
+# CASE: a name; ENVIRONMENT: PANEL_HOST_* settings (or -); STATUS, OUT and
+# ERR: what it must give (ERR a regular expression).
+function(expect case environment status out err)
+  unset(ENV{PANEL_HOST_MODULES})
+  unset(ENV{PANEL_HOST_DATA})
+  if(NOT environment STREQUAL "-")
+    foreach(setting IN LISTS environment)
+      string(REPLACE "=" ";" setting "${setting}")
+      list(GET setting 0 name)
+      list(GET setting 1 value)
+      set(ENV{${name}} ${value})
+    endforeach()
+  endif()
+  execute_process(COMMAND ${WINE_DIR}/wine ${host} ${ARGN} WORKING_DIRECTORY ${SCRATCH}/work
+    OUTPUT_VARIABLE got_out ERROR_VARIABLE got_err RESULT_VARIABLE got_status TIMEOUT 150)
+  file(GLOB left RELATIVE ${SCRATCH}/work ${SCRATCH}/work/*)
+  if(NOT got_status STREQUAL status OR NOT got_out STREQUAL out OR NOT got_err MATCHES "${err}" OR left)
+    set(failures "${failures}${case}: status ${got_status} (wanted ${status}), files left: ${left}\n--- out:\n${got_out}--- wanted:\n${out}--- err:\n${got_err}--- wanted to match:\n${err}\n" PARENT_SCOPE)
+  endif()
+  file(REMOVE_RECURSE ${SCRATCH}/work)
+  file(MAKE_DIRECTORY ${SCRATCH}/work)
+endfunction()
+
+# Its usage lists the commands it has.
+expect("usage" - 0 "usage: panel-host run [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--screen WxH] [--verbose] [--trace]
+                      SCRIPT...
+       panel-host inspect [--json] MODULE.gau
+       panel-host check MODULE.gau...
+       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...
+" "^$" --help)
+# The native host's commands: one line each, before anything is loaded.
+expect("render" - 2 "" "^panel-host: ${draws_nothing}: render is in the native panel-host\n$" render -o x.png)
+expect("view" - 2 "" "^panel-host: this panel-host has no window: view is in the native panel-host\n$" view)
+foreach(command IN ITEMS png darkness)
+  expect("${command} in a script" "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}" 2 ""
+    "^[^\n]*${command}.script:2: ${command}: ${draws_nothing}: drawing is in the native panel-host\n$"
+    run ${SCRATCH}/${command}.script)
+endforeach()
+# The folders beside the program, missing, and what gives them instead.
+expect("no modules folder" - 2 "" "^${no_gauges}[^\n]*\\); give one with --modules DIR or the environment variable PANEL_HOST_MODULES\n$"
+  run ${SCRATCH}/toggle.script)
+expect("no data folder" "PANEL_HOST_MODULES=${gauges}" 2 ""
+  "^${no_data}[^\n]*\\); give one with --data DIR or the environment variable PANEL_HOST_DATA\n$" run ${SCRATCH}/toggle.script)
+expect("both given" - 0 "" "^$" run --modules ${gauges} --data ${data} ${SCRATCH}/toggle.script)
+# A radio module without the sound library it imports.
+expect("check without FSSound.dll" - 1 "brv_adf: cannot load: FSSound.dll, which it imports, is missing\nmarvik: ok\n" "^$"
+  check ${gauges}/brv_adf.gau ${gauges}/marvik.gau)
+expect("run without FSSound.dll" "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}" 2 ""
+  "^[^\n]*radio.script:1: [^\n]*brv_adf.gau: cannot load: FSSound.dll, which it imports, is missing\n$"
+  run ${SCRATCH}/radio.script)
+if(failures)
+  message(FATAL_ERROR "${failures}")
+endif()
