@@ -13,7 +13,7 @@
 #include <set>
 #include <sstream>
 
-#include "host/module_file.h"
+#include "host/core/module_file.h"
 #include "tools/pe_check/pe_image.h"
 #include "tools/pe_check/pe_rules.h"
 
