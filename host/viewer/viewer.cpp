@@ -31,7 +31,8 @@
 
 const char* const VIEW_USAGE =
     "       panel-host view [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--script FILE] [--speed X] [--mute]\n"
-    "                       [--screenshot FILE] [--exit-after-script] [--window-size WxH] [--log-pane] [--verbose]\n";
+    "                       [--screenshot FILE] [--exit-after-script] [--window-size WxH] [--log-pane] [--clock HH:MM:SS]\n"
+    "                       [--verbose]\n";
 
 namespace {
 
@@ -275,6 +276,7 @@ bool Viewer::start(std::string* error) {
     drawing_ = std::make_unique<PanelDrawing>(panel_, &config_);
     drawing_->add_commands(*runner_);
     controls_ = std::make_unique<FlightControls>(panel_, &config_);
+    controls_->live().set_clock(options_.clock >= 0 ? options_.clock : local_seconds_of_day());
     mover_ = std::make_unique<WindowMover>(panel_, config_);
     player_ = std::make_unique<ScriptPlayer>(*runner_, panel_, pointer_);
     player_->set_screenshot([this](const std::string& path, std::string* why) { return screenshot(path, why); });
@@ -404,9 +406,7 @@ void Viewer::press_at(int window_x, int window_y) {
     if (movable(hover_window_) && close_box(hover_window_).contains(window_x, window_y)) {
         const PanelWindowConfig& window = config_.windows[static_cast<size_t>(hover_window_)];
         panel_.panel_window_toggle(static_cast<u32>(window.ident));
-        char text[64];
-        std::snprintf(text, sizeof text, "Window %d closed", window.ident);
-        set_status(text);
+        set_status((window_title(&config_, window.ident) + " closed").c_str());
         pointer_at(window_x, window_y);
         return;
     }
@@ -578,6 +578,7 @@ void Viewer::run_cycle() {
     }
     controls_->set_engine_model(!player_->playing());
     controls_->before_cycle();
+    if (const char* news = controls_->take_news()) set_status(news);
     pointer_.before_cycle();
     panel_.cycle(1);
     ++cycles_;
@@ -866,6 +867,8 @@ bool parse_view_options(const std::vector<std::string>& args, ViewOptions& optio
                 return fail("--window-size takes WIDTHxHEIGHT, 64 to 16384 each");
             options.window_width = static_cast<int>(width);
             options.window_height = static_cast<int>(height);
+        } else if (arg == "--clock" && has_value) {
+            if (!parse_clock(args[++i].c_str(), options.clock)) return fail("--clock takes HH:MM:SS, a time of day");
         } else if (arg == "--mute") {
             options.mute = true;
         } else if (arg == "--exit-after-script") {
