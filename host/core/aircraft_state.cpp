@@ -127,6 +127,7 @@ void LiveAircraft::before_cycle(TokenTable& tokens) {
     tokens.set(TOKEN_MINUTE, seconds_ / 60 % 60);
     tokens.set(TOKEN_SECOND, seconds_ % 60);
 
+    if (tokens.get(TOKEN_ENGINE_RUNNING) > 0.0) stop_reason_ = "";
     bool selector_off = tokens.get(TOKEN_FUEL_SELECTOR) == 0.0;
     fuel_left_ = selector_off ? std::max(0, fuel_left_ - (tokens.get(TOKEN_ENGINE_RUNNING) > 0.0 ? 1 : 0))
                               : FUEL_LINE_CYCLES;
@@ -143,6 +144,5 @@ void LiveAircraft::before_cycle(TokenTable& tokens) {
     } else if (tokens.get(TOKEN_STARTER) != 0.0 && tokens.get(TOKEN_ENGINE_RUNNING) <= 0.0) {
         // Cranking with all it needs, it catches.
         tokens.set(TOKEN_ENGINE_RUNNING, 1.0);
-        stop_reason_ = "";
     }
 }

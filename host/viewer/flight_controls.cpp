@@ -239,12 +239,14 @@ void FlightControls::before_cycle() {
     TokenTable& tokens = panel_.tokens();
     if (marker_cycles_ > 0 && --marker_cycles_ == 0) tokens.set(TOKEN_MARKER, 0.0);
     if (engine_model_) {
-        bool was_running = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;
         live_.before_cycle(tokens);
-        if (was_running && tokens.get(TOKEN_ENGINE_RUNNING) <= 0.0 && live_.stop_reason()[0] != '\0') {
-            std::snprintf(status_, sizeof status_, "Engine stopped: %s", live_.stop_reason());
+        bool running_now = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;
+        if (engine_ran_ && !running_now) {
+            std::snprintf(status_, sizeof status_, "Engine stopped: %s",
+                          live_.stop_reason()[0] != '\0' ? live_.stop_reason() : "the key is off");
             news_ = true;
         }
+        engine_ran_ = running_now;
     }
     double full = tokens.get(TOKEN_FULL_SPEED);
     double shown = full > 0.0 ? tokens.get(TOKEN_ENGINE_SPEED) / 65535.0 * full : 0.0;

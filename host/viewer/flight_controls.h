@@ -77,8 +77,8 @@ public:
     // The live aircraft and the engine model run only while this is on.
     void set_engine_model(bool on) { engine_model_ = on; }
     LiveAircraft& live() { return live_; }
-    // What the last cycle did that a pilot should hear of ("Engine
-    // stopped: ..."), once; else null.
+    // What the last cycle did that a pilot should hear of (the engine
+    // stopping: "Engine stopped: mixture at idle cut-off"), once; else null.
     const char* take_news();
     double engine_rpm() const { return rpm_; }
 
@@ -95,6 +95,7 @@ private:
     bool engine_model_ = true;
     LiveAircraft live_;
     bool news_ = false;
+    bool engine_ran_ = false;     // at the last cycle the live model ran
     double rpm_ = 0.0;
     bool spinning_ = false;   // running, or running down after a stop
     int marker_cycles_ = 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "flight_controls.h"
 #include "pointer_input.h"
@@ -55,107 +56,115 @@ void Overlay::line(int x, int y, int width, const char* text, std::uint32_t ink,
     if (font != nullptr) draw_text(image_, {x, y, width, line_height_}, text, *font, ink, 0x24);
 }
 
-std::vector<std::string> Overlay::wrap(const std::string& text, int width, bool bold) {
-    std::vector<std::string> lines;
-    std::string current;
-    size_t at = 0;
-    while (at < text.size()) {
-        size_t end = text.find(' ', at);
-        if (end == std::string::npos) end = text.size();
-        std::string word = text.substr(at, end - at);
-        at = end + 1;
-        if (word.empty()) continue;
-        std::string longer = current.empty() ? word : current + " " + word;
-        if (!current.empty() && text_width(longer.c_str(), bold) > width) {
-            lines.push_back(current);
-            current = word;
-        } else {
-            current = longer;
+void Overlay::line(int x, int y, int width, const Span& span, std::uint32_t ink, bool bold) {
+    char text[512];
+    int length = std::min<int>(span.length, sizeof text - 1);
+    std::memcpy(text, span.text, static_cast<size_t>(length));
+    text[length] = '\0';
+    line(x, y, width, text, ink, bold);
+}
+
+int Overlay::text_width(const Span& span, bool bold) {
+    char text[512];
+    int length = std::min<int>(span.length, sizeof text - 1);
+    std::memcpy(text, span.text, static_cast<size_t>(length));
+    text[length] = '\0';
+    return text_width(text, bold);
+}
+
+int Overlay::wrap(const char* text, int width, bool bold, std::vector<Span>& lines) {
+    int count = 0;
+    const char* start = text;   // of the line being filled
+    const char* end = text;     // of its last word that fits
+    while (*start == ' ') ++start;
+    end = start;
+    for (const char* at = start;;) {
+        const char* word_end = at;
+        while (*word_end != '\0' && *word_end != ' ') ++word_end;
+        Span longer{start, static_cast<int>(word_end - start)};
+        if (end != start && text_width(longer, bold) > width) {
+            lines.push_back({start, static_cast<int>(end - start)});
+            ++count;
+            start = at;
         }
+        end = word_end;
+        if (*word_end == '\0') break;
+        at = word_end;
+        while (*at == ' ') ++at;
+        if (*at == '\0') break;
     }
-    if (!current.empty() || lines.empty()) lines.push_back(current);
-    return lines;
+    lines.push_back({start, static_cast<int>(end - start)});
+    return count + 1;
 }
 
 void Overlay::help(const char* title, const std::vector<std::string>& window_names, double cycles_per_second) {
-    struct Row {
-        std::string label, text;
-        std::uint32_t ink;
-        bool heading;
-        bool indented;   // under the key descriptions
-    };
-    std::vector<Row> rows;
-    rows.push_back({"", title, INK, true, false});
+    std::vector<HelpRow>& rows = help_rows_;
+    rows.clear();
+    rows.push_back({"", title, INK, true, false, 0, 0, 0, 0});
     rows.push_back({"", "Mouse: click and hold gauges, drag levers; drag a window by its background, x closes it.", DIM_INK,
-                    false, false});
+                    false, false, 0, 0, 0, 0});
     for (const KeyBinding& binding : key_bindings())
-        if (binding.label[0] != '\0') rows.push_back({binding.label, binding.what, INK, false, true});
-    for (const std::string& name : window_names) rows.push_back({"", name, DIM_INK, false, true});
+        if (binding.label[0] != '\0') rows.push_back({binding.label, binding.what, INK, false, true, 0, 0, 0, 0});
+    for (const std::string& name : window_names) rows.push_back({"", name.c_str(), DIM_INK, false, true, 0, 0, 0, 0});
     char rate[64];
     std::snprintf(rate, sizeof rate, "%.1f update cycles a second", cycles_per_second);
-    rows.push_back({"", rate, DIM_INK, false, false});
+    rows.push_back({"", rate, DIM_INK, false, false, 0, 0, 0, 0});
 
     // One column at the window's text size if it fits, else two, else
     // smaller text.
-    struct Placed {
-        int column, y;
-        std::vector<std::string> lines;
-    };
-    std::vector<Placed> placed;
     int columns = 1, column_width = 0, label_width = 0, height = 0;
-    for (int size = scaled_; size >= 8; --size) {
+    bool fits = false;
+    for (int size = scaled_; size >= 8 && !fits; --size) {
         use_size(size);
         int margin = line_height_ / 2 + 4;
         label_width = 0;
-        for (const Row& row : rows)
-            if (!row.label.empty()) label_width = std::max(label_width, text_width(row.label.c_str(), true));
+        for (const HelpRow& row : rows)
+            if (row.label[0] != '\0') label_width = std::max(label_width, text_width(row.label, true));
         label_width += line_height_;
-        for (columns = 1; columns <= 2; ++columns) {
+        for (columns = 1; columns <= 2 && !fits; ++columns) {
             column_width = std::min(680 * size / FONT_PIXELS, (image_.width - 2 * margin - 16) / columns);
             if (column_width < label_width * 2) continue;
-            // Rows fill the first column, then the second.
-            std::vector<Placed> laid;
+            spans_.clear();
             int total = 0;
-            for (const Row& row : rows) {
-                int indent = row.indented ? label_width : 0;
-                laid.push_back({0, 0, wrap(row.text, column_width - indent, row.heading)});
-                total += static_cast<int>(laid.back().lines.size());
+            for (HelpRow& row : rows) {
+                row.first = static_cast<int>(spans_.size());
+                row.count = wrap(row.text, column_width - (row.indented ? label_width : 0), row.heading, spans_);
+                total += row.count;
             }
+            // Rows fill the first column, then the second.
             int per_column = (total + columns - 1) / columns, column = 0, y = 0, tallest = 0;
-            for (Placed& p : laid) {
-                int count = static_cast<int>(p.lines.size());
-                if (column + 1 < columns && y > 0 && y + count > per_column) {
+            for (HelpRow& row : rows) {
+                if (column + 1 < columns && y > 0 && y + row.count > per_column) {
                     tallest = std::max(tallest, y);
                     ++column;
                     y = 0;
                 }
-                p.column = column;
-                p.y = y;
-                y += count;
+                row.column = column;
+                row.y = y;
+                y += row.count;
             }
             tallest = std::max(tallest, y);
             height = tallest * line_height_ + 2 * margin;
-            if (height <= image_.height - 8) {
-                placed = std::move(laid);
-                break;
-            }
+            fits = height <= image_.height - 8;
+            if (fits) break;
         }
-        if (!placed.empty()) break;
+        if (fits) break;
     }
-    if (placed.empty()) return;   // no size fits: a window too small to read in
+    if (!fits) {
+        use_size(scaled_);
+        return;   // a window too small to read anything in
+    }
     int margin = line_height_ / 2 + 4;
     int width = columns * column_width + (columns - 1) * 16 + 2 * margin;
     Rect area{std::max(0, (image_.width - width) / 2), std::max(0, (image_.height - height) / 2), width, height};
     box(area, PAPER, BORDER);
-    for (size_t i = 0; i < rows.size(); ++i) {
-        const Row& row = rows[i];
-        const Placed& p = placed[i];
-        int x = area.x + margin + p.column * (column_width + 16);
-        int y = area.y + margin + p.y * line_height_;
+    for (const HelpRow& row : rows) {
+        int x = area.x + margin + row.column * (column_width + 16);
+        int y = area.y + margin + row.y * line_height_;
         int indent = row.indented ? label_width : 0;
-        if (!row.label.empty()) line(x, y, label_width, row.label.c_str(), KEY_INK, true);
-        for (const std::string& text : p.lines) {
-            line(x + indent, y, column_width - indent, text.c_str(), row.ink, row.heading);
+        if (row.label[0] != '\0') line(x, y, label_width, row.label, KEY_INK, true);
+        for (int i = 0; i < row.count; ++i) {
+            line(x + indent, y, column_width - indent, spans_[static_cast<size_t>(row.first + i)], row.ink, row.heading);
             y += line_height_;
         }
     }
@@ -171,8 +180,10 @@ void Overlay::inspector(const TokenInspector& inspector, Panel& panel) {
     box(area, PAPER, BORDER);
     int x = area.x + margin, inner = width - 2 * margin;
     int y = area.y + margin;
-    for (const std::string& text : wrap("Tokens (Up/Down choose, digits name a token, Enter edits, Esc closes)", inner, true)) {
-        line(x, y, inner, text.c_str(), INK, true);
+    spans_.clear();
+    int heading = wrap("Tokens (Up/Down choose, digits name a token, Enter edits, Esc closes)", inner, true, spans_);
+    for (int i = 0; i < heading; ++i) {
+        line(x, y, inner, spans_[static_cast<size_t>(i)], INK, true);
         y += line_height_;
     }
     y += 2;
@@ -184,25 +195,23 @@ void Overlay::inspector(const TokenInspector& inspector, Panel& panel) {
     // Rows around the selection, as many as fit with their roles wrapped.
     TokenTable& tokens = panel.tokens();
     auto lines_of = [&](int i) {
-        return wrap(TokenInspector::role_of(rows[static_cast<size_t>(i)]), inner - role_x);
+        spans_.clear();
+        return wrap(TokenInspector::role_of(rows[static_cast<size_t>(i)]), inner - role_x, false, spans_);
     };
     int count = static_cast<int>(rows.size());
     int first = std::clamp(inspector.selected(), 0, std::max(0, count - 1)), last = first;
-    int used = count > 0 ? static_cast<int>(lines_of(first).size()) : 0;
+    int used = count > 0 ? lines_of(first) : 0;
     int room = std::max(1, (bottom - y) / line_height_);
     for (bool grew = true; grew;) {
         grew = false;
-        if (last + 1 < count && used + static_cast<int>(lines_of(last + 1).size()) <= room)
-            used += static_cast<int>(lines_of(++last).size()), grew = true;
-        if (first > 0 && used + static_cast<int>(lines_of(first - 1).size()) <= room)
-            used += static_cast<int>(lines_of(--first).size()), grew = true;
+        if (last + 1 < count && used + lines_of(last + 1) <= room) used += lines_of(++last), grew = true;
+        if (first > 0 && used + lines_of(first - 1) <= room) used += lines_of(--first), grew = true;
     }
     char text[160];
     for (int i = first; i <= last && count > 0; ++i) {
         u32 token = rows[static_cast<size_t>(i)];
-        std::vector<std::string> role = lines_of(i);
-        int rows_high = static_cast<int>(role.size()) * line_height_;
-        if (i == inspector.selected()) box({area.x + 4, y, width - 8, rows_high}, SELECTED, SELECTED);
+        int role_lines = lines_of(i);
+        if (i == inspector.selected()) box({area.x + 4, y, width - 8, role_lines * line_height_}, SELECTED, SELECTED);
         std::snprintf(text, sizeof text, "%5u", token);
         line(x, y, number_w, text, KEY_INK);
         line(x + number_w, y, type_w, token_type_name(tokens.type_of(token)), DIM_INK);
@@ -211,8 +220,8 @@ void Overlay::inspector(const TokenInspector& inspector, Panel& panel) {
         else
             std::snprintf(text, sizeof text, "%lld (0x%X)", static_cast<long long>(tokens.get(token)), tokens.get_u32(token));
         line(x + number_w + type_w, y, value_w, text, INK);
-        for (const std::string& part : role) {
-            line(x + role_x, y, inner - role_x, part.c_str(), DIM_INK);
+        for (int part = 0; part < role_lines; ++part) {
+            line(x + role_x, y, inner - role_x, spans_[static_cast<size_t>(part)], DIM_INK);
             y += line_height_;
         }
     }
@@ -241,19 +250,20 @@ void Overlay::log_pane(const std::vector<std::string>& lines, int scroll, int wi
     }
 }
 
-void Overlay::text_box(const std::string& text, int left, int bottom, int most_width, std::uint32_t paper,
+void Overlay::text_box(const char* text, int left, int bottom, int most_width, std::uint32_t paper,
                        std::uint32_t ink) {
     int pad = line_height_ / 3 + 3;
-    std::vector<std::string> lines = wrap(text, std::max(1, most_width - 2 * pad));
+    spans_.clear();
+    int count = wrap(text, std::max(1, most_width - 2 * pad), false, spans_);
     int widest = 0;
-    for (const std::string& part : lines) widest = std::max(widest, text_width(part.c_str()));
-    int width = std::min(most_width, widest + 2 * pad), height = static_cast<int>(lines.size()) * line_height_ + 6;
+    for (const Span& part : spans_) widest = std::max(widest, text_width(part));
+    int width = std::min(most_width, widest + 2 * pad), height = count * line_height_ + 6;
     left = std::clamp(left, 0, std::max(0, image_.width - width));
     int top = std::clamp(bottom - height, 0, std::max(0, image_.height - height));
     box({left, top, width, height}, paper, paper == TIP_PAPER ? TIP_INK : BORDER);
     int y = top + 3;
-    for (const std::string& part : lines) {
-        line(left + pad, y, width - 2 * pad, part.c_str(), ink);
+    for (const Span& part : spans_) {
+        line(left + pad, y, width - 2 * pad, part, ink);
         y += line_height_;
     }
 }
@@ -262,7 +272,8 @@ void Overlay::tooltip(int x, int y, const PlacedGauge& gauge) {
     char text[192];
     format_tooltip(gauge, text, sizeof text);
     int most = std::max(40, image_.width - 16);
-    int height = static_cast<int>(wrap(text, most - 2 * (line_height_ / 3 + 3)).size()) * line_height_ + 6;
+    spans_.clear();
+    int height = wrap(text, most - 2 * (line_height_ / 3 + 3), false, spans_) * line_height_ + 6;
     // Below the pointer where there is room, else above it.
     int bottom = y + 20 + height <= image_.height ? y + 20 + height : y - 4;
     text_box(text, x + 14, bottom, most, TIP_PAPER, TIP_INK);

@@ -148,7 +148,9 @@ private:
     // Whether anything a frame shows changed since the last one.
     bool frame_due();
     void present();
-    std::string overlay_key();
+    // What the overlays would show now, as text: a frame is due when it
+    // differs from the last frame's.
+    const std::string& overlay_key();
     void draw_overlay();
     bool status_shown() const;
     // The frame counts so far, to standard error.
@@ -185,6 +187,7 @@ private:
     bool upload_all_ = true;
     std::vector<Rect> pending_rects_;
     bool window_changed_ = true;           // resized, exposed, laid out again
+    std::string overlay_key_;
     std::string shown_overlay_;            // the overlays of the last frame, as overlay_key() gives them
     bool overlay_drawn_ = false;           // the overlay texture holds shown_overlay_
     std::string frame_shot_;               // the next frame goes to this PNG too
@@ -578,44 +581,56 @@ void Viewer::run_cycle() {
     }
     controls_->set_engine_model(!player_->playing());
     controls_->before_cycle();
-    if (const char* news = controls_->take_news()) set_status(news);
+    if (const char* news = controls_->take_news()) {
+        say("%s", news);
+        set_status(news);
+    }
     pointer_.before_cycle();
     panel_.cycle(1);
     ++cycles_;
     ++rate_window_cycles_;
 }
 
-// What the overlays would show now, as text: a frame is due when it
-// differs from the last frame's.
-std::string Viewer::overlay_key() {
-    std::string key;
-    char text[192];
+const std::string& Viewer::overlay_key() {
+    std::string& key = overlay_key_;
+    key.clear();
+    char text[256];
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
     if (tip != nullptr) {
-        format_tooltip(*tip, text, sizeof text);
-        key += "tip " + std::to_string(mouse_x_) + " " + std::to_string(mouse_y_) + " " + text + "\n";
+        int used = std::snprintf(text, sizeof text, "tip %d %d ", mouse_x_, mouse_y_);
+        format_tooltip(*tip, text + used, sizeof text - static_cast<size_t>(used));
+        key.append(text).append("\n");
     }
-    if (status_shown()) key += std::string("status ") + status_ + "\n";
+    if (status_shown()) key.append("status ").append(status_).append("\n");
     if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
         panel_.window_shown(config_.windows[static_cast<size_t>(hover_window_)].ident)) {
         ViewRect box = close_box(hover_window_);
         std::snprintf(text, sizeof text, "close %d %d %d\n", box.x, box.y, box.width);
-        key += text;
+        key.append(text);
     }
-    if (log_pane_) key += "log " + std::to_string(log_.lines().size()) + " " + std::to_string(log_scroll_) + "\n";
+    if (log_pane_) {
+        std::snprintf(text, sizeof text, "log %zu %d\n", log_.lines().size(), log_scroll_);
+        key.append(text);
+    }
     if (help_) {
         std::snprintf(text, sizeof text, "help %.1f\n", measured_rate_);
-        key += text;
+        key.append(text);
     }
     if (inspector_.is_open()) {
         std::snprintf(text, sizeof text, "inspector %d %d %s %s\n", inspector_.selected(),
                       static_cast<int>(inspector_.mode()), inspector_.field(), inspector_.status());
-        key += text;
-        for (u32 token : inspector_.rows()) key += std::to_string(panel_.tokens().get(token)) + " ";
+        key.append(text);
+        for (u32 token : inspector_.rows()) {
+            std::snprintf(text, sizeof text, "%.17g ", panel_.tokens().get(token));
+            key.append(text);
+        }
     }
-    if (!key.empty()) key += "size " + std::to_string(width) + "x" + std::to_string(height);
+    if (!key.empty()) {
+        std::snprintf(text, sizeof text, "size %dx%d", width, height);
+        key.append(text);
+    }
     return key;
 }
 
@@ -691,7 +706,7 @@ void Viewer::present() {
         SDL_Rect shown{layout_.shown.x, layout_.shown.y, layout_.shown.width, layout_.shown.height};
         SDL_RenderCopy(renderer_, panel_texture_, nullptr, &shown);
     }
-    std::string key = overlay_key();
+    const std::string& key = overlay_key();
     if (!key.empty()) {
         if (!overlay_drawn_ || key != shown_overlay_) draw_overlay();
         overlay_drawn_ = true;
