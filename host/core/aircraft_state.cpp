@@ -97,9 +97,10 @@ bool apply_key_event(TokenTable& tokens, u32 key_event, u32 value) {
 
 int local_seconds_of_day() {
     std::time_t now = std::time(nullptr);
-    std::tm local{};
-    if (localtime_r(&now, &local) == nullptr) return 0;
-    return local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec;
+    // The host reads the time on its one thread, so the shared result is safe.
+    const std::tm* local = std::localtime(&now);
+    if (local == nullptr) return 0;
+    return local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
 }
 
 bool parse_clock(const char* text, int& seconds_of_day) {
