@@ -498,6 +498,7 @@ TEST_F(ViewerWindowTest, F8MovesTheFlapsAndF5BringsThemBack) {
     write_file(folder_ / "flaps.script",
                "screenshot up.png\n"
                "await \"key 0x100D6\" 1800\n"
+               "cycle 2\n"   // the gauges take the token at their next update
                "screenshot down.png\n"
                "await \"key 0x100D6\" 1800\n"
                "cycle 2\n");
