@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 
-
 namespace {
 
 constexpr u32 TOKEN_PANEL_LIGHTS = 10, TOKEN_BEARING = 39, TOKEN_HEADING = 83, TOKEN_THROTTLE = 128,
@@ -247,6 +246,9 @@ void FlightControls::before_cycle() {
             news_ = true;
         }
         engine_ran_ = running_now;
+    } else {
+        // What a script did to the engine is not news when the model resumes.
+        engine_ran_ = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;
     }
     double full = tokens.get(TOKEN_FULL_SPEED);
     double shown = full > 0.0 ? tokens.get(TOKEN_ENGINE_SPEED) / 65535.0 * full : 0.0;
