@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <ctime>
 
 namespace {
 
+constexpr u32 TOKEN_HOUR = 3, TOKEN_MINUTE = 4, TOKEN_SECOND = 5;
 constexpr u32 TOKEN_PANEL_LIGHTS = 10, TOKEN_STROBES = 11, TOKEN_LANDING = 14, TOKEN_ADF_FREQUENCY = 16,
               TOKEN_TRANSPONDER = 38, TOKEN_THROTTLE = 128, TOKEN_MIXTURE = 130, TOKEN_KEY_SWITCH = 132,
               TOKEN_CARB_HEAT = 141, TOKEN_FUEL_SELECTOR = 307, TOKEN_BEACON = 368, TOKEN_TAXI = 369,
@@ -89,5 +92,58 @@ bool apply_key_event(TokenTable& tokens, u32 key_event, u32 value) {
         case 0x10347: toggle(tokens, TOKEN_GPS); return true;
         case 0x1034B: toggle(tokens, TOKEN_NAV); return true;
         default: return false;
+    }
+}
+
+int local_seconds_of_day() {
+    std::time_t now = std::time(nullptr);
+    // The host reads the time on its one thread, so the shared result is safe.
+    const std::tm* local = std::localtime(&now);
+    if (local == nullptr) return 0;
+    return local->tm_hour * 3600 + local->tm_min * 60 + local->tm_sec;
+}
+
+bool parse_clock(const char* text, int& seconds_of_day) {
+    int hour = 0, minute = 0, second = 0, used = 0;
+    int fields = std::sscanf(text, "%2d:%2d%n:%2d%n", &hour, &minute, &used, &second, &used);
+    if (fields < 2 || text[used] != '\0') return false;
+    if (hour < 0 || hour > 23 || minute < 0 || minute > 59 || second < 0 || second > 59) return false;
+    seconds_of_day = hour * 3600 + minute * 60 + second;
+    return true;
+}
+
+void LiveAircraft::set_clock(int seconds_of_day) {
+    seconds_ = ((seconds_of_day % SECONDS_PER_DAY) + SECONDS_PER_DAY) % SECONDS_PER_DAY;
+    cycle_in_second_ = 0;
+    clock_shown_ = false;
+}
+
+void LiveAircraft::before_cycle(TokenTable& tokens) {
+    if (clock_shown_ && ++cycle_in_second_ >= CYCLES_PER_SECOND) {
+        cycle_in_second_ = 0;
+        seconds_ = (seconds_ + 1) % SECONDS_PER_DAY;
+    }
+    clock_shown_ = true;
+    tokens.set(TOKEN_HOUR, seconds_ / 3600);
+    tokens.set(TOKEN_MINUTE, seconds_ / 60 % 60);
+    tokens.set(TOKEN_SECOND, seconds_ % 60);
+
+    if (tokens.get(TOKEN_ENGINE_RUNNING) > 0.0) stop_reason_ = "";
+    bool selector_off = tokens.get(TOKEN_FUEL_SELECTOR) == 0.0;
+    fuel_left_ = selector_off ? std::max(0, fuel_left_ - (tokens.get(TOKEN_ENGINE_RUNNING) > 0.0 ? 1 : 0))
+                              : FUEL_LINE_CYCLES;
+    bool magneto = tokens.get(TOKEN_MAGNETO_1) != 0.0 || tokens.get(TOKEN_MAGNETO_2) != 0.0;
+    bool mixture = tokens.get(TOKEN_MIXTURE) >= MIXTURE_CUT_OFF;
+    bool fuel = fuel_left_ > 0;
+    const char* stops = !magneto ? "both magnetos off" : !mixture ? "mixture at idle cut-off"
+                        : !fuel  ? "no fuel: the selector is at OFF" : nullptr;
+    if (stops != nullptr) {
+        if (tokens.get(TOKEN_ENGINE_RUNNING) > 0.0) {
+            tokens.set(TOKEN_ENGINE_RUNNING, 0.0);
+            stop_reason_ = stops;
+        }
+    } else if (tokens.get(TOKEN_STARTER) != 0.0 && tokens.get(TOKEN_ENGINE_RUNNING) <= 0.0) {
+        // Cranking with all it needs, it catches.
+        tokens.set(TOKEN_ENGINE_RUNNING, 1.0);
     }
 }

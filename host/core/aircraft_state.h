@@ -37,3 +37,40 @@ inline bool key_springs_back(int position_at_press, int position_now) {
 // Trim travel of the model: one step per trim event, held within range.
 constexpr double TRIM_STEP = 0.01;
 constexpr double TRIM_LIMIT = 0.45;
+
+// The live aircraft: what the host runs every update cycle while no script
+// plays (a script keeps the tokens it sets).
+//
+// - The clock: tokens 3, 4 and 5 are the local hour, minute and second,
+//   one second every CYCLES_PER_SECOND cycles from the time it was set.
+// - The engine stops, and stays stopped, with the mixture at idle cut-off,
+//   both magnetos off, or the fuel selector at OFF once the fuel in the
+//   lines is used; only the starter, with a magneto on, fuel and mixture,
+//   starts it again.
+class LiveAircraft {
+public:
+    static constexpr int CYCLES_PER_SECOND = 18;
+    static constexpr int SECONDS_PER_DAY = 24 * 60 * 60;
+    static constexpr double MIXTURE_CUT_OFF = 16383.0 * 0.02;   // leaner than this, no fuel reaches the cylinders
+    static constexpr int FUEL_LINE_CYCLES = 4 * CYCLES_PER_SECOND;   // what the lines hold, selector at OFF
+
+    // The clock's time, seconds after midnight.
+    void set_clock(int seconds_of_day);
+    int clock() const { return seconds_; }
+    // Before each update cycle.
+    void before_cycle(TokenTable& tokens);
+    // Why the engine last stopped ("" while it runs or never ran here).
+    const char* stop_reason() const { return stop_reason_; }
+
+private:
+    int seconds_ = 0;
+    int cycle_in_second_ = 0;
+    bool clock_shown_ = false;      // tokens 3 to 5 hold the time
+    int fuel_left_ = FUEL_LINE_CYCLES;
+    const char* stop_reason_ = "";
+};
+
+// The machine's local time, seconds after midnight.
+int local_seconds_of_day();
+// "HH:MM:SS" (or "HH:MM") as seconds after midnight; false otherwise.
+bool parse_clock(const char* text, int& seconds_of_day);

@@ -6,7 +6,9 @@
 const std::vector<TokenInfo>& known_tokens() {
     static const std::vector<TokenInfo> tokens = {
         {1, TokenType::f64, "tick count, +1 at the start of every update cycle", 0},
-        {5, TokenType::f64, "hour-meter accrual gate", 0},
+        {3, TokenType::f64, "local hour, 0 to 23 (kept by the live model)", 0},
+        {4, TokenType::f64, "local minute, 0 to 59 (kept by the live model)", 0},
+        {5, TokenType::f64, "local second, 0 to 59 (kept by the live model); the hour meter's accrual gate", 0},
         {10, TokenType::f64, "panel lights (0 off, 1 on); picks the ADF picture set", 0},
         {11, TokenType::f64, "strobe lights", 0},
         {14, TokenType::f64, "landing lights", 0},
@@ -21,7 +23,7 @@ const std::vector<TokenInfo>& known_tokens() {
         {135, TokenType::f64, "engine speed as a fraction of token 154, in 1/65535", 0},
         {141, TokenType::f64, "carburettor heat", 0},
         {154, TokenType::f64, "engine speed that token 135 = 65535 stands for", 2700},
-        {307, TokenType::s32, "fuel selector: 0 off, 1 both, 2 left, 3 right", 1},
+        {307, TokenType::s32, "fuel selector: 0 off, 2 left, 3 right (1, both, is no position of the selector)", 2},
         {330, TokenType::f64, "flaps lever position, 0 to 16383", 0},
         {354, TokenType::f64, "marker passage: 0 none, 1 outer, 2 middle, 3 inner", 0},
         {368, TokenType::f64, "beacon light", 0},

@@ -49,6 +49,9 @@ public:
     int origin_y() const { return origin_y_; }
     // What the last paint composed again, bounded (empty: nothing changed).
     const Rect& changed_area() const { return changed_area_; }
+    // The rectangles the last paint composed again, in image pixels (none:
+    // nothing changed); valid until the next paint.
+    const std::vector<Rect>& changed_rects() const { return dirty_; }
     // Pixels the last paint composed again (overlapping rectangles counted twice).
     long long composed_pixels() const { return composed_pixels_; }
 

@@ -4,13 +4,11 @@
 #include <cmath>
 #include <cstdio>
 
-#include "host/core/aircraft_state.h"
-
 namespace {
 
 constexpr u32 TOKEN_PANEL_LIGHTS = 10, TOKEN_BEARING = 39, TOKEN_HEADING = 83, TOKEN_THROTTLE = 128,
               TOKEN_MIXTURE = 130, TOKEN_KEY_SWITCH = 132, TOKEN_ENGINE_SPEED = 135, TOKEN_FULL_SPEED = 154,
-              TOKEN_MARKER = 354, TOKEN_ENGINE_RUNNING = 421, TOKEN_AVIONICS = 773;
+              TOKEN_FLAPS = 330, TOKEN_MARKER = 354, TOKEN_ENGINE_RUNNING = 421, TOKEN_AVIONICS = 773;
 constexpr u32 EVENT_TRIM_DOWN = 0x10047, EVENT_TRIM_UP = 0x1004F, EVENT_KEY_TOWARDS_OFF = 0x10062,
               EVENT_THROTTLE_SET = 0x100A1, EVENT_PANEL_LIGHTS = 0x100D6, EVENT_MIXTURE_SET = 0x100ED,
               EVENT_STARTER = 0x102B0;
@@ -38,8 +36,26 @@ const char* marker_name(int marker) {
 
 const std::vector<KeyBinding>& key_bindings() {
     static const std::vector<KeyBinding> bindings = {
-        {"F1", false, false, ViewAction::help, 0, "F1", "this help"},
-        {"F2", false, false, ViewAction::log_pane, 0, "F2", "event log pane"},
+        // The simulator's keys.
+        {"F1", false, false, ViewAction::throttle, -100, "F1 .. F4",
+         "throttle cut, decrease, increase, full (the help moved to H)"},
+        {"F2", false, false, ViewAction::throttle, -5, "", ""},
+        {"F3", false, false, ViewAction::throttle, 5, "", ""},
+        {"F4", false, false, ViewAction::throttle, 100, "", ""},
+        {"F5", false, false, ViewAction::flaps, -100, "F5 .. F8", "flaps up, up one step, down one step, full down"},
+        {"F6", false, false, ViewAction::flaps, -1, "", ""},
+        {"F7", false, false, ViewAction::flaps, 1, "", ""},
+        {"F8", false, false, ViewAction::flaps, 100, "", ""},
+        {"F1", true, true, ViewAction::mixture, -100, "Ctrl+Shift+F1 .. F4", "mixture idle cut-off, lean, rich, full rich"},
+        {"F2", true, true, ViewAction::mixture, -5, "", ""},
+        {"F3", true, true, ViewAction::mixture, 5, "", ""},
+        {"F4", true, true, ViewAction::mixture, 100, "", ""},
+        {"Keypad 7", false, false, ViewAction::trim, -1, "Numpad 7 / 1", "elevator trim nose down / up"},
+        {"Keypad 1", false, false, ViewAction::trim, 1, "", ""},
+        // The viewer's own.
+        {"H", false, false, ViewAction::help, 0, "H or ?", "this help"},
+        {"/", false, true, ViewAction::help, 0, "", ""},
+        {"E", false, false, ViewAction::log_pane, 0, "E", "event log pane"},
         {"I", false, false, ViewAction::inspector, 0, "I", "token inspector (Enter edits, Esc closes)"},
         {"F12", false, false, ViewAction::screenshot, 0, "F12", "screenshot (PNG in the current folder)"},
         {"Q", true, false, ViewAction::quit, 0, "Ctrl+Q", "quit"},
@@ -90,6 +106,19 @@ const TimeOfDay& next_time_of_day(double darkness) {
     for (const TimeOfDay& time : TIMES_OF_DAY)
         if (time.darkness > darkness) return time;
     return TIMES_OF_DAY[0];
+}
+
+std::string window_title(const PanelConfig* config, s32 ident) {
+    if (config != nullptr)
+        for (const PanelWindowConfig& window : config->windows)
+            if (window.ident == ident) return window.title.empty() ? window.section : window.title;
+    return "Window " + std::to_string(ident);
+}
+
+const char* FlightControls::take_news() {
+    if (!news_) return nullptr;
+    news_ = false;
+    return status_;
 }
 
 std::vector<s32> FlightControls::window_ids() const {
@@ -154,6 +183,15 @@ bool FlightControls::act(ViewAction action, int argument) {
             panel_.trigger_key_event(argument > 0 ? EVENT_TRIM_UP : EVENT_TRIM_DOWN, 0);
             std::snprintf(status_, sizeof status_, "Trim %+.2f", tokens.get(783));
             return true;
+        case ViewAction::flaps: {
+            double step = LEVER_FULL / FLAPS_STEPS;
+            int at = static_cast<int>(std::lround(tokens.get(TOKEN_FLAPS) / step));
+            int to = argument >= 100 ? FLAPS_STEPS : argument <= -100 ? 0 : std::clamp(at + argument, 0, FLAPS_STEPS);
+            tokens.set(TOKEN_FLAPS, std::round(to * step));
+            static const char* const names[] = {"up", "10", "20", "full"};
+            std::snprintf(status_, sizeof status_, "Flaps %s", names[to]);
+            return true;
+        }
         case ViewAction::window: {
             std::vector<s32> ids = window_ids();
             if (argument < 1 || argument > static_cast<int>(ids.size())) {
@@ -162,7 +200,7 @@ bool FlightControls::act(ViewAction action, int argument) {
             }
             s32 id = ids[static_cast<size_t>(argument - 1)];
             bool shown = panel_.panel_window_toggle(static_cast<u32>(id)) != 0;
-            std::snprintf(status_, sizeof status_, "Window %d %s", id, shown ? "open" : "closed");
+            std::snprintf(status_, sizeof status_, "%s %s", window_title(config_, id).c_str(), shown ? "open" : "closed");
             return true;
         }
         case ViewAction::window_in_order: {
@@ -178,7 +216,8 @@ bool FlightControls::act(ViewAction action, int argument) {
                 return true;
             }
             bool shown = panel_.panel_window_toggle(static_cast<u32>(window.ident)) != 0;
-            std::snprintf(status_, sizeof status_, "Window %d %s", window.ident, shown ? "open" : "closed");
+            std::snprintf(status_, sizeof status_, "%s %s", window_title(config_, window.ident).c_str(),
+                          shown ? "open" : "closed");
             return true;
         }
         default:
@@ -198,6 +237,19 @@ bool FlightControls::starter_released() {
 void FlightControls::before_cycle() {
     TokenTable& tokens = panel_.tokens();
     if (marker_cycles_ > 0 && --marker_cycles_ == 0) tokens.set(TOKEN_MARKER, 0.0);
+    if (engine_model_) {
+        live_.before_cycle(tokens);
+        bool running_now = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;
+        if (engine_ran_ && !running_now) {
+            std::snprintf(status_, sizeof status_, "Engine stopped: %s",
+                          live_.stop_reason()[0] != '\0' ? live_.stop_reason() : "the key is off");
+            news_ = true;
+        }
+        engine_ran_ = running_now;
+    } else {
+        // What a script did to the engine is not news when the model resumes.
+        engine_ran_ = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;
+    }
     double full = tokens.get(TOKEN_FULL_SPEED);
     double shown = full > 0.0 ? tokens.get(TOKEN_ENGINE_SPEED) / 65535.0 * full : 0.0;
     bool running = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;

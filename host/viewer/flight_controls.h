@@ -5,14 +5,17 @@
 //
 // Controls that have a key event go through the host's key events, as a
 // gauge's would (they are logged); the rest set their token directly.
-// While no script plays, a small engine model turns the tachometer:
-// running, the engine speed settles towards a speed set by the throttle
-// (and a lean mixture); stopped, it runs down, and is then left alone.
+// While no script plays, the live aircraft (aircraft_state.h) keeps the
+// clock and stops the engine, and a small engine model turns the
+// tachometer: running, the engine speed settles towards a speed set by the
+// throttle (and a lean mixture); stopped, it runs down, and is then left
+// alone.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
+#include "host/core/aircraft_state.h"
 #include "host/core/panel.h"
 #include "host/panel_files/panel_config.h"
 #include "host/renderer/panel_drawing.h"
@@ -33,6 +36,7 @@ enum class ViewAction {
     panel_lights,
     avionics,
     trim,            // argument: +1 nose up, -1 nose down
+    flaps,           // argument: steps down (+) or up (-), 100 full down, -100 up
     time_of_day,     // day, dusk, night in turn
     window,          // argument: 1.. the configuration's n-th window after the main panel
     window_in_order, // argument: 1.. the configuration's n-th window, the main panel first
@@ -54,6 +58,10 @@ const std::vector<KeyBinding>& key_bindings();
 const TimeOfDay& next_time_of_day(double darkness);
 
 constexpr int MARKER_CYCLES = 54;   // a beacon is heard for three seconds
+constexpr int FLAPS_STEPS = 3;      // up, 10, 20, full: token 330 moves a third of its travel a step
+
+// A panel window's name for a pilot: its title in panel.cfg, else its section.
+std::string window_title(const PanelConfig* config, s32 ident);
 
 class FlightControls {
 public:
@@ -66,8 +74,12 @@ public:
     bool starter_released();
     // Before each update cycle.
     void before_cycle();
-    // The engine model runs only while this is on.
+    // The live aircraft and the engine model run only while this is on.
     void set_engine_model(bool on) { engine_model_ = on; }
+    LiveAircraft& live() { return live_; }
+    // What the last cycle did that a pilot should hear of (the engine
+    // stopping: "Engine stopped: mixture at idle cut-off"), once; else null.
+    const char* take_news();
     double engine_rpm() const { return rpm_; }
 
     // The window ids the window keys toggle, in key order.
@@ -81,6 +93,9 @@ private:
     Panel& panel_;
     const PanelConfig* config_;
     bool engine_model_ = true;
+    LiveAircraft live_;
+    bool news_ = false;
+    bool engine_ran_ = false;     // at the last cycle the live model ran
     double rpm_ = 0.0;
     bool spinning_ = false;   // running, or running down after a stop
     int marker_cycles_ = 0;

@@ -1,7 +1,9 @@
 #include "overlay.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "flight_controls.h"
 #include "pointer_input.h"
@@ -16,16 +18,22 @@ constexpr std::uint32_t PAPER = overlay_colour(0x1C1F24), BORDER = overlay_colou
 
 }  // namespace
 
-Overlay::Overlay(FontLibrary& fonts) : fonts_(fonts) {
-    font_ = fonts_.font(400, FONT_PIXELS);
-    bold_ = fonts_.font(700, FONT_PIXELS);
+Overlay::Overlay(FontLibrary& fonts) : fonts_(fonts) { use_size(FONT_PIXELS); }
+
+void Overlay::use_size(int pixels) {
+    font_ = fonts_.font(400, pixels);
+    bold_ = fonts_.font(700, pixels);
     if (bold_ == nullptr) bold_ = font_;
-    if (font_ != nullptr) line_height_ = font_->ascender() + font_->descender() + 3;
+    line_height_ = font_ != nullptr ? font_->ascender() + font_->descender() + 3 : pixels + 4;
 }
 
 void Overlay::begin(int width, int height) {
     image_.resize(std::max(1, width), std::max(1, height));
     image_.fill(0);
+    // The text grows and shrinks with the window, from 10 to 28 pixels.
+    double scale = std::min(image_.width / 1024.0, image_.height / 768.0);
+    scaled_ = std::clamp(static_cast<int>(std::lround(FONT_PIXELS * scale)), 10, 28);
+    use_size(scaled_);
 }
 
 void Overlay::box(const Rect& rect, std::uint32_t colour, std::uint32_t border) {
@@ -48,61 +56,176 @@ void Overlay::line(int x, int y, int width, const char* text, std::uint32_t ink,
     if (font != nullptr) draw_text(image_, {x, y, width, line_height_}, text, *font, ink, 0x24);
 }
 
+void Overlay::line(int x, int y, int width, const Span& span, std::uint32_t ink, bool bold) {
+    char text[512];
+    int length = std::min<int>(span.length, sizeof text - 1);
+    std::memcpy(text, span.text, static_cast<size_t>(length));
+    text[length] = '\0';
+    line(x, y, width, text, ink, bold);
+}
+
+int Overlay::text_width(const Span& span, bool bold) {
+    char text[512];
+    int length = std::min<int>(span.length, sizeof text - 1);
+    std::memcpy(text, span.text, static_cast<size_t>(length));
+    text[length] = '\0';
+    return text_width(text, bold);
+}
+
+int Overlay::wrap(const char* text, int width, bool bold, std::vector<Span>& lines) {
+    int count = 0;
+    const char* start = text;   // of the line being filled
+    const char* end = text;     // of its last word that fits
+    while (*start == ' ') ++start;
+    end = start;
+    for (const char* at = start;;) {
+        const char* word_end = at;
+        while (*word_end != '\0' && *word_end != ' ') ++word_end;
+        Span longer{start, static_cast<int>(word_end - start)};
+        if (end != start && text_width(longer, bold) > width) {
+            lines.push_back({start, static_cast<int>(end - start)});
+            ++count;
+            start = at;
+        }
+        end = word_end;
+        if (*word_end == '\0') break;
+        at = word_end;
+        while (*at == ' ') ++at;
+        if (*at == '\0') break;
+    }
+    lines.push_back({start, static_cast<int>(end - start)});
+    return count + 1;
+}
+
 void Overlay::help(const char* title, const std::vector<std::string>& window_names, double cycles_per_second) {
-    const std::vector<KeyBinding>& bindings = key_bindings();
-    int rows = 4 + static_cast<int>(window_names.size());
-    for (const KeyBinding& binding : bindings)
-        if (binding.label[0] != '\0') ++rows;
-    int width = 620, height = rows * line_height_ + 24;
+    std::vector<HelpRow>& rows = help_rows_;
+    rows.clear();
+    rows.push_back({"", title, INK, true, false, 0, 0, 0, 0});
+    rows.push_back({"", "Mouse: click and hold gauges, drag levers; drag a window by its background, x closes it.", DIM_INK,
+                    false, false, 0, 0, 0, 0});
+    for (const KeyBinding& binding : key_bindings())
+        if (binding.label[0] != '\0') rows.push_back({binding.label, binding.what, INK, false, true, 0, 0, 0, 0});
+    for (const std::string& name : window_names) rows.push_back({"", name.c_str(), DIM_INK, false, true, 0, 0, 0, 0});
+    char rate[64];
+    std::snprintf(rate, sizeof rate, "%.1f update cycles a second", cycles_per_second);
+    rows.push_back({"", rate, DIM_INK, false, false, 0, 0, 0, 0});
+
+    // One column at the window's text size if it fits, else two, else
+    // smaller text.
+    int columns = 1, column_width = 0, label_width = 0, height = 0;
+    bool fits = false;
+    for (int size = scaled_; size >= 8 && !fits; --size) {
+        use_size(size);
+        int margin = line_height_ / 2 + 4;
+        label_width = 0;
+        for (const HelpRow& row : rows)
+            if (row.label[0] != '\0') label_width = std::max(label_width, text_width(row.label, true));
+        label_width += line_height_;
+        for (columns = 1; columns <= 2 && !fits; ++columns) {
+            column_width = std::min(680 * size / FONT_PIXELS, (image_.width - 2 * margin - 16) / columns);
+            if (column_width < label_width * 2) continue;
+            spans_.clear();
+            int total = 0;
+            for (HelpRow& row : rows) {
+                row.first = static_cast<int>(spans_.size());
+                row.count = wrap(row.text, column_width - (row.indented ? label_width : 0), row.heading, spans_);
+                total += row.count;
+            }
+            // Rows fill the first column, then the second.
+            int per_column = (total + columns - 1) / columns, column = 0, y = 0, tallest = 0;
+            for (HelpRow& row : rows) {
+                if (column + 1 < columns && y > 0 && y + row.count > per_column) {
+                    tallest = std::max(tallest, y);
+                    ++column;
+                    y = 0;
+                }
+                row.column = column;
+                row.y = y;
+                y += row.count;
+            }
+            tallest = std::max(tallest, y);
+            height = tallest * line_height_ + 2 * margin;
+            fits = height <= image_.height - 8;
+            if (fits) break;
+        }
+        if (fits) break;
+    }
+    if (!fits) {
+        use_size(scaled_);
+        return;   // a window too small to read anything in
+    }
+    int margin = line_height_ / 2 + 4;
+    int width = columns * column_width + (columns - 1) * 16 + 2 * margin;
     Rect area{std::max(0, (image_.width - width) / 2), std::max(0, (image_.height - height) / 2), width, height};
     box(area, PAPER, BORDER);
-    int x = area.x + 14, y = area.y + 10;
-    line(x, y, width - 28, title, INK, true);
-    y += line_height_ + 4;
-    line(x, y, width - 28, "Mouse: click and hold gauges, drag levers; drag a window by its background, x closes it.", DIM_INK);
-    y += line_height_;
-    for (const KeyBinding& binding : bindings) {
-        if (binding.label[0] == '\0') continue;
-        line(x, y, 170, binding.label, KEY_INK, true);
-        line(x + 175, y, width - 28 - 175, binding.what, INK);
-        y += line_height_;
+    for (const HelpRow& row : rows) {
+        int x = area.x + margin + row.column * (column_width + 16);
+        int y = area.y + margin + row.y * line_height_;
+        int indent = row.indented ? label_width : 0;
+        if (row.label[0] != '\0') line(x, y, label_width, row.label, KEY_INK, true);
+        for (int i = 0; i < row.count; ++i) {
+            line(x + indent, y, column_width - indent, spans_[static_cast<size_t>(row.first + i)], row.ink, row.heading);
+            y += line_height_;
+        }
     }
-    char text[160];
-    for (size_t i = 0; i < window_names.size(); ++i) {
-        line(x + 175, y, width - 28 - 175, window_names[i].c_str(), DIM_INK);
-        y += line_height_;
-    }
-    std::snprintf(text, sizeof text, "%.1f update cycles a second", cycles_per_second);
-    line(x, y + 4, width - 28, text, DIM_INK);
+    use_size(scaled_);
 }
 
 void Overlay::inspector(const TokenInspector& inspector, Panel& panel) {
     const std::vector<u32>& rows = inspector.rows();
-    constexpr int SHOWN = 18;
-    int width = 600, height = (SHOWN + 3) * line_height_ + 20;
+    int margin = line_height_ / 2 + 4;
+    int width = std::min(image_.width - 16, 760 * scaled_ / FONT_PIXELS);
+    int height = std::min(image_.height - 16, 24 * line_height_ + 2 * margin);
     Rect area{std::max(0, (image_.width - width) / 2), std::max(0, (image_.height - height) / 2), width, height};
     box(area, PAPER, BORDER);
-    int x = area.x + 12, y = area.y + 8;
-    line(x, y, width - 24, "Tokens  (Up/Down choose, digits name a token, Enter edits, Esc closes)", INK, true);
-    y += line_height_ + 2;
-    int first = std::clamp(inspector.selected() - SHOWN / 2, 0, std::max(0, static_cast<int>(rows.size()) - SHOWN));
+    int x = area.x + margin, inner = width - 2 * margin;
+    int y = area.y + margin;
+    spans_.clear();
+    int heading = wrap("Tokens (Up/Down choose, digits name a token, Enter edits, Esc closes)", inner, true, spans_);
+    for (int i = 0; i < heading; ++i) {
+        line(x, y, inner, spans_[static_cast<size_t>(i)], INK, true);
+        y += line_height_;
+    }
+    y += 2;
+    // Columns: number, type, value, then the role, wrapped.
+    int number_w = text_width("00000") + line_height_ / 2, type_w = text_width("f64") + line_height_ / 2;
+    int value_w = text_width("-2147483648 (0xFFFFFFFF)") / 2 + line_height_;
+    int role_x = number_w + type_w + value_w;
+    int bottom = area.bottom() - margin - line_height_ - 4;
+    // Rows around the selection, as many as fit with their roles wrapped.
+    TokenTable& tokens = panel.tokens();
+    auto lines_of = [&](int i) {
+        spans_.clear();
+        return wrap(TokenInspector::role_of(rows[static_cast<size_t>(i)]), inner - role_x, false, spans_);
+    };
+    int count = static_cast<int>(rows.size());
+    int first = std::clamp(inspector.selected(), 0, std::max(0, count - 1)), last = first;
+    int used = count > 0 ? lines_of(first) : 0;
+    int room = std::max(1, (bottom - y) / line_height_);
+    for (bool grew = true; grew;) {
+        grew = false;
+        if (last + 1 < count && used + lines_of(last + 1) <= room) used += lines_of(++last), grew = true;
+        if (first > 0 && used + lines_of(first - 1) <= room) used += lines_of(--first), grew = true;
+    }
     char text[160];
-    for (int i = first; i < std::min<int>(static_cast<int>(rows.size()), first + SHOWN); ++i) {
+    for (int i = first; i <= last && count > 0; ++i) {
         u32 token = rows[static_cast<size_t>(i)];
-        TokenTable& tokens = panel.tokens();
-        if (i == inspector.selected()) box({area.x + 4, y, width - 8, line_height_}, SELECTED, SELECTED);
+        int role_lines = lines_of(i);
+        if (i == inspector.selected()) box({area.x + 4, y, width - 8, role_lines * line_height_}, SELECTED, SELECTED);
         std::snprintf(text, sizeof text, "%5u", token);
-        line(x, y, 50, text, KEY_INK);
-        line(x + 56, y, 36, token_type_name(tokens.type_of(token)), DIM_INK);
+        line(x, y, number_w, text, KEY_INK);
+        line(x + number_w, y, type_w, token_type_name(tokens.type_of(token)), DIM_INK);
         if (tokens.type_of(token) == TokenType::f64)
             std::snprintf(text, sizeof text, "%.6g", tokens.get(token));
         else
             std::snprintf(text, sizeof text, "%lld (0x%X)", static_cast<long long>(tokens.get(token)), tokens.get_u32(token));
-        line(x + 96, y, 130, text, INK);
-        line(x + 232, y, width - 24 - 232, TokenInspector::role_of(token), DIM_INK);
-        y += line_height_;
+        line(x + number_w + type_w, y, value_w, text, INK);
+        for (int part = 0; part < role_lines; ++part) {
+            line(x + role_x, y, inner - role_x, spans_[static_cast<size_t>(part)], DIM_INK);
+            y += line_height_;
+        }
     }
-    y = area.bottom() - line_height_ - 8;
+    y = area.bottom() - margin - line_height_;
     switch (inspector.mode()) {
         case TokenInspector::Mode::token_number: std::snprintf(text, sizeof text, "Token: %s_", inspector.field()); break;
         case TokenInspector::Mode::value:
@@ -110,7 +233,7 @@ void Overlay::inspector(const TokenInspector& inspector, Panel& panel) {
             break;
         default: std::snprintf(text, sizeof text, "%s", inspector.status()); break;
     }
-    line(x, y, width - 24, text, KEY_INK, true);
+    line(x, y, inner, text, KEY_INK, true);
 }
 
 void Overlay::log_pane(const std::vector<std::string>& lines, int scroll, int window_height) {
@@ -127,22 +250,38 @@ void Overlay::log_pane(const std::vector<std::string>& lines, int scroll, int wi
     }
 }
 
+void Overlay::text_box(const char* text, int left, int bottom, int most_width, std::uint32_t paper,
+                       std::uint32_t ink) {
+    int pad = line_height_ / 3 + 3;
+    spans_.clear();
+    int count = wrap(text, std::max(1, most_width - 2 * pad), false, spans_);
+    int widest = 0;
+    for (const Span& part : spans_) widest = std::max(widest, text_width(part));
+    int width = std::min(most_width, widest + 2 * pad), height = count * line_height_ + 6;
+    left = std::clamp(left, 0, std::max(0, image_.width - width));
+    int top = std::clamp(bottom - height, 0, std::max(0, image_.height - height));
+    box({left, top, width, height}, paper, paper == TIP_PAPER ? TIP_INK : BORDER);
+    int y = top + 3;
+    for (const Span& part : spans_) {
+        line(left + pad, y, width - 2 * pad, part, ink);
+        y += line_height_;
+    }
+}
+
 void Overlay::tooltip(int x, int y, const PlacedGauge& gauge) {
-    char text[160];
+    char text[192];
     format_tooltip(gauge, text, sizeof text);
-    int width = text_width(text) + 14, height = line_height_ + 6;
-    int left = std::clamp(x + 14, 0, std::max(0, image_.width - width));
-    int top = y + 20 + height <= image_.height ? y + 20 : std::max(0, y - height - 4);
-    box({left, top, width, height}, TIP_PAPER, TIP_INK);
-    line(left + 7, top + 3, width - 14, text, TIP_INK);
+    int most = std::max(40, image_.width - 16);
+    spans_.clear();
+    int height = wrap(text, most - 2 * (line_height_ / 3 + 3), false, spans_) * line_height_ + 6;
+    // Below the pointer where there is room, else above it.
+    int bottom = y + 20 + height <= image_.height ? y + 20 + height : y - 4;
+    text_box(text, x + 14, bottom, most, TIP_PAPER, TIP_INK);
 }
 
 void Overlay::status(const char* text) {
     if (text == nullptr || text[0] == '\0') return;
-    int width = text_width(text) + 16, height = line_height_ + 6;
-    Rect area{6, image_.height - height - 6, width, height};
-    box(area, PAPER, BORDER);
-    line(area.x + 8, area.y + 3, width - 16, text, INK);
+    text_box(text, 6, image_.height - 6, std::max(40, image_.width - 12), PAPER, INK);
 }
 
 void Overlay::close_box(int x, int y, int side) {

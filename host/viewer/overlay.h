@@ -2,6 +2,10 @@
 // the token inspector, the event log pane, the help-text tooltip and the
 // status line. Boxes are opaque and everything outside them is clear, so
 // the picture reads the same as straight or premultiplied alpha.
+//
+// Text is sized with the window (a 1024 x 768 window has 14-pixel text)
+// and wrapped at spaces to the boxes, which stay inside the window; the
+// help takes two columns, and smaller text, where one does not fit.
 #pragma once
 
 #include <cstdint>
@@ -23,8 +27,9 @@ class Overlay {
 public:
     explicit Overlay(FontLibrary& fonts = FontLibrary::shared());
 
-    // A clear picture of the window's size.
+    // A clear picture of the window's size, the text sized for it.
     void begin(int width, int height);
+    int line_height() const { return line_height_; }
     const Image& image() const { return image_; }
     bool fonts_missing() const { return font_ == nullptr; }
 
@@ -38,14 +43,41 @@ public:
     // A panel window's close box, in window pixels.
     void close_box(int x, int y, int side);
 
+    // A piece of a text: one of its lines once wrapped.
+    struct Span {
+        const char* text;
+        int length;
+    };
+    // The text broken at spaces into lines no wider than width (a word
+    // wider than that stands alone on its line), added to lines; how many.
+    // The spans point into text.
+    int wrap(const char* text, int width, bool bold, std::vector<Span>& lines);
+
 private:
+    void use_size(int pixels);
     void box(const Rect& rect, std::uint32_t colour, std::uint32_t border);
     void line(int x, int y, int width, const char* text, std::uint32_t ink, bool bold = false);
+    void line(int x, int y, int width, const Span& span, std::uint32_t ink, bool bold = false);
     int text_width(const char* text, bool bold = false);
+    int text_width(const Span& span, bool bold = false);
+    // Lines of text in a box of the given width at the bottom left (status).
+    void text_box(const char* text, int left, int bottom, int most_width, std::uint32_t paper, std::uint32_t ink);
 
     FontLibrary& fonts_;
     SizedFont* font_ = nullptr;
     SizedFont* bold_ = nullptr;
     int line_height_ = 18;
+    int scaled_ = 14;            // the text's pixel size for this window
+    // Kept between draws, so that a steady overlay allocates nothing.
+    struct HelpRow {
+        const char* label;
+        const char* text;
+        std::uint32_t ink;
+        bool heading, indented;
+        int first, count;        // its lines in spans_
+        int column, y;           // where they go, y in lines
+    };
+    std::vector<HelpRow> help_rows_;
+    std::vector<Span> spans_;
     Image image_;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 #include "host/core/aircraft_state.h"
 #include "host/core/module_file.h"
@@ -44,6 +45,45 @@ const char* help_text_name(u32 help_text_id) {
         case 0xAB77: return "Magnetic compass";
         default: return nullptr;
     }
+}
+
+const char* gauge_name(const char* module, const char* title) {
+    struct Name {
+        const char *module, *title, *name;
+    };
+    static const Name names[] = {
+        {"pellomar", "IGNS", "Ignition key"},
+        {"pellomar", "PLSW", "Panel lights switch"},
+        {"pellomar", "GPSW", "GPS switch"},
+        {"pellomar", "THRT", "Throttle"},
+        {"pellomar", "MIXT", "Mixture"},
+        {"marvik", "start", "Starter key"},
+        {"marvik", "Flaps", "Flaps lever"},
+        {"marvik", "TrimVmove", "Elevator trim wheel"},
+        {"marvik", "FuelSelector", "Fuel selector"},
+        {"marvik", "Wiskey", "Magnetic compass"},
+        {"marvik", "ToggleCompass", "Compass window switch"},
+        {"marvik", "ToggleGPS", "GPS window switch"},
+        {"marvik", "ToggleDown", "Pedestal window switch"},
+        {"marvik", "ToggleYoke", "Yoke window switch"},
+        {"ZEL.RPM.HRS", "Halcor2K_Drennics_RPM", "Tachometer and hour meter"},
+        {"brv_adf", "adf_radio", "ADF radio"},
+        {"brv_adf", "adf_indicator", "ADF indicator"},
+        {"brv_audio_omi", "talvo", "Audio panel and marker lamps"},
+        {"brv_xpndr_b", "xpndr", "Transponder"},
+        {"VORNAK_L_LIGHT_SW", nullptr, "Landing lights switch"},
+        {"VORNAK_STROBE_LT_SW", nullptr, "Strobe lights switch"},
+        {"VORNAK_NAV_LT_SW", nullptr, "Navigation lights switch"},
+        {"VORNAK_TAXI_LT_SW", nullptr, "Taxi lights switch"},
+        {"VORNAK_BEACON_LT_SW", nullptr, "Beacon switch"},
+        {"VORNAK_PANEL_LT_SW", nullptr, "Panel lights switch"},
+        {"VORNAK_CARB_HT_SW", nullptr, "Carburettor heat switch"},
+        {"VORNAK_PRIMER", nullptr, "Primer"},
+    };
+    for (const Name& entry : names)
+        if (std::strcmp(entry.module, module) == 0 && (entry.title == nullptr || std::strcmp(entry.title, title) == 0))
+            return entry.name;
+    return nullptr;
 }
 
 bool PointerInput::alive(const PlacedGauge* gauge) const {
@@ -155,7 +195,9 @@ int PointerInput::pointer_shape() const {
 }
 
 const PlacedGauge* PointerInput::tooltip_due() const {
-    if (pressed_ != nullptr || hover_cycles_ < HELP_AFTER_CYCLES || !alive(over_)) return nullptr;
+    // A gauge whose window was hidden under the pointer has no tooltip.
+    if (pressed_ != nullptr || hover_cycles_ < HELP_AFTER_CYCLES || !alive(over_) || !gauge_shown(panel_, *over_))
+        return nullptr;
     return over_;
 }
 
@@ -168,11 +210,15 @@ void format_tooltip(const PlacedGauge& gauge, char* text, size_t size) {
     const char* module = gauge.module != nullptr ? gauge.module->name().c_str() : "?";
     const char* title = gauge.header != nullptr && gauge.header->title != nullptr ? gauge.header->title : "?";
     u32 id = gauge_help_text_id(gauge);
-    const char* name = help_text_name(id);
+    const char* name = gauge_name(module, title);
+    if (name == nullptr) name = help_text_name(id);
+    char help[48];
     if (id == 0)
-        std::snprintf(text, size, "%s!%s, no help id", module, title);
-    else if (name != nullptr)
-        std::snprintf(text, size, "%s!%s, help id 0x%X (%s)", module, title, id, name);
+        std::snprintf(help, sizeof help, "no help id");
     else
-        std::snprintf(text, size, "%s!%s, help id 0x%X", module, title, id);
+        std::snprintf(help, sizeof help, "help id 0x%X", id);
+    if (name != nullptr)
+        std::snprintf(text, size, "%s (%s!%s), %s", name, module, title, help);
+    else
+        std::snprintf(text, size, "%s!%s, %s", module, title, help);
 }

@@ -80,7 +80,9 @@ private:
 u32 gauge_help_text_id(const PlacedGauge& gauge);
 // The host's name for a help text id, or null when it knows none.
 const char* help_text_name(u32 help_text_id);
-// A gauge's tooltip: its name (MODULE!TITLE) and its help text id, with the
-// host's name for the id where it has one:
-// "marvik!start, help id 0xAB45 (Starter)". Into a buffer, allocating nothing.
+// A pilot's name for a gauge of this system ("Ignition key"), or null.
+const char* gauge_name(const char* module, const char* title);
+// A gauge's tooltip: a readable name where the host has one (the gauge's,
+// else its help text id's), then MODULE!TITLE and the help text id:
+// "Ignition key (pellomar!IGNS), help id 0xAB4D". Into a buffer, allocating nothing.
 void format_tooltip(const PlacedGauge& gauge, char* text, size_t size);

@@ -1,5 +1,6 @@
 #include "script_player.h"
 
+#include <algorithm>
 #include <cmath>
 #include <sstream>
 
@@ -27,6 +28,7 @@ void ScriptPlayer::load_text(const std::string& name, const std::string& text) {
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) lines_.push_back(line);
     next_line_ = 0;
+    command_from_ = previous_from_ = panel_.log().lines().size();
     pending_cycles_ = 0;
     awaiting_ = pointer_held_ = sweeping_ = false;
     error_.clear();
@@ -79,7 +81,7 @@ bool ScriptPlayer::run_line(const ScriptLine& line, std::string* error) {
             return *error = "usage: await TEXT [N]", false;
         awaiting_ = true;
         awaited_ = w[1];
-        await_from_ = panel_.log().lines().size();
+        await_from_ = std::min(previous_from_, panel_.log().lines().size());
         await_left_ = limit;
         await_line_ = line;
         return true;
@@ -89,6 +91,7 @@ bool ScriptPlayer::run_line(const ScriptLine& line, std::string* error) {
         if (!screenshot_) return *error = "this viewer takes no screenshots", false;
         return screenshot_(w[1], error);
     }
+    if (auto found = commands_.find(command); found != commands_.end()) return found->second(w, error);
     if (command == "quit") {
         if (w.size() != 1) return *error = "usage: quit", false;
         state_ = State::quit;
@@ -140,8 +143,14 @@ void ScriptPlayer::before_cycle() {
         line.file = name_;
         line.number = static_cast<int>(++next_line_);
         std::string error;
-        if (!split_script_line(lines_[next_line_ - 1], line.words, &error) ||
-            (!line.words.empty() && !run_line(line, &error))) {
+        if (!split_script_line(lines_[next_line_ - 1], line.words, &error)) {
+            fail(line, error);
+            return;
+        }
+        if (line.words.empty()) continue;
+        previous_from_ = command_from_;
+        command_from_ = panel_.log().lines().size();
+        if (!run_line(line, &error)) {
             fail(line, error);
             return;
         }

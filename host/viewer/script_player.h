@@ -9,12 +9,16 @@
 //                                cycles (levers follow), release
 //   await TEXT [N]               wait until an event log line containing TEXT
 //                                appears, at most N cycles (default 2160,
-//                                two minutes), else the script fails
+//                                two minutes), else the script fails; lines
+//                                the command before it logged count too
 //   screenshot FILE              writes the panel as it stands as a PNG
 //   quit                         ends the script and closes the viewer
+//
+// and whatever commands the viewer adds of its own (set_command).
 #pragma once
 
 #include <functional>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -32,6 +36,10 @@ public:
 
     void load_text(const std::string& name, const std::string& text);
     void set_screenshot(Screenshot screenshot) { screenshot_ = std::move(screenshot); }
+    // A command of the viewer's own: its words (the name first); false with
+    // the reason fails the script.
+    using Command = std::function<bool(const std::vector<std::string>& words, std::string* error)>;
+    void set_command(const std::string& name, Command command) { commands_[name] = std::move(command); }
 
     // Before each update cycle: runs the script up to the next command that
     // takes cycles. When this leaves it finished, failed or quit, the cycle
@@ -52,9 +60,13 @@ private:
     Panel& panel_;
     PointerInput& pointer_;
     Screenshot screenshot_;
+    std::map<std::string, Command> commands_;
     std::string name_;
     std::vector<std::string> lines_;
     size_t next_line_ = 0;
+    // The event log's length when the running command began, and when the
+    // one before it did.
+    size_t command_from_ = 0, previous_from_ = 0;
     State state_ = State::idle;
     std::string error_;
 

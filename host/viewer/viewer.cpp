@@ -1,6 +1,7 @@
 #include "viewer.h"
 
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cmath>
@@ -30,7 +31,8 @@
 
 const char* const VIEW_USAGE =
     "       panel-host view [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--script FILE] [--speed X] [--mute]\n"
-    "                       [--screenshot FILE] [--exit-after-script] [--window-size WxH] [--log-pane] [--verbose]\n";
+    "                       [--screenshot FILE] [--exit-after-script] [--window-size WxH] [--log-pane] [--clock HH:MM:SS]\n"
+    "                       [--verbose]\n";
 
 namespace {
 
@@ -140,7 +142,19 @@ private:
     ViewRect close_box(int index) const;
     void relayout();
     void run_cycle();
+    // The panel as it stands; what changed in the picture is kept for the
+    // next frame's upload.
+    void paint_panel();
+    // Whether anything a frame shows changed since the last one.
+    bool frame_due();
     void present();
+    // What the overlays would show now, as text: a frame is due when it
+    // differs from the last frame's.
+    const std::string& overlay_key();
+    void draw_overlay();
+    bool status_shown() const;
+    // The frame counts so far, to standard error.
+    void report_frames(const char* when);
     void set_status(const char* text);
     bool screenshot(const std::string& path, std::string* error);
     void script_ended();
@@ -168,6 +182,15 @@ private:
     SDL_Texture* overlay_texture_ = nullptr;
     int texture_width_ = 0, texture_height_ = 0;
     int overlay_width_ = 0, overlay_height_ = 0;
+    // What the next frame uploads of the panel picture: all of it, or the
+    // rectangles the painter composed again since the last frame.
+    bool upload_all_ = true;
+    std::vector<Rect> pending_rects_;
+    bool window_changed_ = true;           // resized, exposed, laid out again
+    std::string overlay_key_;
+    std::string shown_overlay_;            // the overlays of the last frame, as overlay_key() gives them
+    bool overlay_drawn_ = false;           // the overlay texture holds shown_overlay_
+    std::string frame_shot_;               // the next frame goes to this PNG too
     std::unique_ptr<Cursors> cursors_;
     ViewLayout layout_;
     const Image* picture_ = nullptr;
@@ -187,6 +210,7 @@ private:
     double busy_total_ = 0.0, busy_longest_ = 0.0;   // seconds in cycles
     double frame_total_ = 0.0;                       // seconds drawing frames
     long long frames_ = 0;
+    long long pixels_uploaded_ = 0, rects_uploaded_ = 0;
     Uint64 started_ = 0;
     double measured_rate_ = CYCLES_PER_SECOND;
     Uint64 rate_window_start_ = 0;
@@ -255,9 +279,20 @@ bool Viewer::start(std::string* error) {
     drawing_ = std::make_unique<PanelDrawing>(panel_, &config_);
     drawing_->add_commands(*runner_);
     controls_ = std::make_unique<FlightControls>(panel_, &config_);
+    controls_->live().set_clock(options_.clock >= 0 ? options_.clock : local_seconds_of_day());
     mover_ = std::make_unique<WindowMover>(panel_, config_);
     player_ = std::make_unique<ScriptPlayer>(*runner_, panel_, pointer_);
     player_->set_screenshot([this](const std::string& path, std::string* why) { return screenshot(path, why); });
+    player_->set_command("frame", [this](const std::vector<std::string>& words, std::string* why) {
+        if (words.size() != 2) return *why = "usage: frame FILE", false;
+        frame_shot_ = words[1];
+        return true;
+    });
+    player_->set_command("frames", [this](const std::vector<std::string>& words, std::string* why) {
+        if (words.size() != 1) return *why = "usage: frames", false;
+        report_frames("");
+        return true;
+    });
     if (!options_.script.empty()) player_->load_text(options_.script, script_text);
 
     picture_ = &drawing_->painter().paint(panel_, &config_, false);
@@ -287,6 +322,7 @@ void Viewer::relayout() {
     if (log_pane_ && width > LOG_PANE_WIDTH + 100) area.width -= LOG_PANE_WIDTH;
     layout_ = ViewLayout::fit(picture_->width, picture_->height, drawing_->painter().origin_x(),
                               drawing_->painter().origin_y(), area);
+    window_changed_ = true;
     // What is under the pointer has moved with the panel.
     if (mouse_in_window_ && cursors_ != nullptr) pointer_at(mouse_x_, mouse_y_);
 }
@@ -297,11 +333,33 @@ void Viewer::set_status(const char* text) {
     status_until_ = SDL_GetTicks() + STATUS_MILLISECONDS;
 }
 
-bool Viewer::screenshot(const std::string& name, std::string* error) {
+// Shown from the moment it is set until its deadline has passed.
+bool Viewer::status_shown() const { return status_[0] != '\0' && !SDL_TICKS_PASSED(SDL_GetTicks(), status_until_); }
+
+void Viewer::paint_panel() {
     const Image& picture = drawing_->painter().paint(panel_, &config_, false);
     picture_ = &picture;
+    if (picture.width != layout_.picture_width || picture.height != layout_.picture_height ||
+        drawing_->painter().origin_x() != layout_.origin_x || drawing_->painter().origin_y() != layout_.origin_y) {
+        relayout();
+        upload_all_ = true;
+    }
+    if (upload_all_) return;
+    const std::vector<Rect>& changed = drawing_->painter().changed_rects();
+    pending_rects_.insert(pending_rects_.end(), changed.begin(), changed.end());
+    // Many small pieces (several cycles between frames) go up as one.
+    constexpr size_t MOST_RECTS = 32;
+    if (pending_rects_.size() > MOST_RECTS) {
+        Rect all;
+        for (const Rect& rect : pending_rects_) all = bounding(all, rect);
+        pending_rects_.assign(1, all);
+    }
+}
+
+bool Viewer::screenshot(const std::string& name, std::string* error) {
+    paint_panel();
     std::string path = user_path(name);
-    if (!write_png(path, picture, error)) return false;
+    if (!write_png(path, *picture_, error)) return false;
     std::fflush(stdout);
     std::fprintf(stderr, "panel-host view: screenshot %s\n", path.c_str());
     return true;
@@ -351,9 +409,7 @@ void Viewer::press_at(int window_x, int window_y) {
     if (movable(hover_window_) && close_box(hover_window_).contains(window_x, window_y)) {
         const PanelWindowConfig& window = config_.windows[static_cast<size_t>(hover_window_)];
         panel_.panel_window_toggle(static_cast<u32>(window.ident));
-        char text[64];
-        std::snprintf(text, sizeof text, "Window %d closed", window.ident);
-        set_status(text);
+        set_status((window_title(&config_, window.ident) + " closed").c_str());
         pointer_at(window_x, window_y);
         return;
     }
@@ -448,6 +504,8 @@ void Viewer::handle(const SDL_Event& event) {
         case SDL_WINDOWEVENT:
             if (event.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) {
                 relayout();
+            } else if (event.window.event == SDL_WINDOWEVENT_EXPOSED) {
+                window_changed_ = true;
             } else if (event.window.event == SDL_WINDOWEVENT_LEAVE) {
                 mouse_in_window_ = false;
                 pointer_.leave();
@@ -523,64 +581,171 @@ void Viewer::run_cycle() {
     }
     controls_->set_engine_model(!player_->playing());
     controls_->before_cycle();
+    if (const char* news = controls_->take_news()) {
+        say("%s", news);
+        set_status(news);
+    }
     pointer_.before_cycle();
     panel_.cycle(1);
     ++cycles_;
     ++rate_window_cycles_;
 }
 
+const std::string& Viewer::overlay_key() {
+    std::string& key = overlay_key_;
+    key.clear();
+    char text[256];
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
+    if (tip != nullptr) {
+        int used = std::snprintf(text, sizeof text, "tip %d %d ", mouse_x_, mouse_y_);
+        format_tooltip(*tip, text + used, sizeof text - static_cast<size_t>(used));
+        key.append(text).append("\n");
+    }
+    if (status_shown()) key.append("status ").append(status_).append("\n");
+    if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
+        panel_.window_shown(config_.windows[static_cast<size_t>(hover_window_)].ident)) {
+        ViewRect box = close_box(hover_window_);
+        std::snprintf(text, sizeof text, "close %d %d %d\n", box.x, box.y, box.width);
+        key.append(text);
+    }
+    if (log_pane_) {
+        std::snprintf(text, sizeof text, "log %zu %d\n", log_.lines().size(), log_scroll_);
+        key.append(text);
+    }
+    if (help_) {
+        std::snprintf(text, sizeof text, "help %.1f\n", measured_rate_);
+        key.append(text);
+    }
+    if (inspector_.is_open()) {
+        std::snprintf(text, sizeof text, "inspector %d %d %s %s\n", inspector_.selected(),
+                      static_cast<int>(inspector_.mode()), inspector_.field(), inspector_.status());
+        key.append(text);
+        for (u32 token : inspector_.rows()) {
+            std::snprintf(text, sizeof text, "%.17g ", panel_.tokens().get(token));
+            key.append(text);
+        }
+    }
+    if (!key.empty()) {
+        std::snprintf(text, sizeof text, "size %dx%d", width, height);
+        key.append(text);
+    }
+    return key;
+}
+
+void Viewer::draw_overlay() {
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    overlay_.begin(width, height);
+    const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
+    if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
+        panel_.window_shown(config_.windows[static_cast<size_t>(hover_window_)].ident)) {
+        ViewRect box = close_box(hover_window_);
+        overlay_.close_box(box.x, box.y, box.width);
+    }
+    if (log_pane_) overlay_.log_pane(log_.lines(), log_scroll_, height);
+    if (status_shown()) overlay_.status(status_);
+    if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);
+    if (inspector_.is_open()) overlay_.inspector(inspector_, panel_);
+    if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip);
+    const Image& image = overlay_.image();
+    if (overlay_texture_ == nullptr || overlay_width_ != image.width || overlay_height_ != image.height) {
+        if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
+        overlay_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
+                                             image.width, image.height);
+        if (overlay_texture_ != nullptr) SDL_SetTextureBlendMode(overlay_texture_, SDL_BLENDMODE_BLEND);
+        overlay_width_ = image.width;
+        overlay_height_ = image.height;
+    }
+    if (overlay_texture_ != nullptr) {
+        SDL_UpdateTexture(overlay_texture_, nullptr, image.pixels.data(), image.width * 4);
+        pixels_uploaded_ += static_cast<long long>(image.width) * image.height;
+        ++rects_uploaded_;
+    }
+}
+
+bool Viewer::frame_due() {
+    return upload_all_ || !pending_rects_.empty() || window_changed_ || !frame_shot_.empty() ||
+           overlay_key() != shown_overlay_;
+}
+
+// A frame: the panel picture's changed rectangles go up to its texture,
+// the overlays are drawn again only when they changed, and the window is
+// drawn whole (a presented frame's buffer is not kept).
 void Viewer::present() {
-    picture_ = &drawing_->painter().paint(panel_, &config_, false);
-    if (picture_->width != layout_.picture_width || picture_->height != layout_.picture_height ||
-        drawing_->painter().origin_x() != layout_.origin_x || drawing_->painter().origin_y() != layout_.origin_y)
-        relayout();
     if (panel_texture_ == nullptr || texture_width_ != picture_->width || texture_height_ != picture_->height) {
         if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
         panel_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
                                            picture_->width, picture_->height);
         texture_width_ = picture_->width;
         texture_height_ = picture_->height;
+        upload_all_ = true;
     }
+    if (panel_texture_ != nullptr) {
+        if (upload_all_) pending_rects_.assign(1, Rect{0, 0, picture_->width, picture_->height});
+        for (const Rect& piece : pending_rects_) {
+            Rect rect = intersect(piece, {0, 0, picture_->width, picture_->height});
+            if (rect.empty()) continue;
+            SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
+            SDL_UpdateTexture(panel_texture_, &area, picture_->row(rect.y) + rect.x, picture_->width * 4);
+            pixels_uploaded_ += static_cast<long long>(rect.width) * rect.height;
+            ++rects_uploaded_;
+        }
+    }
+    upload_all_ = false;
+    pending_rects_.clear();
+    window_changed_ = false;
+
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
     SDL_RenderClear(renderer_);
     if (panel_texture_ != nullptr) {
-        SDL_UpdateTexture(panel_texture_, nullptr, picture_->pixels.data(), picture_->width * 4);
+        // At its own size the picture is copied pixel for pixel, which is also the cheaper draw.
+        bool own_size = layout_.shown.width == picture_->width && layout_.shown.height == picture_->height;
+        SDL_SetTextureScaleMode(panel_texture_, own_size ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
         SDL_Rect shown{layout_.shown.x, layout_.shown.y, layout_.shown.width, layout_.shown.height};
         SDL_RenderCopy(renderer_, panel_texture_, nullptr, &shown);
     }
-
-    const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
-    bool status = status_[0] != '\0' && SDL_TICKS_PASSED(status_until_, SDL_GetTicks()) == SDL_FALSE;
-    bool closable = mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
-                    panel_.window_shown(config_.windows[static_cast<size_t>(hover_window_)].ident);
-    if (help_ || inspector_.is_open() || log_pane_ || tip != nullptr || status || closable) {
+    const std::string& key = overlay_key();
+    if (!key.empty()) {
+        if (!overlay_drawn_ || key != shown_overlay_) draw_overlay();
+        overlay_drawn_ = true;
+        if (overlay_texture_ != nullptr) SDL_RenderCopy(renderer_, overlay_texture_, nullptr, nullptr);
+    }
+    shown_overlay_ = key;
+    if (!frame_shot_.empty()) {
+        // The window as this frame shows it, overlays and all.
+        Image frame;
         int width = 0, height = 0;
         SDL_GetRendererOutputSize(renderer_, &width, &height);
-        overlay_.begin(width, height);
-        if (closable) {
-            ViewRect box = close_box(hover_window_);
-            overlay_.close_box(box.x, box.y, box.width);
-        }
-        if (log_pane_) overlay_.log_pane(log_.lines(), log_scroll_, height);
-        if (status) overlay_.status(status_);
-        if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);
-        if (inspector_.is_open()) overlay_.inspector(inspector_, panel_);
-        if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip);
-        const Image& image = overlay_.image();
-        if (overlay_texture_ == nullptr || overlay_width_ != image.width || overlay_height_ != image.height) {
-            if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
-            overlay_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                                 image.width, image.height);
-            if (overlay_texture_ != nullptr) SDL_SetTextureBlendMode(overlay_texture_, SDL_BLENDMODE_BLEND);
-            overlay_width_ = image.width;
-            overlay_height_ = image.height;
-        }
-        if (overlay_texture_ != nullptr) {
-            SDL_UpdateTexture(overlay_texture_, nullptr, image.pixels.data(), image.width * 4);
-            SDL_RenderCopy(renderer_, overlay_texture_, nullptr, nullptr);
-        }
+        frame.resize(width, height);
+        std::string path = user_path(frame_shot_), error;
+        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, frame.pixels.data(), width * 4) != 0)
+            say("cannot read the window back: %s", SDL_GetError());
+        else if (!write_png(path, frame, &error))
+            say("%s", error.c_str());
+        else
+            say("frame %s", path.c_str());
+        frame_shot_.clear();
     }
     SDL_RenderPresent(renderer_);
+    ++frames_;
+}
+
+namespace {
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+void Viewer::report_frames(const char* when) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "panel-host view: %s%lld frames presented, %lld pixels uploaded in %lld rectangles\n", when,
+                 frames_, pixels_uploaded_, rects_uploaded_);
 }
 
 int Viewer::run() {
@@ -593,16 +758,18 @@ int Viewer::run() {
     auto now = [&] { return static_cast<double>(SDL_GetPerformanceCounter()) / frequency; };
     started_ = SDL_GetPerformanceCounter();
     rate_window_start_ = started_;
+    double cpu_started = cpu_seconds();
     present();
     double next_cycle = now(), last_present = -1.0;
-    bool drawn = true;
     while (running_) {
         double rate = CYCLES_PER_SECOND * (player_->playing() ? options_.speed : 1.0);
         double wait = next_cycle - now();
         SDL_Event event;
+        bool changed = false;
         if (SDL_WaitEventTimeout(&event, wait > 0.0 ? static_cast<int>(std::ceil(wait * 1000.0)) : 0) != 0) {
             handle(event);
             while (running_ && SDL_PollEvent(&event) != 0) handle(event);
+            changed = true;
         }
         if (!running_) break;
         int due = 0;
@@ -614,7 +781,7 @@ int Viewer::run() {
             busy_longest_ = std::max(busy_longest_, busy);
             next_cycle += 1.0 / rate;
             ++due;
-            drawn = false;
+            changed = true;
         }
         if (double late = now() - next_cycle; late >= 0.0) {
             // Too far behind: those cycles are not made up.
@@ -627,17 +794,25 @@ int Viewer::run() {
             rate_window_start_ = counter;
             rate_window_cycles_ = 0;
         }
+        if (!running_) break;
+        // Events and cycles may change the picture; a still panel presents nothing.
+        if (changed) paint_panel();
         double at = now();
-        if (running_ && (!drawn || help_ || inspector_.is_open() || log_pane_ || mouse_in_window_) &&
-            at - last_present >= MIN_PRESENT_SECONDS) {
+        if (at - last_present >= MIN_PRESENT_SECONDS && frame_due()) {
             present();
             frame_total_ += now() - at;
-            ++frames_;
             last_present = at;
-            drawn = true;
+        }
+    }
+    if (!options_.screenshot.empty() && options_.script.empty()) {
+        // Without a script the panel is written as it was left.
+        if (!screenshot(options_.screenshot, &error)) {
+            say("%s", error.c_str());
+            status_code_ = 2;
         }
     }
     double seconds = double(SDL_GetPerformanceCounter() - started_) / frequency;
+    double cpu = cpu_seconds() - cpu_started;
     std::fflush(stdout);
     std::fprintf(stderr, "panel-host view: %lld cycles in %.1f s (%.1f a second)", cycles_, seconds,
                  seconds > 0.0 ? cycles_ / seconds : 0.0);
@@ -645,7 +820,9 @@ int Viewer::run() {
         std::fprintf(stderr, "; a cycle took %.2f ms on average, %.2f ms at most, a frame %.2f ms", busy_total_ * 1000.0 / cycles_,
                      busy_longest_ * 1000.0, frames_ > 0 ? frame_total_ * 1000.0 / frames_ : 0.0);
     if (behind_ > 0) std::fprintf(stderr, "; it fell %lld cycles behind the rate asked for", behind_);
-    std::fputc('\n', stderr);
+    std::fprintf(stderr, "; CPU %.1f ms a second (%.1f%% of a core); %lld frames presented (%.1f a second), %lld pixels uploaded in %lld rectangles\n",
+                 seconds > 0.0 ? cpu * 1000.0 / seconds : 0.0, seconds > 0.0 ? cpu * 100.0 / seconds : 0.0, frames_,
+                 seconds > 0.0 ? frames_ / seconds : 0.0, pixels_uploaded_, rects_uploaded_);
     return status_code_;
 }
 
@@ -705,6 +882,8 @@ bool parse_view_options(const std::vector<std::string>& args, ViewOptions& optio
                 return fail("--window-size takes WIDTHxHEIGHT, 64 to 16384 each");
             options.window_width = static_cast<int>(width);
             options.window_height = static_cast<int>(height);
+        } else if (arg == "--clock" && has_value) {
+            if (!parse_clock(args[++i].c_str(), options.clock)) return fail("--clock takes HH:MM:SS, a time of day");
         } else if (arg == "--mute") {
             options.mute = true;
         } else if (arg == "--exit-after-script") {

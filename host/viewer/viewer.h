@@ -16,6 +16,7 @@ struct ViewOptions {
     int window_width = 0, window_height = 0;   // 0: the panel's size, as the screen allows
     bool log_pane = false;
     bool verbose = false;             // what the panel.cfg holds that is not used
+    int clock = -1;                   // the live model's time of day at start, in seconds; -1: the machine's
 };
 
 // False with the reason on a malformed or unknown option.

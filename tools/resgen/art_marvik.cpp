@@ -180,8 +180,10 @@ void fuel_selector(Canvas& c, const BitmapRequest&) {
 
 constexpr Point key_corner{22, 20};
 constexpr double key_x = 40.5, key_y = 40.5;
-constexpr double key_stops[] = {-70, -35, 0, 35, 70};
-constexpr double key_name_radius[] = {27.5, 26, 24.5, 27.5, 29.5};
+// START sits closer in and higher than the others so that it stays whole
+// inside the 81-pixel plate.
+constexpr double key_stops[] = {-64, -32, 0, 32, 58};
+constexpr double key_name_radius[] = {27.5, 26, 24.5, 27.5, 25.5};
 
 void starter_base(Canvas& c) {
     plate(c, 0, 0, 81, 76, paint::panel);

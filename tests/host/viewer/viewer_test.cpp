@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -311,14 +312,17 @@ TEST_F(PointerTest, LetGoAfterTurningTheKeyToStartItSpringsBackToBoth) {
 }
 
 TEST_F(PointerTest, ATooltipNamesTheGaugeAndItsHelpId) {
-    run("place k pellomar!IGNS 0 0\nplace p pellomar!THRT 100 0\nplace c marvik!Wiskey 300 0");
+    run("place k pellomar!IGNS 0 0\nplace p pellomar!THRT 100 0\nplace c marvik!Wiskey 300 0\n"
+        "place l \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 400 0\nplace y marvik!ToggleYoke 500 0");
     struct Case {
         const char* id;
         const char* text;
     } cases[] = {
-        {"k", "pellomar!IGNS, help id 0xAB4D"},   // the id is the GPS switch's too: no name
-        {"p", "pellomar!THRT, help id 0xAB6C (Throttle)"},
-        {"c", "marvik!Wiskey, help id 0xAB77 (Magnetic compass)"},
+        {"k", "Ignition key (pellomar!IGNS), help id 0xAB4D"},
+        {"p", "Throttle (pellomar!THRT), help id 0xAB6C"},
+        {"c", "Magnetic compass (marvik!Wiskey), help id 0xAB77"},
+        {"l", "Landing lights switch (VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE), no help id"},
+        {"y", "Yoke window switch (marvik!ToggleYoke), no help id"},
     };
     for (const Case& c : cases) {
         char text[160];
@@ -329,6 +333,20 @@ TEST_F(PointerTest, ATooltipNamesTheGaugeAndItsHelpId) {
     pointer.hover(panel.find_gauge("c"), 5, 5);
     cycles(HELP_AFTER_CYCLES);
     EXPECT_EQ(pointer.tooltip_due(), panel.find_gauge("c"));
+}
+
+// A window hidden under the pointer takes its gauges' tooltips with it.
+TEST_F(PointerTest, ATooltipGoesWithItsWindow) {
+    run("place c marvik!Wiskey 0 0");
+    PlacedGauge* compass = panel.find_gauge("c");
+    compass->window_id = 75;
+    panel.panel_window_toggle(75);
+    ASSERT_TRUE(gauge_shown(panel, *compass));
+    pointer.hover(compass, 5, 5);
+    cycles(HELP_AFTER_CYCLES);
+    EXPECT_EQ(pointer.tooltip_due(), compass);
+    panel.panel_window_toggle(75);
+    EXPECT_EQ(pointer.tooltip_due(), nullptr);
 }
 
 TEST_F(PointerTest, AGaugeKilledWhileHeldIsLetGo) {
@@ -579,8 +597,8 @@ TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
         const char* status;
     } shifted[] = {
         {1, {}, "The main panel is always shown"},
-        {2, {"window 75 0"}, "Window 75 closed"},
-        {3, {"window 50 1"}, "Window 50 open"},
+        {2, {"window 75 0"}, "Compass closed"},
+        {3, {"window 50 1"}, "Pedestal open"},
         {4, {}, "The panel has no Window03"},
     };
     for (const Shifted& c : shifted) {
@@ -588,6 +606,170 @@ TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
         EXPECT_EQ(take_output(), c.log) << c.key;
         EXPECT_STREQ(controls.status(), c.status);
     }
+}
+
+TEST_F(ControlsTest, TheSimulatorsKeysAndTheViewersOwnAreBound) {
+    struct Case {
+        const char* key;
+        bool ctrl, shift;
+        ViewAction action;
+        int argument;
+    } cases[] = {
+        {"F1", false, false, ViewAction::throttle, -100},  {"F2", false, false, ViewAction::throttle, -5},
+        {"F3", false, false, ViewAction::throttle, 5},     {"F4", false, false, ViewAction::throttle, 100},
+        {"F5", false, false, ViewAction::flaps, -100},     {"F6", false, false, ViewAction::flaps, -1},
+        {"F7", false, false, ViewAction::flaps, 1},        {"F8", false, false, ViewAction::flaps, 100},
+        {"F1", true, true, ViewAction::mixture, -100},     {"F2", true, true, ViewAction::mixture, -5},
+        {"F3", true, true, ViewAction::mixture, 5},        {"F4", true, true, ViewAction::mixture, 100},
+        {"Keypad 7", false, false, ViewAction::trim, -1},  {"Keypad 1", false, false, ViewAction::trim, 1},
+        {"H", false, false, ViewAction::help, 0},          {"/", false, true, ViewAction::help, 0},
+        {"E", false, false, ViewAction::log_pane, 0},
+    };
+    for (const Case& c : cases) {
+        int found = 0;
+        for (const KeyBinding& binding : key_bindings()) {
+            if (std::string(binding.key) != c.key || binding.ctrl != c.ctrl || binding.shift != c.shift) continue;
+            ++found;
+            EXPECT_EQ(binding.action, c.action) << c.key;
+            EXPECT_EQ(binding.argument, c.argument) << c.key;
+        }
+        EXPECT_EQ(found, 1) << c.key << (c.ctrl ? " with Ctrl+Shift" : "");
+    }
+}
+
+TEST_F(ControlsTest, TheFlapsMoveInSteps) {
+    struct Step {
+        int argument;
+        double flaps;
+        const char* status;
+    } steps[] = {
+        {1, 5461, "Flaps 10"},   {1, 10922, "Flaps 20"}, {1, 16383, "Flaps full"}, {1, 16383, "Flaps full"},
+        {-1, 10922, "Flaps 20"}, {-100, 0, "Flaps up"},  {-1, 0, "Flaps up"},      {100, 16383, "Flaps full"},
+    };
+    for (const Step& step : steps) {
+        controls.act(ViewAction::flaps, step.argument);
+        EXPECT_EQ(panel.tokens().get(330), step.flaps) << step.status;
+        EXPECT_STREQ(controls.status(), step.status);
+    }
+}
+
+// --- The live aircraft -------------------------------------------------------
+
+TEST(LiveClockTest, TakesATimeOfDay) {
+    struct Case {
+        const char* text;
+        bool good;
+        int seconds;
+    } cases[] = {
+        {"12:00:00", true, 43200}, {"07:05", true, 25500}, {"23:59:59", true, 86399}, {"0:00:01", true, 1},
+        {"24:00:00", false, 0},    {"12:60:00", false, 0}, {"12:00:60", false, 0},   {"noon", false, 0},
+        {"12:00:00x", false, 0},   {"", false, 0},         {"12", false, 0},
+    };
+    for (const Case& c : cases) {
+        int seconds = -1;
+        EXPECT_EQ(parse_clock(c.text, seconds), c.good) << c.text;
+        if (c.good) EXPECT_EQ(seconds, c.seconds) << c.text;
+    }
+}
+
+TEST_F(ControlsTest, TheLiveClockKeepsTheTimeOfDayAndAScriptKeepsItsOwn) {
+    controls.live().set_clock(23 * 3600 + 59 * 60 + 58);
+    auto time = [&] {
+        TokenTable& tokens = panel.tokens();
+        return std::vector<double>{tokens.get(3), tokens.get(4), tokens.get(5)};
+    };
+    cycles(1);
+    EXPECT_EQ(time(), (std::vector<double>{23, 59, 58}));
+    cycles(17);
+    EXPECT_EQ(time(), (std::vector<double>{23, 59, 58})) << "18 cycles a second";
+    cycles(1);
+    EXPECT_EQ(time(), (std::vector<double>{23, 59, 59}));
+    cycles(18);
+    EXPECT_EQ(time(), (std::vector<double>{0, 0, 0})) << "midnight";
+    EXPECT_EQ(panel.tokens().get(1), 37.0) << "token 1 counts cycles";
+    controls.set_engine_model(false);
+    panel.tokens().set(5, 42.0);
+    cycles(40);
+    EXPECT_EQ(panel.tokens().get(5), 42.0);
+}
+
+TEST_F(ControlsTest, TheEngineStopsWhenItShouldAndOnlyTheStarterStartsItAgain) {
+    TokenTable& tokens = panel.tokens();
+    struct Case {
+        const char* why;
+        std::function<void()> stop, undo;
+        int cycles_to_stop;
+        const char* news;
+    } cases[] = {
+        {"idle cut-off", [&] { controls.act(ViewAction::mixture, -100); },
+         [&] { controls.act(ViewAction::mixture, 100); }, 1, "Engine stopped: mixture at idle cut-off"},
+        {"a lean mixture is not cut-off", [&] { tokens.set(130, LiveAircraft::MIXTURE_CUT_OFF); },
+         [&] { tokens.set(130, 16383); }, 0, nullptr},
+        {"both magnetos off", [&] { tokens.set(399, 0.0), tokens.set(400, 0.0); },
+         [&] { tokens.set(399, 1.0), tokens.set(400, 1.0); }, 1, "Engine stopped: both magnetos off"},
+        {"the key off", [&] { controls.act(ViewAction::engine_stop, 0); },
+         [&] { panel.trigger_key_event(0x10063, 0), panel.trigger_key_event(0x10063, 0),
+               panel.trigger_key_event(0x10063, 0); }, 1, "Engine stopped: the key is off"},
+        {"the fuel selector at OFF", [&] { panel.trigger_key_event(0x101A3, 0); },
+         [&] { panel.trigger_key_event(0x101A6, 0); }, LiveAircraft::FUEL_LINE_CYCLES,
+         "Engine stopped: no fuel: the selector is at OFF"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        controls.act(ViewAction::engine_start, 0);
+        controls.starter_released();
+        cycles(36);
+        ASSERT_EQ(tokens.get(421), 1.0);
+        ASSERT_GT(controls.engine_rpm(), 500.0);
+        controls.take_news();
+        c.stop();
+        if (c.news == nullptr) {
+            cycles(36);
+            EXPECT_EQ(tokens.get(421), 1.0) << "runs on";
+            c.undo();
+            continue;
+        }
+        cycles(c.cycles_to_stop - 1);
+        EXPECT_EQ(tokens.get(421), c.cycles_to_stop > 1 ? 1.0 : tokens.get(421)) << "the lines still hold fuel";
+        cycles(1);
+        EXPECT_EQ(tokens.get(421), 0.0);
+        const char* news = controls.take_news();
+        EXPECT_STREQ(news != nullptr ? news : "", c.news);
+        // Put right, it stays stopped and runs down.
+        c.undo();
+        cycles(18 * 8);
+        EXPECT_EQ(tokens.get(421), 0.0);
+        EXPECT_EQ(controls.engine_rpm(), 0.0);
+        EXPECT_EQ(controls.take_news(), nullptr);
+    }
+    // Cranking at idle cut-off does not start it; the mixture coming back
+    // while the starter still turns it does.
+    controls.act(ViewAction::mixture, -100);
+    controls.act(ViewAction::engine_start, 0);
+    cycles(3);
+    EXPECT_EQ(tokens.get(421), 0.0);
+    controls.act(ViewAction::mixture, 100);
+    cycles(1);
+    EXPECT_EQ(tokens.get(421), 1.0);
+    controls.starter_released();
+}
+
+// Token 5, the hour meter's gate, is the clock's second: the meter counts
+// only in the second the engine last stood at, 18 updates a minute.
+TEST_F(ControlsTest, TheHourMeterCountsOneHourAnHourOnTheLiveClock) {
+    run("place t ZEL.RPM.HRS!Halcor2K_Drennics_RPM 0 0");
+    PlacedGauge& tachometer = *panel.find_gauge("t");
+    // The tenths drum as it last drew, a cycle behind the count.
+    auto tenths = [&] { return static_cast<int>(tachometer.elements[2].value_y); };
+    controls.live().set_clock(10 * 3600);
+    cycles(5);   // cycles 0 to 4 in 10:00:00, stopped
+    int before = tenths();
+    controls.act(ViewAction::engine_start, 0);
+    controls.starter_released();
+    cycles(1080 - 5);   // through 10:00:59
+    EXPECT_EQ((tenths() - before + 1080) % 1080, 13) << "the rest of 10:00:00, from cycle 5 to 17";
+    cycles(20);
+    EXPECT_EQ((tenths() - before + 1080) % 1080, 13 + 18) << "and all of 10:01:00";
 }
 
 TEST_F(ControlsTest, TheNightKeyStepsDayDuskNightAndTheDarknessCommandSetsAnyDarkness) {
@@ -726,6 +908,17 @@ TEST_F(PlayerTest, AwaitWaitsForALogLineAndFailsWhenNoneComes) {
     EXPECT_EQ(play(), 3);
     EXPECT_EQ(player.state(), ScriptPlayer::State::failed);
     EXPECT_EQ(player.error(), "wait:1: no event log line with \"key 0x1020B\" came");
+}
+
+// Await also sees what the command before it logged, such as the key
+// springing back at the end of a hold; not what came before that.
+TEST_F(PlayerTest, AwaitAlsoSeesTheLinesOfTheCommandBeforeIt) {
+    player.load_text("spring", "place s marvik!start 0 0\nset 132 3\nhold s 60 30 2\nawait \"key 0x10062\" 1\nquit\n");
+    play();
+    EXPECT_EQ(player.state(), ScriptPlayer::State::quit) << player.error();
+    player.load_text("older", "set 132 3\nhold s 60 30 2\ncycle 1\nawait \"key 0x10062\" 2\n");
+    play();
+    EXPECT_EQ(player.state(), ScriptPlayer::State::failed);
 }
 
 TEST_F(PlayerTest, AScriptErrorNamesItsLine) {

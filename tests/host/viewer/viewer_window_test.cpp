@@ -402,6 +402,180 @@ TEST_F(ViewerWindowTest, AWindowIsDraggedByItsBackgroundAndClosedByItsCloseBox) 
     EXPECT_EQ(colour(closed, 230, 180), MAIN) << "closed";
 }
 
+// The frame counts a script's `frames` prints: presented, pixels and
+// rectangles uploaded, in the order printed.
+struct FrameCounts {
+    long long frames = 0, pixels = 0, rects = 0;
+};
+std::vector<FrameCounts> frame_counts(const std::string& err) {
+    std::vector<FrameCounts> counts;
+    std::istringstream in(err);
+    for (std::string line; std::getline(in, line);) {
+        FrameCounts c;
+        if (std::sscanf(line.c_str(), "panel-host view: %lld frames presented, %lld pixels uploaded in %lld rectangles",
+                        &c.frames, &c.pixels, &c.rects) == 3)
+            counts.push_back(c);
+    }
+    return counts;
+}
+
+std::uint32_t rgb_at(const Picture32& shot, int x, int y) {
+    const std::uint8_t* pixel = shot.at(x, y);
+    return static_cast<std::uint32_t>(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
+}
+
+// The status box shows in the frame after the key that set it (not three
+// seconds later) and is gone once its three seconds are over.
+TEST_F(ViewerWindowTest, TheStatusBoxShowsAtOnceAfterAKeyAndGoesAfterItsDeadline) {
+    start_display();
+    write_file(folder_ / "status.script",
+               "screenshot start.png\n"
+               "await \"key 0x100D6\" 1800\n"
+               "frame shown.png\n"
+               "cycle 72\n"
+               "frame gone.png\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script", "status.script",
+                              "--exit-after-script", "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "start.png", 1, 30, true)) << viewer.err();
+    ASSERT_EQ(xdotool({"key", "l"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    Picture32 shown, gone;
+    ASSERT_TRUE(read_png(folder_ / "shown.png", shown)) << viewer.err();
+    ASSERT_TRUE(read_png(folder_ / "gone.png", gone)) << viewer.err();
+    ASSERT_EQ(shown.width, 400);
+    // Inside the box's border at the bottom left, left of its text.
+    constexpr std::uint32_t PAPER = 0x1C1F24, BACKGROUND = 0x604020;
+    EXPECT_EQ(rgb_at(shown, 8, 240 - 10), PAPER);
+    EXPECT_EQ(rgb_at(gone, 8, 240 - 10), BACKGROUND);
+    EXPECT_EQ(rgb_at(shown, 300, 100), BACKGROUND);
+}
+
+// A still panel presents no frame and uploads nothing; a lever that moves
+// uploads only what changed of it.
+TEST_F(ViewerWindowTest, AStillPanelPresentsNothingAndAMovingLeverUploadsOnlyItsRectangle) {
+    start_display();
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "levers_panel.cfg", folder_ / "levers_panel.cfg");
+    write_file(folder_ / "still.script",
+               "cycle 18\n"
+               "frames\n"
+               "cycle 90\n"
+               "frames\n"
+               "sweep w00g00 40 150 40 40 30\n"
+               "frames\n");
+    // The pointer is away from the window, so no tooltip comes up.
+    ASSERT_EQ(xdotool({"mousemove", "0", "0"}), 0);
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "levers_panel.cfg", "--script", "still.script",
+                              "--exit-after-script", "--window-size", "300x200", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    std::vector<FrameCounts> counts = frame_counts(viewer.err());
+    ASSERT_EQ(counts.size(), 3u) << viewer.err();
+    EXPECT_EQ(counts[1].frames, counts[0].frames) << "90 still cycles";
+    EXPECT_EQ(counts[1].pixels, counts[0].pixels);
+    EXPECT_EQ(counts[1].rects, counts[0].rects);
+    // The throttle's 91 x 167 pixels at most, a frame, while it moves.
+    long long frames = counts[2].frames - counts[1].frames, pixels = counts[2].pixels - counts[1].pixels;
+    EXPECT_GT(frames, 5);
+    EXPECT_GT(pixels, 0);
+    EXPECT_LE(pixels, frames * 91 * 167);
+    EXPECT_LT(pixels, frames * 300 * 200 / 4) << "far less than the panel";
+}
+
+// F8 puts the flaps full down, which moves the lever's picture; F5 brings
+// them up again, the picture as it was.
+TEST_F(ViewerWindowTest, F8MovesTheFlapsAndF5BringsThemBack) {
+    start_display();
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "levers_panel.cfg", folder_ / "levers_panel.cfg");
+    // The panel lights' key marks each step in the log; they light nothing by day.
+    write_file(folder_ / "flaps.script",
+               "screenshot up.png\n"
+               "await \"key 0x100D6\" 1800\n"
+               "cycle 2\n"   // the gauges take the token at their next update
+               "screenshot down.png\n"
+               "await \"key 0x100D6\" 1800\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "levers_panel.cfg", "--script", "flaps.script",
+                              "--screenshot", "back.png", "--exit-after-script", "--window-size", "300x200", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "up.png", 1, 30, true)) << viewer.err();
+    ASSERT_EQ(xdotool({"key", "F8", "l"}), 0);
+    ASSERT_TRUE(await_output(viewer, "down.png", 1, 30, true)) << viewer.err();
+    ASSERT_EQ(xdotool({"key", "F5", "l"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    Picture32 up, down, back;
+    ASSERT_TRUE(read_png(folder_ / "up.png", up));
+    ASSERT_TRUE(read_png(folder_ / "down.png", down));
+    ASSERT_TRUE(read_png(folder_ / "back.png", back));
+    ASSERT_EQ(up.width, 300);
+    // The flaps gauge: 90 x 142 at 150, 20.
+    int moved = 0, elsewhere = 0;
+    for (int y = 0; y < up.height; ++y)
+        for (int x = 0; x < up.width; ++x)
+            if (rgb_at(up, x, y) != rgb_at(down, x, y)) (x >= 150 && x < 240 && y >= 20 && y < 162 ? moved : elsewhere)++;
+    EXPECT_GT(moved, 300);
+    EXPECT_EQ(elsewhere, 0);
+    EXPECT_EQ(back.rgba, up.rgba) << "flaps up again";
+}
+
+// Flown without a script: the mixture at idle cut-off stops the engine,
+// the mixture coming back does not start it, the starter does. Ctrl+Q then
+// writes the panel where --screenshot says.
+TEST_F(ViewerWindowTest, IdleCutOffStopsTheEngineAndOnlyTheStarterStartsItAgain) {
+    start_display();
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "levers_panel.cfg", folder_ / "levers_panel.cfg");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "levers_panel.cfg", "--screenshot", "quit.png",
+                              "--window-size", "300x200", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    const std::string STOPPED = "Engine stopped: mixture at idle cut-off";
+    auto start_engine = [&](int times) {
+        ASSERT_EQ(xdotool({"keydown", "s"}), 0);
+        ASSERT_TRUE(await_output(viewer, "key 0x102B0 0\n", times)) << viewer.out();
+        ASSERT_EQ(xdotool({"keyup", "s"}), 0);
+        ASSERT_TRUE(await_output(viewer, "key 0x10062 0\n", times)) << viewer.out();
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    };
+    start_engine(1);
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+F1"}), 0);
+    ASSERT_TRUE(await_output(viewer, STOPPED, 1, 30, true)) << viewer.err();
+    // Full rich again, a second, and cut-off again: it had not started.
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+F4"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x100ED 16383\n")) << viewer.out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+F1"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x100ED 0\n", 2)) << viewer.out();
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    EXPECT_EQ(occurrences(viewer.err(), "Engine stopped"), 1) << viewer.err();
+    // Rich, the starter, and cut-off: it ran again.
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+F4"}), 0);
+    ASSERT_TRUE(await_output(viewer, "key 0x100ED 16383\n", 2)) << viewer.out();
+    start_engine(2);
+    ASSERT_EQ(xdotool({"key", "ctrl+shift+F1"}), 0);
+    ASSERT_TRUE(await_output(viewer, STOPPED, 2, 30, true)) << viewer.err();
+    ASSERT_EQ(xdotool({"key", "ctrl+q"}), 0);
+    ASSERT_EQ(viewer.wait(60), 0) << viewer.err();
+    Picture32 shot;
+    ASSERT_TRUE(read_png(folder_ / "quit.png", shot)) << viewer.err();
+    EXPECT_EQ(shot.width, 300);
+}
+
 TEST_F(ViewerWindowTest, WithoutADisplayItSaysSoAndExitsWithStatus2) {
     Process viewer;
     ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg"},
