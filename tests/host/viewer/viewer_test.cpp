@@ -668,7 +668,9 @@ TEST(LiveClockTest, TakesATimeOfDay) {
     for (const Case& c : cases) {
         int seconds = -1;
         EXPECT_EQ(parse_clock(c.text, seconds), c.good) << c.text;
-        if (c.good) EXPECT_EQ(seconds, c.seconds) << c.text;
+        if (c.good) {
+            EXPECT_EQ(seconds, c.seconds) << c.text;
+        }
     }
 }
 
