@@ -1,5 +1,6 @@
 #include "host_paths.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -72,4 +73,74 @@ bool enter_data_folder(const std::string& data_folder, std::string* error) {
         return false;
     }
     return true;
+}
+
+namespace {
+
+std::string lower_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+}  // namespace
+
+const CaselessFolders::Listing& CaselessFolders::listing(const std::string& folder) {
+    auto found = listings_.find(folder);
+    if (found != listings_.end()) return found->second;
+    Listing& listing = listings_[folder];
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        auto [at, added] = listing.names.emplace(lower_case(name), name);
+        if (!added) listing.clashes.emplace(at->first, name);
+    }
+    return listing;
+}
+
+bool CaselessFolders::find(const std::string& root, const std::string& relative, std::string& found, std::string* error) {
+    auto join = [](const std::string& folder, const std::string& name) {
+        return folder.empty() ? name : folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
+    };
+    found = root;
+    size_t start = 0;
+    while (start <= relative.size()) {
+        size_t end = relative.find_first_of("/\\", start);
+        if (end == std::string::npos) end = relative.size();
+        std::string part = relative.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        const Listing& names = listing(found);
+        std::string key = lower_case(part);
+        auto match = names.names.find(key);
+        if (match == names.names.end()) {
+            found = join(found, part);
+            // The rest as given, so the message names the whole path.
+            if (start < relative.size()) found = join(found, relative.substr(start));
+            if (error != nullptr) *error = found + " is not there";
+            return false;
+        }
+        if (auto clash = names.clashes.find(key); clash != names.clashes.end()) {
+            if (error != nullptr)
+                *error = join(found, match->second) + " and " + join(found, clash->second) +
+                         " differ only in case: which one is meant?";
+            return false;
+        }
+        found = join(found, match->second);
+    }
+    return true;
+}
+
+std::string escaping_name_problem(const std::string& name) {
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return "an absolute path";
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return "a drive letter";
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (name.compare(start, end - start, "..") == 0) return "a \"..\" part";
+        start = end + 1;
+    }
+    return "";
 }

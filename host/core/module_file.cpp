@@ -1,6 +1,7 @@
 #include "module_file.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -194,7 +195,58 @@ std::string module_name_of(const std::string& path) {
     return name;
 }
 
-std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::string* error) {
+namespace {
+
+bool ends_in_gau(const std::string& name) {
+    if (name.size() <= 4) return false;
+    std::string end = name.substr(name.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".gau";
+}
+
+}  // namespace
+
+std::string module_key(const std::string& module) {
+    if (std::filesystem::path(module).is_absolute()) return module_key(module_name_of(module));
+    std::string key;
+    key.reserve(module.size());
+    size_t start = 0;
+    // Parts joined by '/', empty and "." parts left out, lower case.
+    while (start <= module.size()) {
+        size_t end = module.find_first_of("/\\", start);
+        if (end == std::string::npos) end = module.size();
+        std::string part = module.substr(start, end - start);
+        start = end + 1;
+        if (part.empty() || part == ".") continue;
+        if (!key.empty()) key += '/';
+        for (char c : part) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (ends_in_gau(key)) key.resize(key.size() - 4);
+    return key;
+}
+
+bool find_module_file(CaselessFolders& folders, const std::string& modules_folder, const std::string& module,
+                      std::string& path, std::string& name, std::string* error) {
+    std::string problem = escaping_name_problem(module);
+    if (!problem.empty()) {
+        if (error != nullptr) *error = "module " + module + " is " + problem + ": modules are named inside the modules folder";
+        return false;
+    }
+    std::string file = ends_in_gau(module) ? module : module + ".gau";
+    std::string why;
+    if (!folders.find(modules_folder, file, path, &why)) {
+        if (error != nullptr) *error = why.find(" is not there") != std::string::npos ? "no module file " + path : why;
+        return false;
+    }
+    // Known by its path in the folder, as on disk, without ".gau".
+    size_t folder = modules_folder.size();
+    if (folder != 0 && modules_folder.back() != '/' && modules_folder.back() != '\\') ++folder;
+    name = path.substr(std::min(path.size(), folder));
+    if (ends_in_gau(name)) name.resize(name.size() - 4);
+    return true;
+}
+
+std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::string* error, const std::string& name) {
     std::error_code ignored;
     if (!std::filesystem::is_regular_file(path, ignored)) {
         if (error != nullptr) *error = "no module file " + path;
@@ -204,7 +256,7 @@ std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::strin
     if (handle == nullptr) return nullptr;
     std::unique_ptr<ModuleFile> module(new ModuleFile);
     module->path_ = path;
-    module->name_ = module_name_of(path);
+    module->name_ = name.empty() ? module_name_of(path) : name;
     module->handle_ = handle;
     module->image_ = ModuleImage::of(handle);
     module->linkage_ = static_cast<ModuleLinkage*>(find_symbol(handle, "Linkage"));

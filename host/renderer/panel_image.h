@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -96,15 +97,27 @@ private:
     GaugeRenderer& renderer_;
     Image image_;
     std::vector<const PlacedGauge*> alive_;
-    std::unordered_map<s32, std::vector<PlacedGauge*>> by_window_;
+    std::unordered_map<size_t, std::vector<PlacedGauge*>> by_window_;   // by index into the windows
     std::vector<PlacedGauge*> unnamed_;
-    // Each window's background at its screen size, made once.
+    // Each background picture at each screen size it is drawn at, made once.
     struct Background {
-        const Picture* source = nullptr;
+        std::shared_ptr<const Picture> source;   // held, so its address names it alone
         Image image;
         bool opaque = false;                // hides the window's colour everywhere
     };
-    std::vector<Background> backgrounds_;
+    struct BackgroundKey {
+        const Picture* source;
+        int width, height;
+        bool operator==(const BackgroundKey& other) const {
+            return source == other.source && width == other.width && height == other.height;
+        }
+    };
+    struct BackgroundHash {
+        size_t operator()(const BackgroundKey& key) const {
+            return std::hash<const void*>()(key.source) ^ (static_cast<size_t>(key.width) * 0x9E3779B1u + key.height);
+        }
+    };
+    std::unordered_map<BackgroundKey, Background, BackgroundHash> backgrounds_;
     Image placeholder_;                     // one placeholder, drawn to be copied
     std::vector<Layer> layers_;
     int origin_x_ = 0, origin_y_ = 0;

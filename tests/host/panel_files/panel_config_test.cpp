@@ -154,8 +154,13 @@ TEST(PanelConfigTest, MalformedLinesNameTheirLine) {
         {"[Window01", 5},
         {"[Window00]", 5},
         {"size_mm=9,9\n[Window01]\nident=7\n[Window02]\nident=7\n[Window01]", 10},
-        {"ident=4\n[Window01]\nsize_mm=9,9\n\nident=4", 9},
-        {"size_mm=9,9", 3},   // Window01 has no section: named at its title
+        {"size_mm=9,9\nident=MAIN_PANEL\n[Window01]\nsize_mm=9,9\nident=0", 9},   // a second main panel
+        {"gauge00=/usr/lib/x!g, 1, 2", 5},
+        {"gauge00=C:\\FS\\Gauges\\x!g, 1, 2", 5},
+        {"gauge00=Maker\\..\\..\\x!g, 1, 2", 5},
+        {"gauge00=../x!g, 1, 2", 5},
+        {"file_1024=", 5},
+        {"\nfile_800=a.bmp\nfile_800=b.bmp", 7},
     };
     for (const Case& c : cases) {
         PanelConfig config;

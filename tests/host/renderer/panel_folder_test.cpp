@@ -277,7 +277,7 @@ TEST_F(DefaultPanelTest, PlacesEveryGaugeOfEveryModuleOnBackgroundsAtTheirOwnSiz
     std::set<s32> idents;
     for (const PanelWindowConfig& window : config.windows) {
         idents.insert(window.ident);
-        EXPECT_FALSE(window.background.empty()) << window.section << " has a background";
+        EXPECT_TRUE(window.background) << window.section << " has a background";
         EXPECT_GE(window.screen.x, 0) << window.section;
         EXPECT_GE(window.screen.y, 0) << window.section;
         EXPECT_LE(window.screen.x + window.screen.width, DEFAULT_SCREEN_WIDTH) << window.section;
