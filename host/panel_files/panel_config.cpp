@@ -450,15 +450,15 @@ private:
             main = parsed;
         }
         config_.windows.reserve(listed.size());
-        std::unordered_map<s32, const ParsedWindow*> first_with;
+        std::unordered_map<s32, size_t> first_with;   // ident -> index into the windows
         for (ParsedWindow* parsed : listed) {
             PanelWindowConfig& window = parsed->window;
             if (!window.has_ident && window.number == 0 && main == nullptr) window.ident = 0;
             else if (!window.has_ident) window.ident = INT32_MIN + 1 + window.number;   // no id a toggle gauge names
-            else if (auto [at, added] = first_with.emplace(window.ident, parsed); !added)
-                note(parsed->ident_line, "[" + window.section + "] has the ident of [" + at->second->window.section + "] (line " +
-                                             std::to_string(at->second->ident_line) + "): a toggle of " +
-                                             std::to_string(window.ident) + " shows and hides both");
+            else if (auto [at, added] = first_with.emplace(window.ident, config_.windows.size()); !added)
+                note(parsed->ident_line, "[" + window.section + "] has the ident of [" + config_.windows[at->second].section +
+                                             "] (line " + std::to_string(config_.windows[at->second].ident_line) +
+                                             "): a toggle of " + std::to_string(window.ident) + " shows and hides both");
             window.ident_line = parsed->ident_line;
             config_.window_index.emplace(window.ident, config_.windows.size());
             config_.windows.push_back(std::move(window));

@@ -176,6 +176,226 @@ TEST(PanelConfigTest, MalformedLinesNameTheirLine) {
     EXPECT_EQ(error.rfind("p.cfg:3: ", 0), 0u) << error;
 }
 
+// --- Files in the style real aircraft ship ------------------------------------
+
+// CRLF line ends, Latin-1 bytes in comments, keys in any case, blanks and
+// tabs around '=' and ',', trailing commas, empty fields, negative
+// positions, comments after values, a typo real files carry, keys and
+// sections of other simulators, gaps and a listed window with no section.
+const char* const REAL_STYLE =
+    "// Panel pour le Cessna \xE9t\xE9 2004 \xA9 somebody\r\n"
+    "[Window Titles]\r\n"
+    "Window00=Main Panel\r\n"
+    "Window01 = Radio Stack\r\n"
+    "Window02=GPS\r\n"
+    "Window03=GPS small\r\n"
+    "Window04=Overhead\r\n"
+    "Window05=Lost one\r\n"
+    "Window06=Mini panel\r\n"
+    "Window08=After the gap\r\n"
+    "\r\n"
+    "[Window00]\r\n"
+    "BACKGROUND_COLOR=0,0,0\r\n"
+    "size_mm=1024,768\r\n"
+    "windowsize_ratio=1.000 \r\n"
+    "position=7\r\n"
+    "VISIBLE=1\r\n"
+    "ident=MAIN_PANEL\r\n"
+    "\r\n"
+    "gauge00=Maker\\Overhead!OH_CPT,  0,0,\r\n"
+    "gauge01=maker-gauges/vtol!ipc, 5, 6, 221,,FO\r\n"
+    "gauge02= Maker\\pedestal!Trim ,\t-12 , 400 , 60 , 80   // trim wheel\r\n"
+    "gauge03=fs9gps!gps_500, 10, 20, 221,,FO ; \xB0 the captain's\r\n"
+    "\r\n"
+    "[Window01]\r\n"
+    "Background_Color=16,16,16,\r\n"
+    "size_mm=200,300\r\n"
+    "window_size=0.25\r\n"
+    "window_pos= 0.75 , 0.10,\r\n"
+    "ident = radio_stack_panel\r\n"
+    "visible=0\r\n"
+    "gauge00=Maker\\Pedestal!Radio, 0, 0\r\n"
+    "\r\n"
+    "[Window02]\r\n"
+    "file=gps.bmp\r\n"
+    "file_1024=gps_1024.bmp\r\n"
+    "ident=IDENT_GPS_PANEL\r\n"
+    "alpha_blend=0.75\r\n"
+    "\r\n"
+    "[Window03]\r\n"
+    "size_mm=100,60\r\n"
+    "ident=GPS_PANEL\r\n"
+    "\r\n"
+    "[Window04]\r\n"
+    "size_mm=300,100\r\n"
+    "ident=OVERHEAD_SWITCHES\r\n"
+    "sizeable=1\r\n"
+    "\r\n"
+    "[Window06]\r\n"
+    "background_color=40,40,40\r\n"
+    "position=0\r\n"
+    "visible=0\r\n"
+    "ident=MINI_CONTROLS_PANEL\r\n"
+    "\r\n"
+    "[Window08]\r\n"
+    "size_mm=10,10\r\n"
+    "\r\n"
+    "[Vcockpit01]\r\n"
+    "Background_color=0,0,0\r\n"
+    "size_mm=512,512\r\n"
+    "visible=0\r\n"
+    "pixel_size=512,512\r\n"
+    "texture=$panel_vc\r\n"
+    "gauge00=fs9gps!gps_500, 0,0,512,512\r\n"
+    "\r\n"
+    "[VCockpit02]\r\n"
+    "texture=$misc\r\n"
+    "child_3d=1\r\n"
+    "\r\n"
+    "[Views]\r\n"
+    "VIEW_FORWARD_DIR=0.000, 0.000, 0.000\r\n"
+    "view/dir=1\r\n"
+    "\r\n"
+    "[Default View]\r\n"
+    "X=0\r\n"
+    "\r\n"
+    "[Color]\r\n"
+    "Day=255,255,255\r\n"
+    "Type=SPECIAL\r\n";
+
+TEST(PanelConfigTest, ReadsAFileInTheStyleRealAircraftShip) {
+    PanelConfig config = parsed(REAL_STYLE);
+    // Window05 is listed without a section and Window06 has no size: the rest open.
+    std::vector<std::string> sections;
+    for (const PanelWindowConfig& window : config.windows) sections.push_back(window.section);
+    EXPECT_EQ(sections, (std::vector<std::string>{"Window00", "Window01", "Window02", "Window03", "Window04"}));
+
+    const PanelWindowConfig& main = config.windows[0];
+    EXPECT_TRUE(main.main());
+    EXPECT_EQ(main.title, "Main Panel");
+    EXPECT_TRUE(main.visible);
+    EXPECT_EQ(main.background_color, 0u);
+    ASSERT_EQ(main.gauges.size(), 4u);
+    // Modules in subfolders of the modules folder, a lone '/' no comment.
+    EXPECT_EQ(main.gauges[0].module, "Maker\\Overhead");
+    EXPECT_EQ(main.gauges[0].gauge, "OH_CPT");
+    EXPECT_EQ(std::tie(main.gauges[0].x, main.gauges[0].y), std::make_tuple(0, 0));
+    EXPECT_FALSE(main.gauges[0].width.has_value()) << "0,0, is X, Y and an empty W";
+    EXPECT_EQ(main.gauges[1].module, "maker-gauges/vtol");
+    EXPECT_EQ(main.gauges[1].gauge, "ipc");
+    EXPECT_EQ(main.gauges[1].width, 221);
+    EXPECT_EQ(main.gauges[2].module, "Maker\\pedestal");
+    EXPECT_EQ(main.gauges[2].gauge, "Trim");
+    EXPECT_EQ(std::tie(main.gauges[2].x, main.gauges[2].y), std::make_tuple(-12, 400));
+    EXPECT_EQ(main.gauges[2].height, 80);
+    EXPECT_EQ(main.gauges[3].width, 221);
+    EXPECT_FALSE(main.gauges[3].height.has_value()) << "221,,FO: the height keeps the shape";
+    EXPECT_EQ(main.gauges[3].parameter, std::string("FO"));
+
+    const PanelWindowConfig& radios = config.windows[1];
+    EXPECT_EQ(radios.ident, 50);
+    EXPECT_EQ(radios.background_color, 0x101010u);
+    EXPECT_EQ(radios.size_x, 0.25);
+    EXPECT_FALSE(radios.size_y.has_value()) << "one value: the width";
+    EXPECT_EQ(std::tie(radios.pos_x, radios.pos_y), std::make_tuple(std::optional<double>(0.75), std::optional<double>(0.10)));
+
+    EXPECT_EQ(config.windows[2].ident, 225);
+    ASSERT_EQ(config.windows[2].screen_files.size(), 1u);
+    EXPECT_EQ(config.windows[2].screen_files[0].min_width, 1024);
+    EXPECT_EQ(config.windows[2].screen_files[0].file, "gps_1024.bmp");
+    EXPECT_EQ(config.windows[3].ident, 225) << "two windows may share an ident";
+    EXPECT_EQ(window_of(config, 225), &config.windows[2]);
+    EXPECT_FALSE(config.windows[4].has_ident) << "an ident name the simulator does not know";
+    EXPECT_NE(config.windows[4].ident, 4);
+
+    EXPECT_EQ(config.warnings, std::vector<std::string>{"panel.cfg:46: warning: ident OVERHEAD_SWITCHES is no ident name "
+                                                        "the simulator knows: the window answers to no toggle gauge"});
+    std::string notes;
+    for (const std::string& note : config.notes) notes += note + "\n";
+    EXPECT_EQ(notes,
+              "panel.cfg:8: Window05 is listed but has no [Window05]: not loaded\n"
+              "panel.cfg:10: Window8 comes after a gap in [Window Titles]: not loaded\n"
+              "panel.cfg:15: key windowsize_ratio is not used by this host\n"
+              "panel.cfg:38: key alpha_blend is not used by this host\n"
+              "panel.cfg:42: [Window03] has the ident of [Window02] (line 37): a toggle of 225 shows and hides both\n"
+              "panel.cfg:49: [Window06] has no size (no file=, size_mm= or window_size=): not shown\n"
+              "panel.cfg:55: [Window08] is not listed in [Window Titles]: not loaded\n"
+              "panel.cfg:58: [Vcockpit01] is not used by this host\n"
+              "panel.cfg:66: [VCockpit02] is not used by this host\n"
+              "panel.cfg:70: [Views] is not used by this host\n"
+              "panel.cfg:74: [Default View] is not used by this host\n"
+              "panel.cfg:77: [Color] is not used by this host\n");
+}
+
+TEST(PanelConfigTest, IdentNamesAreTheSimulatorsNumbers) {
+    struct Case {
+        const char* name;
+        s32 ident;
+    } cases[] = {
+        {"MAIN_PANEL", 0},           {"MAIN_PANEL_ALT1", 1},      {"main_panel_alt9", 9},
+        {"THROTTLE_PANEL", 10},      {"RADIO_STACK_PANEL", 50},   {"COMPASS_PANEL", 75},
+        {"MINI_CONTROLS_PANEL", 100}, {"ANNUNCIATOR_PANEL", 125}, {"ANNUNCIATOR2_PANEL", 150},
+        {"IFR_MAIN_PANEL", 175},     {"COLLECTIVE_PANEL", 200},   {"GPS_PANEL", 225},
+        {"Overhead_Panel", 250},     {"PARKING_BRAKE_PANEL", 251}, {"FLAPS_TRIM_PANEL", 252},
+        {"FUEL_PANEL", 253},         {"ELECTRICAL_PANEL", 254},   {"TRIM_PANEL", 255},
+        {"LANDING_GEAR_PANEL", 256}, {"MISC_POPUP_1", 260},       {"misc_popup_10", 269},
+        {"IDENT_GPS_PANEL", 225},    {"ident_misc_popup_3", 262}, {"10", 10},
+    };
+    for (const Case& c : cases) {
+        PanelConfig config = parsed(std::string("[Window Titles]\nWindow00=M\nWindow01=W\n[Window00]\nsize_mm=9,9\n"
+                                                "[Window01]\nsize_mm=9,9\nident=") + c.name + "\n");
+        ASSERT_EQ(config.windows.size(), 2u) << c.name;
+        EXPECT_TRUE(config.windows[1].has_ident) << c.name;
+        EXPECT_EQ(config.windows[1].ident, c.ident) << c.name;
+        EXPECT_EQ(config.warnings, std::vector<std::string>{}) << c.name;
+    }
+    for (const char* unknown : {"MAIN_PANEL_ALT10", "MISC_POPUP_11", "GPS", "IDENT_"}) {
+        PanelConfig config = parsed(std::string("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=9,9\nident=") + unknown + "\n");
+        EXPECT_FALSE(config.windows.at(0).has_ident) << unknown;
+        EXPECT_EQ(config.warnings.size(), 1u) << unknown;
+        EXPECT_EQ(config.warnings.at(0).rfind("panel.cfg:5: warning: ident ", 0), 0u) << unknown;
+    }
+}
+
+TEST(PanelConfigTest, TheMainPanel) {
+    struct Case {
+        const char* windows;      // after [Window Titles] listing Window00..Window02
+        s32 idents[3];
+    } cases[] = {
+        // Window00 without an ident is the main panel when no window claims it.
+        {"[Window00]\nsize_mm=9,9\n[Window01]\nsize_mm=9,9\n[Window02]\nsize_mm=9,9\nident=5\n", {0, INT32_MIN + 2, 5}},
+        // A window that says MAIN_PANEL is; Window00 without one is not then.
+        {"[Window00]\nsize_mm=9,9\n[Window01]\nsize_mm=9,9\nident=MAIN_PANEL\n[Window02]\nsize_mm=9,9\n",
+         {INT32_MIN + 1, 0, INT32_MIN + 3}},
+    };
+    for (const Case& c : cases) {
+        PanelConfig config = parsed(std::string("[Window Titles]\nWindow00=A\nWindow01=B\nWindow02=C\n") + c.windows);
+        ASSERT_EQ(config.windows.size(), 3u);
+        for (int i = 0; i < 3; ++i) EXPECT_EQ(config.windows[i].ident, c.idents[i]) << c.windows << " window " << i;
+    }
+}
+
+TEST(PanelConfigTest, APanelWithoutTwoDimensionalWindowsSaysWhatItHas) {
+    struct Case {
+        const char* text;
+        const char* error;
+    } cases[] = {
+        {"[VCockpit01]\nsize_mm=512,512\n[VCockpit02]\n[VCockpit03]\n[Views]\nx=1\n",
+         "p.cfg: only [VCockpit01]..[VCockpit03], [Views]: no 2D panel windows"},
+        {"// nothing at all\n", "p.cfg: no sections: no 2D panel windows"},
+        {"[Window00]\nsize_mm=9,9\n[VCockpit01]\n",
+         "p.cfg: only [Window00], [VCockpit01]: no 2D panel windows"},
+        {"[Window Titles]\nWindow00=M\n[Window00]\nvisible=1\n",
+         "p.cfg: only [Window Titles], [Window00]: no 2D panel windows"},
+    };
+    for (const Case& c : cases) {
+        PanelConfig config;
+        std::string error;
+        EXPECT_FALSE(parse_panel_config(c.text, "p.cfg", config, &error)) << c.text;
+        EXPECT_EQ(error, c.error);
+    }
+}
+
 // --- Where windows sit on the screen --------------------------------------
 
 class PanelLayoutTest : public PanelFixture {
@@ -219,6 +439,9 @@ TEST_F(PanelLayoutTest, WindowPosAndWindowSizeAreFractionsOfTheScreen) {
         {"size_mm=200,100\nwindow_pos=0.1,0.2\nwindow_size=0.3,0.4\n", {100, 160, 300, 320}},
         {"size_mm=200,100\nwindow_size_ratio=2\nposition=0\n", {0, 0, 391, 195}},
         {"size_mm=200\nwindow_size=0.4,0.5\nposition=0\n", {0, 0, 400, 400}},   // H follows the window's shape
+        {"size_mm=200,100\nwindow_size=0.5,0.25\nwindow_size_ratio=2\nposition=0\n", {0, 0, 500, 200}},   // no effect
+        {"size_mm=200,100\nwindow_size=0.5\nposition=0\n", {0, 0, 500, 250}},   // the width; the shape kept
+        {"size_mm=200,100,\nwindow_size=0.5,0.25,\nwindow_pos=0.1,0.2,\n", {100, 160, 500, 200}},   // trailing commas
     };
     for (const Case& c : cases) {
         ScreenRect got = window_at(c.keys);
@@ -227,9 +450,11 @@ TEST_F(PanelLayoutTest, WindowPosAndWindowSizeAreFractionsOfTheScreen) {
     }
     PanelConfig config;
     std::string error;
-    ASSERT_TRUE(parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=200\n", "p.cfg", config, &error));
-    EXPECT_FALSE(place_panel(panel, config, &error)) << "no height to take";
-    EXPECT_EQ(error.rfind("p.cfg:3: ", 0), 0u) << error;
+    for (const char* keys : {"size_mm=200\n", "window_size=0.5\n", "size_mm=200\nwindow_size=0.5\n"}) {
+        ASSERT_TRUE(parse_panel_config(std::string("[Window Titles]\nWindow00=M\n[Window00]\n") + keys, "p.cfg", config, &error));
+        EXPECT_FALSE(place_panel(panel, config, &error)) << keys << ": no height to take";
+        EXPECT_EQ(error.rfind("p.cfg:3: ", 0), 0u) << error;
+    }
 }
 
 }  // namespace
