@@ -582,7 +582,9 @@ public:
         char size[48];
         std::snprintf(size, sizeof size, "|%dx%d", window.screen.width, window.screen.height);
         if (!drawn_.insert(window.background_file + size).second) return true;
-        return count(static_cast<long long>(window.screen.width) * window.screen.height, window.background_file,
+        return count(static_cast<long long>(window.screen.width) * window.screen.height,
+                     window.background_file + " drawn at " + std::to_string(window.screen.width) + "x" +
+                         std::to_string(window.screen.height),
                      [&](const std::string& why) {
                          if (error != nullptr) *error = config_.path + ":" + std::to_string(window.line) + ": [" + window.section + "] " + why;
                          return false;

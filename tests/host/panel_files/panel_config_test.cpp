@@ -2,10 +2,16 @@
 // and where its windows sit on the screen.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
+#include <unistd.h>
 
 #include "host/panel_files/panel_config.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/files.h"
 #include "tests/support/panel_fixture.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -455,6 +461,167 @@ TEST_F(PanelLayoutTest, WindowPosAndWindowSizeAreFractionsOfTheScreen) {
         EXPECT_FALSE(place_panel(panel, config, &error)) << keys << ": no height to take";
         EXPECT_EQ(error.rfind("p.cfg:3: ", 0), 0u) << error;
     }
+}
+
+// --- A panel folder and a modules folder ---------------------------------------
+
+// A scratch folder with a modules folder of copies of the built modules
+// and a panel folder; each test writes the panel.cfg it needs.
+class PanelFolderFilesTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        root = fs::temp_directory_path() / ("panel_files_test-" + std::to_string(::getpid()));
+        fs::remove_all(root);
+        fs::create_directories(root / "Gauges" / "Maker");
+        fs::create_directories(root / "Panel");
+        panel.set_modules_folder((root / "Gauges").string());
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    void add_module(const std::string& built, const std::string& as) {
+        fs::copy_file(fs::path(GAUGE_MODULES_DIR) / (built + ".gau"), root / "Gauges" / as);
+    }
+    // Reads and places the panel; the error when it fails.
+    std::string placed(const std::string& text, int screen_width = 1024, bool placeholders = false, int screen_height = 768) {
+        write_file(root / "Panel" / "panel.cfg", text);
+        config = PanelConfig{};
+        config.screen_width = screen_width;
+        config.screen_height = screen_height;
+        std::string error;
+        PlacePanelOptions placing;
+        placing.placeholders = placeholders;
+        if (!read_panel_config((root / "Panel").string(), config, &error)) return error;
+        if (!place_panel(panel, config, &error, placing)) return error;
+        return "";
+    }
+    std::string cfg() const { return (root / "Panel" / "panel.cfg").string(); }
+    s32 toggle_from_a_gauge(u32 id) { return host_services_table()->panel_window_toggle(id); }
+
+    fs::path root;
+    PanelConfig config;
+};
+
+const char* const LANDING = "VORNAK LNDG LT SW TOLVANE";
+
+TEST_F(PanelFolderFilesTest, ModulesInSubfoldersLoadAndClickWhateverTheCaseOfTheirNames) {
+    add_module("VORNAK_L_LIGHT_SW", "Maker/Overhead.gau");
+    ASSERT_EQ(placed(std::string("[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=200,100\r\n") +
+                     "gauge00=Maker\\Overhead!" + LANDING + ", 0, 0\r\n" +
+                     "gauge01=maker/OVERHEAD!" + LANDING + ", 50, 0\r\n"),
+              "");
+    PlacedGauge* first = panel.find_gauge("w00g00");
+    PlacedGauge* second = panel.find_gauge("w00g01");
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_EQ(first->module, second->module) << "one module, named two ways";
+    EXPECT_EQ(first->module->name(), "Maker/Overhead") << "named as it is on disk";
+    take_output();
+    run("cycle\n");
+    EXPECT_TRUE(panel.pointer_event(*first, 10, 20, MOUSE_LEFT_PRESS));
+    std::vector<std::string> clicked = take_output();
+    ASSERT_FALSE(clicked.empty());
+    EXPECT_EQ(clicked.back().rfind("key 0x1020", 0), 0u) << clicked.back();
+}
+
+TEST_F(PanelFolderFilesTest, TwoModulesDifferingOnlyInCaseAreAnErrorNamingBoth) {
+    add_module("VORNAK_L_LIGHT_SW", "Maker/Pedestal.gau");
+    add_module("VORNAK_L_LIGHT_SW", "Maker/pedestal.gau");
+    for (bool placeholders : {false, true}) {
+        std::string error = placed(std::string("[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=200,100\n") +
+                                       "gauge00=MAKER\\PEDESTAL!" + LANDING + ", 0, 0\n",
+                                   1024, placeholders);
+        EXPECT_EQ(error.rfind(cfg() + ":5: ", 0), 0u) << error;
+        EXPECT_NE(error.find("Maker/Pedestal.gau"), std::string::npos) << error;
+        EXPECT_NE(error.find("Maker/pedestal.gau"), std::string::npos) << error;
+        EXPECT_TRUE(panel.gauges().empty());
+    }
+}
+
+TEST_F(PanelFolderFilesTest, ModuleNamesThatLeaveTheModulesFolderStopAtTheirLineBeforeAnythingLoads) {
+    // A real module beside the modules folder: none of these may reach it.
+    fs::copy_file(fs::path(GAUGE_MODULES_DIR) / "VORNAK_L_LIGHT_SW.gau", root / "outside.gau");
+    for (const std::string& module : std::vector<std::string>{"../outside", "Maker\\..\\..\\outside", (root / "outside").string(), "C:outside"}) {
+        std::string error = placed("[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=200,100\ngauge00=" +
+                                   std::string("VORNAK_L_LIGHT_SW!") + LANDING + ", 0, 0\ngauge01=" + module + "!" +
+                                   LANDING + ", 0, 0\n");
+        EXPECT_EQ(error.rfind(cfg() + ":6: module " + module + " is ", 0), 0u) << error;
+        EXPECT_TRUE(panel.gauges().empty()) << module << ": refused before the first line's module loads";
+    }
+}
+
+TEST_F(PanelFolderFilesTest, ToggleGaugesOpenTheWindowsTheirIdentNamesGiveAndNoOther) {
+    add_module("marvik", "marvik.gau");
+    ASSERT_EQ(placed("[Window Titles]\nWindow00=Main\nWindow01=GPS\nWindow02=No ident\nWindow03=GPS small\n"
+                     "[Window00]\nsize_mm=200,100\nident=MAIN_PANEL\n"
+                     "gauge00=marvik!ToggleGPS, 0, 0\ngauge01=marvik!ToggleCompass, 30, 0\n"
+                     "[Window01]\nsize_mm=50,50\nident=GPS_PANEL\nvisible=0\n"
+                     "[Window02]\nsize_mm=50,50\nvisible=0\n"
+                     "[Window03]\nsize_mm=20,20\nident=IDENT_GPS_PANEL\nvisible=0\n"),
+              "");
+    take_output();
+    run("cycle\n");
+    take_output();
+    EXPECT_TRUE(panel.pointer_event(*panel.find_gauge("w00g00"), 5, 5, MOUSE_LEFT_PRESS));
+    EXPECT_EQ(take_output(), std::vector<std::string>{"window 225 1"});
+    EXPECT_TRUE(panel.window_shown(225)) << "both windows of ident 225";
+    // No window has the compass's ident: nothing opens, the gauge gets 0.
+    EXPECT_TRUE(panel.pointer_event(*panel.find_gauge("w00g01"), 5, 5, MOUSE_LEFT_PRESS));
+    EXPECT_EQ(take_output(), std::vector<std::string>{"window 75 none"});
+    EXPECT_EQ(toggle_from_a_gauge(75), 0);
+    EXPECT_FALSE(panel.window_shown(75));
+    // A window without an ident does not answer to its own number.
+    take_output();
+    EXPECT_EQ(toggle_from_a_gauge(2), 0);
+    EXPECT_EQ(take_output(), std::vector<std::string>{"window 2 none"});
+    EXPECT_EQ(toggle_from_a_gauge(225), 0) << "shut again";
+    EXPECT_EQ(take_output(), std::vector<std::string>{"window 225 0"});
+}
+
+TEST_F(PanelFolderFilesTest, EveryWindowToggleOfAnEmptyPanelStillOpensAWindow) {
+    // Without a panel configuration the scripts name the windows they toggle.
+    EXPECT_EQ(toggle_from_a_gauge(75), 1);
+    EXPECT_EQ(take_output(), std::vector<std::string>{"window 75 1"});
+}
+
+TEST_F(PanelFolderFilesTest, BackgroundsAreFoundWithoutRegardToCaseAndDecodedOnce) {
+    write_file(root / "Panel" / "Face.BMP", bmp(4, 2, std::vector<std::uint32_t>(8, 0x102030)));
+    write_file(root / "Panel" / "wide.bmp", bmp(8, 2, std::vector<std::uint32_t>(16, 0x405060)));
+    ASSERT_EQ(placed("[Window Titles]\nWindow00=Main\nWindow01=Copy\nWindow02=Wide\n"
+                     "[Window00]\nfile=face.bmp\n"
+                     "[Window01]\nFILE=FACE.bmp\nident=5\n"
+                     "[Window02]\nfile=face.bmp\nfile_1024=WIDE.bmp\nfile_1600=nowhere.bmp\nident=6\n"),
+              "");
+    ASSERT_TRUE(config.windows[0].background);
+    EXPECT_EQ(config.windows[0].background, config.windows[1].background) << "one file, one picture";
+    ASSERT_TRUE(config.windows[2].background);
+    EXPECT_EQ(config.windows[2].background->width, 8) << "file_1024 on a 1024-wide screen";
+    // Narrower than 1024: file=; wider than 1600: a file that is not there.
+    ASSERT_EQ(placed(read_file(cfg()), 800), "");
+    EXPECT_EQ(config.windows[2].background, config.windows[0].background);
+    std::string error = placed(read_file(cfg()), 1600);
+    EXPECT_EQ(error.rfind(cfg() + ":13: the background ", 0), 0u) << error;
+    EXPECT_NE(error.find("nowhere.bmp is not there"), std::string::npos) << error;
+}
+
+TEST_F(PanelFolderFilesTest, AllBackgroundsTogetherHaveOneBound) {
+    // One small bitmap, each window of its own size on a 4096 x 4096
+    // screen: about 16 Mpx each where it is drawn.
+    write_file(root / "Panel" / "face.bmp", bmp(2, 2, std::vector<std::uint32_t>(4, 0x102030)));
+    auto windows = [](int count, bool same_size) {
+        std::string text = "[Window Titles]\n";
+        for (int n = 0; n < count; ++n) text += "Window0" + std::to_string(n) + "=W\n";
+        for (int n = 0; n < count; ++n) {
+            char size[32];
+            std::snprintf(size, sizeof size, "%.2f", same_size ? 1.0 : 1.0 - n * 0.01);
+            text += "[Window0" + std::to_string(n) + "]\nfile=face.bmp\nident=" + std::to_string(n + 1) +
+                    "\nwindow_size=" + size + ",1\n";
+        }
+        return text;
+    };
+    EXPECT_EQ(placed(windows(8, true), 4096, false, 4096), "") << "eight windows drawing one picture at one size count it once";
+    std::string error = placed(windows(5, false), 4096, false, 4096);
+    EXPECT_NE(error.find("the backgrounds come to more than 64 Mpx"), std::string::npos) << error;
+    EXPECT_EQ(error.rfind(cfg() + ":23: [Window04] ", 0), 0u) << "the window that passes the bound: " << error;
 }
 
 }  // namespace

@@ -9,6 +9,8 @@
 
 #include "host/panel_files/panel_config.h"
 #include "host/renderer/panel_drawing.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/files.h"
 #include "tests/support/panel_fixture.h"
 
 namespace fs = std::filesystem;
@@ -23,55 +25,6 @@ PanelConfig parsed(const std::string& text) {
 }
 
 // --- A panel folder, rendered -------------------------------------------------
-
-void put16(std::string& out, unsigned value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>(value >> 8 & 0xFF);
-}
-void put32(std::string& out, unsigned value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
-// A BMP file: 24-bit, or 8-bit with the palette given; pixels row by row
-// from the top, as 0xRRGGBB or palette indices.
-std::string bmp(int width, int height, const std::vector<std::uint32_t>& pixels, const std::vector<std::uint32_t>& palette = {}) {
-    int bits = palette.empty() ? 24 : 8;
-    int stride = (width * bits / 8 + 3) & ~3;
-    std::string out = "BM";
-    unsigned offset = 14 + 40 + static_cast<unsigned>(palette.size()) * 4;
-    put32(out, offset + stride * height);
-    put32(out, 0);
-    put32(out, offset);
-    put32(out, 40);
-    put32(out, width);
-    put32(out, height);
-    put16(out, 1);
-    put16(out, bits);
-    for (int i = 0; i < 6; ++i) put32(out, i == 4 ? static_cast<unsigned>(palette.size()) : 0);
-    for (std::uint32_t colour : palette) put32(out, colour);
-    for (int y = height - 1; y >= 0; --y) {
-        std::string row;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-            if (bits == 8) {
-                row += static_cast<char>(p);
-            } else {
-                row += static_cast<char>(p & 0xFF);
-                row += static_cast<char>(p >> 8 & 0xFF);
-                row += static_cast<char>(p >> 16 & 0xFF);
-            }
-        }
-        row.resize(static_cast<size_t>(stride), '\0');
-        out += row;
-    }
-    return out;
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 struct Rgba {
     int width = 0, height = 0;
