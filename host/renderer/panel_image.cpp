@@ -66,47 +66,53 @@ std::string shortened(const std::string& line, SizedFont& font, int width) {
 
 constexpr int LABEL_LARGEST = 14, LABEL_SMALLEST = 6;
 
-// A gauge whose module is missing: a dark box, an outline and its module
-// above its gauge name, each centred, in the largest size at which every
-// line fits (wrapped where names break); at the smallest what still does
-// not fit ends in "...".
+// A gauge whose module is missing: a dark box, an outline and its label.
 void paint_placeholder(Image& image, const PanelPlaceholder& placeholder, int origin_x, int origin_y, std::uint32_t level) {
     Rect box{placeholder.area.x - origin_x, placeholder.area.y - origin_y, placeholder.area.width, placeholder.area.height};
     std::uint32_t edge = dim_pixel(rgb_pixel(0xE0A030), level);
     fill_rect(image, box, edge);
     fill_rect(image, {box.x + 1, box.y + 1, box.width - 2, box.height - 2}, dim_pixel(rgb_pixel(0x202226), level));
     Rect inside{box.x + 2, box.y + 2, box.width - 4, box.height - 4};
-    if (inside.width <= 0 || inside.height <= 0) return;
-    const std::string& label = placeholder.label;
-    size_t bang = label.find('!');
-    std::vector<std::string> parts{label.substr(0, bang)};
-    if (bang != std::string::npos) parts.push_back(label.substr(bang + 1));
-    std::vector<std::string> lines;
-    SizedFont* font = nullptr;
-    for (int size = std::min(LABEL_LARGEST, std::max(LABEL_SMALLEST, inside.height / 2)); size >= LABEL_SMALLEST; --size) {
-        font = FontLibrary::shared().font(700, size);
-        if (font == nullptr) return;
-        lines.clear();
-        for (const std::string& part : parts) wrap_label(part, *font, inside.width, lines);
-        int height = static_cast<int>(lines.size()) * (font->ascender() + font->descender());
-        bool fits = height <= inside.height;
-        for (const std::string& line : lines) fits = fits && font->advance_64(line.c_str()) <= inside.width * 64;
-        if (fits) break;
-    }
+    PlaceholderLabel label = placeholder_label(placeholder.label, inside.width, inside.height);
+    SizedFont* font = label.lines.empty() ? nullptr : FontLibrary::shared().font(700, label.pixel_size);
+    if (font == nullptr) return;
     int line_height = font->ascender() + font->descender();
-    size_t room = static_cast<size_t>(std::max(1, inside.height / std::max(1, line_height)));
-    if (lines.size() > room) {
-        lines.resize(room);
-        lines.back() += "...";
-    }
-    int top = inside.y + (inside.height - static_cast<int>(lines.size()) * line_height) / 2;
-    for (size_t i = 0; i < lines.size(); ++i) {
+    int top = inside.y + (inside.height - static_cast<int>(label.lines.size()) * line_height) / 2;
+    for (size_t i = 0; i < label.lines.size(); ++i) {
         Rect row{inside.x, top + static_cast<int>(i) * line_height, inside.width, line_height};
-        draw_text(image, intersect(row, inside), shortened(lines[i], *font, inside.width).c_str(), *font, edge, 0x1);
+        draw_text(image, intersect(row, inside), label.lines[i].c_str(), *font, edge, 0x1);
     }
 }
 
 }  // namespace
+
+PlaceholderLabel placeholder_label(const std::string& text, int width, int height) {
+    PlaceholderLabel label;
+    if (width <= 0 || height <= 0) return label;
+    size_t bang = text.find('!');
+    std::vector<std::string> parts{text.substr(0, bang)};
+    if (bang != std::string::npos) parts.push_back(text.substr(bang + 1));
+    SizedFont* font = nullptr;
+    // The largest size at which every line fits, wrapped where names break.
+    for (int size = std::min(LABEL_LARGEST, std::max(LABEL_SMALLEST, height / 2)); size >= LABEL_SMALLEST; --size) {
+        font = FontLibrary::shared().font(700, size);
+        if (font == nullptr) return label;
+        label.pixel_size = size;
+        label.lines.clear();
+        for (const std::string& part : parts) wrap_label(part, *font, width, label.lines);
+        bool fits = static_cast<int>(label.lines.size()) * (font->ascender() + font->descender()) <= height;
+        for (const std::string& line : label.lines) fits = fits && font->advance_64(line.c_str()) <= width * 64;
+        if (fits) return label;
+    }
+    // At the smallest size, what still does not fit ends in "...".
+    size_t room = static_cast<size_t>(std::max(1, height / std::max(1, font->ascender() + font->descender())));
+    if (label.lines.size() > room) {
+        label.lines.resize(room);
+        label.lines.back() += "...";
+    }
+    for (std::string& line : label.lines) line = shortened(line, *font, width);
+    return label;
+}
 
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge) { return panel.gauge_shown(gauge); }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -22,6 +23,16 @@
 #include "host/panel_files/panel_config.h"
 
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge);
+
+// A placeholder's label, MODULE above GAUGE, in the largest size from 14
+// pixels down to 6 at which every line fits width x height (names wrap
+// after '_', '-', '/', '\\', '.' and between words); at 6 what still does
+// not fit is cut and ends in "...". No lines when no font is found.
+struct PlaceholderLabel {
+    int pixel_size = 0;
+    std::vector<std::string> lines;
+};
+PlaceholderLabel placeholder_label(const std::string& text, int width, int height);
 // The panel lights (token 10) and the configuration's darkness; in a
 // window with no_luminous=1 nothing is lit.
 Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id = 0);
