@@ -18,6 +18,7 @@
 #include <unistd.h>
 
 #include "host/core/panel.h"
+#include "benchmarks/line_pass.h"
 #include "host/panel_files/panel_config.h"
 
 namespace fs = std::filesystem;
@@ -76,17 +77,7 @@ const fs::path& folder_of(Kind kind, int n) {
 
 void BM_LinePass(benchmark::State& state) {
     const std::string text = panel_text(PLACED, static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        size_t start = 0, equals = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(start, end - start);
-            equals += line.find('=') != std::string::npos;
-            start = end + 1;
-        }
-        benchmark::DoNotOptimize(equals);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(line_pass(text));
 }
 
 void lay_out(benchmark::State& state, Kind kind) {

@@ -75,15 +75,24 @@ bool enter_data_folder(const std::string& data_folder, std::string* error) {
     return true;
 }
 
-namespace {
-
 std::string lower_case(std::string text) {
     for (char& c : text)
         if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
     return text;
 }
 
-}  // namespace
+std::vector<std::string> name_parts(const std::string& name) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
 
 const CaselessFolders::Listing& CaselessFolders::listing(const std::string& folder) {
     auto found = listings_.find(folder);
@@ -104,20 +113,14 @@ bool CaselessFolders::find(const std::string& root, const std::string& relative,
         return folder.empty() ? name : folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
     };
     found = root;
-    size_t start = 0;
-    while (start <= relative.size()) {
-        size_t end = relative.find_first_of("/\\", start);
-        if (end == std::string::npos) end = relative.size();
-        std::string part = relative.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
+    std::vector<std::string> parts = name_parts(relative);
+    for (size_t i = 0; i < parts.size(); ++i) {
         const Listing& names = listing(found);
-        std::string key = lower_case(part);
+        std::string key = lower_case(parts[i]);
         auto match = names.names.find(key);
         if (match == names.names.end()) {
-            found = join(found, part);
             // The rest as given, so the message names the whole path.
-            if (start < relative.size()) found = join(found, relative.substr(start));
+            for (size_t rest = i; rest < parts.size(); ++rest) found = join(found, parts[rest]);
             if (error != nullptr) *error = found + " is not there";
             return false;
         }
@@ -135,12 +138,7 @@ bool CaselessFolders::find(const std::string& root, const std::string& relative,
 std::string escaping_name_problem(const std::string& name) {
     if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return "an absolute path";
     if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return "a drive letter";
-    size_t start = 0;
-    while (start <= name.size()) {
-        size_t end = name.find_first_of("/\\", start);
-        if (end == std::string::npos) end = name.size();
-        if (name.compare(start, end - start, "..") == 0) return "a \"..\" part";
-        start = end + 1;
-    }
+    for (const std::string& part : name_parts(name))
+        if (part == "..") return "a \"..\" part";
     return "";
 }

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // --modules, else $PANEL_HOST_MODULES, else the build's gauges folder next
 // to the program, else the current folder.
@@ -41,6 +42,11 @@ private:
     const Listing& listing(const std::string& folder);
     std::unordered_map<std::string, Listing> listings_;
 };
+
+// The parts of a name, split at '/' and '\', empty and "." parts left out.
+std::vector<std::string> name_parts(const std::string& name);
+// ASCII letters in lower case, as file names are compared.
+std::string lower_case(std::string text);
 
 // The reason a relative name (a module's "DIR\NAME", a bitmap's) is not one
 // that stays inside its folder: an absolute path, a drive letter or a ".."

@@ -1,7 +1,6 @@
 #include "module_file.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -197,30 +196,14 @@ std::string module_name_of(const std::string& path) {
 
 namespace {
 
-bool ends_in_gau(const std::string& name) {
-    if (name.size() <= 4) return false;
-    std::string end = name.substr(name.size() - 4);
-    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return end == ".gau";
-}
+bool ends_in_gau(const std::string& name) { return name.size() > 4 && lower_case(name.substr(name.size() - 4)) == ".gau"; }
 
 }  // namespace
 
 std::string module_key(const std::string& module) {
     if (std::filesystem::path(module).is_absolute()) return module_key(module_name_of(module));
     std::string key;
-    key.reserve(module.size());
-    size_t start = 0;
-    // Parts joined by '/', empty and "." parts left out, lower case.
-    while (start <= module.size()) {
-        size_t end = module.find_first_of("/\\", start);
-        if (end == std::string::npos) end = module.size();
-        std::string part = module.substr(start, end - start);
-        start = end + 1;
-        if (part.empty() || part == ".") continue;
-        if (!key.empty()) key += '/';
-        for (char c : part) key += (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
+    for (const std::string& part : name_parts(module)) key += (key.empty() ? "" : "/") + lower_case(part);
     if (ends_in_gau(key)) key.resize(key.size() - 4);
     return key;
 }
