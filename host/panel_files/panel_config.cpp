@@ -379,7 +379,7 @@ private:
                     window_->ident_line = 0;
                     warn(number_, "ident " + value + " is no ident name the simulator knows: the window answers to no toggle gauge");
                 } else {
-                    return fail("ident is a window id or MAIN_PANEL, got " + value);
+                    return fail("ident is a window id or an ident name (MAIN_PANEL, GPS_PANEL, ...), got " + value);
                 }
                 return true;
             }

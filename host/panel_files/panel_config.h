@@ -15,16 +15,18 @@
 //   gauge01=marvik!ToggleYoke, 440, 130, 50, 50, 12
 //
 //   [Window01]
-//   ident=75                    // the id panel_window_toggle names
+//   ident=COMPASS_PANEL         // the id panel_window_toggle names (75)
 //   visible=1
 //   window_pos=0.45,0.02        // fractions of the screen, over position
 //   background_color=42,45,49
 //   gauge00=marvik!Wiskey, 6, 6
 //
 // A gauge line is MODULE!GAUGE, X, Y[, W[, H]][, PARAMETER] in the window's
-// coordinate space; place_panel scales it to the window's size on the
-// screen. Keys are case-insensitive; "//" and ";" start comments. Keys this
-// host does not use are kept in `ignored` and never an error.
+// coordinate space (MODULE may be DIR\NAME inside the modules folder);
+// place_panel scales it to the window's size on the screen. Keys are
+// case-insensitive; "//" and ";" start comments. Keys this host does not
+// use are kept in `ignored` and never an error, as are the sections of
+// other simulators (virtual cockpits, views).
 #pragma once
 
 #include <cstdint>
