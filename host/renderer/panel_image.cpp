@@ -116,14 +116,23 @@ PlaceholderLabel placeholder_label(const std::string& text, int width, int heigh
 
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge) { return panel.gauge_shown(gauge); }
 
-Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id) {
+namespace {
+
+Lighting lighting_in(Panel& panel, const PanelConfig* config, const PanelWindowConfig* window) {
     Lighting lighting;
     lighting.darkness = config != nullptr ? config->darkness : 0.0;
-    lighting.panel_lights = panel.tokens().get(10) != 0.0;
-    if (config != nullptr)
-        if (const PanelWindowConfig* window = window_of(*config, window_id); window != nullptr && window->no_luminous)
-            lighting.panel_lights = false;
+    lighting.panel_lights = panel.tokens().get(10) != 0.0 && (window == nullptr || !window->no_luminous);
     return lighting;
+}
+
+}  // namespace
+
+Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id) {
+    return lighting_in(panel, config, config != nullptr ? window_of(*config, window_id) : nullptr);
+}
+
+Lighting panel_lighting(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge) {
+    return lighting_in(panel, config, config != nullptr ? window_of(*config, gauge.id, gauge.window_id) : nullptr);
 }
 
 bool window_covers(const PanelWindowConfig& window, int x, int y) {
@@ -379,7 +388,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     for (const auto& owned : panel.gauges()) {
         if (!gauge_shown(panel, *owned)) continue;
         if (redraw) renderer_.mark_changed(*owned);
-        renderer_.draw(*owned, panel_lighting(panel, config, owned->window_id));
+        renderer_.draw(*owned, panel_lighting(panel, config, *owned));
     }
 
     int was_width = image_.width, was_height = image_.height, was_x = origin_x_, was_y = origin_y_;

@@ -36,6 +36,8 @@ PlaceholderLabel placeholder_label(const std::string& text, int width, int heigh
 // The panel lights (token 10) and the configuration's darkness; in a
 // window with no_luminous=1 nothing is lit.
 Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id = 0);
+// The lighting of the window a gauge sits in (windows may share an ident).
+Lighting panel_lighting(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge);
 // A shown window is painted there (paint order): whether a point of the
 // screen falls on its area.
 bool window_covers(const PanelWindowConfig& window, int x, int y);

@@ -291,6 +291,18 @@ TEST_F(PanelWindowsPictureTest, NoLuminousDarkensTheMainPanelsLightsToo) {
     EXPECT_TRUE(panel_lighting(panel, &config, 3).panel_lights);
 }
 
+TEST_F(PanelWindowsPictureTest, EachOfTwoWindowsSharingAnIdentKeepsItsOwnLights) {
+    lay_out("[Window Titles]\nWindow00=Main\nWindow01=Dark\nWindow02=Lit\n"
+            "[Window00]\nsize_mm=100,100\n"
+            "[Window01]\nident=9\nsize_mm=100,100\nno_luminous=1\n"
+            "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 0, 0\n"
+            "[Window02]\nident=9\nsize_mm=100,100\n"
+            "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 0, 0\n");
+    run("set 10 1\n");
+    EXPECT_FALSE(panel_lighting(panel, &config, *panel.find_gauge("w01g00")).panel_lights);
+    EXPECT_TRUE(panel_lighting(panel, &config, *panel.find_gauge("w02g00")).panel_lights);
+}
+
 TEST(PlaceholderLabelTest, ModuleAndGaugeFitTheBoxWrappedOrSmallerAndAreCutOnlyWithAnEllipsis) {
     struct Case {
         const char* label;
