@@ -9,6 +9,7 @@
 #include <map>
 #include <string>
 
+#include "benchmarks/line_pass.h"
 #include "host/panel_files/panel_config.h"
 
 namespace {
@@ -39,17 +40,7 @@ const std::string& text_of(int windows) {
 
 void BM_LinePass(benchmark::State& state) {
     const std::string& text = text_of(static_cast<int>(state.range(0)));
-    for (auto _ : state) {
-        size_t start = 0, equals = 0;
-        while (start < text.size()) {
-            size_t end = text.find('\n', start);
-            if (end == std::string::npos) end = text.size();
-            std::string line = text.substr(start, end - start);
-            equals += line.find('=') != std::string::npos;
-            start = end + 1;
-        }
-        benchmark::DoNotOptimize(equals);
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(line_pass(text));
 }
 
 void BM_ParsePanelConfig(benchmark::State& state) {

@@ -1,5 +1,6 @@
 #include "host_paths.h"
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 
@@ -82,4 +83,72 @@ bool enter_data_folder(const std::string& data_folder, std::string* error) {
         return false;
     }
     return true;
+}
+
+std::string lower_case(std::string text) {
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+std::vector<std::string> name_parts(const std::string& name) {
+    std::vector<std::string> parts;
+    size_t start = 0;
+    while (start <= name.size()) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        std::string part = name.substr(start, end - start);
+        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        start = end + 1;
+    }
+    return parts;
+}
+
+const CaselessFolders::Listing& CaselessFolders::listing(const std::string& folder) {
+    auto found = listings_.find(folder);
+    if (found != listings_.end()) return found->second;
+    Listing& listing = listings_[folder];
+    std::error_code error;
+    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error), end; !error && it != end;
+         it.increment(error)) {
+        std::string name = it->path().filename().string();
+        auto [at, added] = listing.names.emplace(lower_case(name), name);
+        if (!added) listing.clashes.emplace(at->first, name);
+    }
+    return listing;
+}
+
+bool CaselessFolders::find(const std::string& root, const std::string& relative, std::string& found, std::string* error) {
+    auto join = [](const std::string& folder, const std::string& name) {
+        return folder.empty() ? name : folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
+    };
+    found = root;
+    std::vector<std::string> parts = name_parts(relative);
+    for (size_t i = 0; i < parts.size(); ++i) {
+        const Listing& names = listing(found);
+        std::string key = lower_case(parts[i]);
+        auto match = names.names.find(key);
+        if (match == names.names.end()) {
+            // The rest as given, so the message names the whole path.
+            for (size_t rest = i; rest < parts.size(); ++rest) found = join(found, parts[rest]);
+            if (error != nullptr) *error = found + " is not there";
+            return false;
+        }
+        if (auto clash = names.clashes.find(key); clash != names.clashes.end()) {
+            if (error != nullptr)
+                *error = join(found, match->second) + " and " + join(found, clash->second) +
+                         " differ only in case: which one is meant?";
+            return false;
+        }
+        found = join(found, match->second);
+    }
+    return true;
+}
+
+std::string escaping_name_problem(const std::string& name) {
+    if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return "an absolute path";
+    if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return "a drive letter";
+    for (const std::string& part : name_parts(name))
+        if (part == "..") return "a \"..\" part";
+    return "";
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 // The folders --modules and --data stand for when not given:
 // $PANEL_HOST_MODULES, else the gauges folder beside the program's
@@ -21,3 +23,33 @@ bool enter_data_folder(const std::string& data_folder, std::string* error);
 // relative to the folder the host was started from; absolute ones as
 // they are.
 std::string user_path(const std::string& path);
+
+// Files found by name without regard to case, as on the simulator's file
+// system: each folder is listed once and its names kept in a hash, so any
+// number of lookups stays linear in the files there are.
+class CaselessFolders {
+public:
+    // The entry `relative` names under root, its parts separated by '/' or
+    // '\', each matched without regard to case. False with the reason when
+    // a part is not there or two entries of a folder differ only in case.
+    // The path found is root and the parts as on disk, joined by '/'.
+    bool find(const std::string& root, const std::string& relative, std::string& found, std::string* error);
+
+private:
+    struct Listing {
+        std::unordered_map<std::string, std::string> names;   // lower case -> as on disk
+        std::unordered_map<std::string, std::string> clashes; // lower case -> a second name
+    };
+    const Listing& listing(const std::string& folder);
+    std::unordered_map<std::string, Listing> listings_;
+};
+
+// The parts of a name, split at '/' and '\', empty and "." parts left out.
+std::vector<std::string> name_parts(const std::string& name);
+// ASCII letters in lower case, as file names are compared.
+std::string lower_case(std::string text);
+
+// The reason a relative name (a module's "DIR\NAME", a bitmap's) is not one
+// that stays inside its folder: an absolute path, a drive letter or a ".."
+// part; empty when it stays.
+std::string escaping_name_problem(const std::string& name);

@@ -144,6 +144,12 @@ s32 GAUGE_CALL window_toggle(u32 window_id) {
     Panel* panel = Panel::current();
     if (panel == nullptr) return 0;
     trace(*panel, "panel_window_toggle", [&] { return std::to_string(window_id); });
+    // A panel without that window: nothing opens, and the gauge hears so.
+    auto id = static_cast<s32>(window_id);
+    if (!panel->has_window(id)) {
+        panel->log().add("window " + std::to_string(id) + " none");
+        return 0;
+    }
     return panel->panel_window_toggle(window_id);
 }
 void GAUGE_CALL key_event(u32 id, u32 value) {

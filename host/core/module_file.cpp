@@ -270,7 +270,43 @@ std::string module_name_of(const std::string& path) {
     return name;
 }
 
-std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::string* error, std::string* why) {
+namespace {
+
+bool ends_in_gau(const std::string& name) { return name.size() > 4 && lower_case(name.substr(name.size() - 4)) == ".gau"; }
+
+}  // namespace
+
+std::string module_key(const std::string& module) {
+    if (std::filesystem::path(module).is_absolute()) return module_key(module_name_of(module));
+    std::string key;
+    for (const std::string& part : name_parts(module)) key += (key.empty() ? "" : "/") + lower_case(part);
+    if (ends_in_gau(key)) key.resize(key.size() - 4);
+    return key;
+}
+
+bool find_module_file(CaselessFolders& folders, const std::string& modules_folder, const std::string& module,
+                      std::string& path, std::string& name, std::string* error) {
+    std::string problem = escaping_name_problem(module);
+    if (!problem.empty()) {
+        if (error != nullptr) *error = "module " + module + " is " + problem + ": modules are named inside the modules folder";
+        return false;
+    }
+    std::string file = ends_in_gau(module) ? module : module + ".gau";
+    std::string why;
+    if (!folders.find(modules_folder, file, path, &why)) {
+        if (error != nullptr) *error = why.find(" is not there") != std::string::npos ? "no module file " + path : why;
+        return false;
+    }
+    // Known by its path in the folder, as on disk, without ".gau".
+    size_t folder = modules_folder.size();
+    if (folder != 0 && modules_folder.back() != '/' && modules_folder.back() != '\\') ++folder;
+    name = path.substr(std::min(path.size(), folder));
+    if (ends_in_gau(name)) name.resize(name.size() - 4);
+    return true;
+}
+
+std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::string* error, std::string* why,
+                                             const std::string& name) {
     auto fail = [&](const std::string& message, const std::string& reason) -> std::unique_ptr<ModuleFile> {
         if (error != nullptr) *error = message;
         if (why != nullptr) *why = reason;
@@ -283,7 +319,7 @@ std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::strin
     if (handle == nullptr) return fail(path + ": " + reason, reason);
     std::unique_ptr<ModuleFile> module(new ModuleFile);
     module->path_ = path;
-    module->name_ = module_name_of(path);
+    module->name_ = name.empty() ? module_name_of(path) : name;
     module->handle_ = handle;
     module->image_ = ModuleImage::of(handle);
     module->linkage_ = static_cast<ModuleLinkage*>(find_symbol(handle, "Linkage"));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "framework/module_linkage.h"
+#include "host_paths.h"
 
 constexpr size_t MAX_GAUGES_PER_MODULE = 64;
 
@@ -61,8 +62,10 @@ public:
     // own start of the library. Null on failure, with a one-line message
     // naming the file in *error, and the reason alone in *why (for callers
     // that name the module themselves). A library it imports that is
-    // missing, or lacks what it imports, is named.
-    static std::unique_ptr<ModuleFile> open(const std::string& path, std::string* error, std::string* why = nullptr);
+    // missing, or lacks what it imports, is named. name is what the module
+    // is known by (default: module_name_of(path)).
+    static std::unique_ptr<ModuleFile> open(const std::string& path, std::string* error, std::string* why = nullptr,
+                                            const std::string& name = "");
 
     // Checks that the two records lie inside the module and their ids,
     // writes the services table and calls module init.
@@ -94,6 +97,18 @@ private:
 
 // The module name a path names: its file name without the ".gau" extension.
 std::string module_name_of(const std::string& path);
+
+// A module named as a panel line or a script names it: NAME, DIR\NAME or
+// DIR/NAME (".gau" optional), always inside the modules folder, matched
+// without regard to case. Natively as under Windows, "Maker\Pedestal" and
+// "maker/pedestal.gau" are one module: this is the key that says so.
+std::string module_key(const std::string& module);
+// The file such a name stands for in the modules folder, and the name
+// the module is then known by ("Maker/Pedestal"). False with the reason
+// when it climbs out of the folder, is not there ("no module file PATH"),
+// or matches two files differing only in case.
+bool find_module_file(CaselessFolders& folders, const std::string& modules_folder, const std::string& module,
+                      std::string& path, std::string& name, std::string* error);
 
 // The first reason Linkage or ImportTable cannot be read in place (not
 // wholly inside the module, a gauge list running out of it, init or

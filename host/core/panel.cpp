@@ -163,28 +163,37 @@ Panel::~Panel() {
 
 Panel* Panel::current() { return current_panel; }
 
-std::string Panel::module_path(const std::string& module) const {
-    bool is_path = module.find('/') != std::string::npos || module.find('\\') != std::string::npos ||
-                   (module.size() > 4 && module.compare(module.size() - 4, 4, ".gau") == 0);
-    return is_path ? user_path(module) : modules_folder_ + "/" + module + ".gau";
+std::string Panel::module_path(const std::string& module, std::string* name, std::string* error) const {
+    if (std::filesystem::path(module).is_absolute()) {
+        if (name != nullptr) *name = module_name_of(module);
+        return module;
+    }
+    std::string path, known;
+    if (!find_module_file(module_files_, modules_folder_, module, path, known, error)) return "";
+    if (name != nullptr) *name = known;
+    return path;
 }
 
 ModuleFile* Panel::find_module(const std::string& name) const {
-    std::string wanted = module_name_of(name);
+    std::string wanted = module_key(name);
     for (const auto& module : modules_)
-        if (module->name() == wanted) return module.get();
+        if (module_key(module->name()) == wanted) return module.get();
     return nullptr;
 }
 
 bool Panel::module_available(const std::string& module) const {
     if (find_module(module) != nullptr) return true;
     std::error_code error;
-    return std::filesystem::is_regular_file(module_path(module), error);
+    std::string path = module_path(module, nullptr, nullptr);
+    return !path.empty() && std::filesystem::is_regular_file(path, error);
 }
 
 ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
     if (ModuleFile* loaded = find_module(module)) return loaded;
-    std::unique_ptr<ModuleFile> file = ModuleFile::open(module_path(module), error);
+    std::string name;
+    std::string path = module_path(module, &name, error);
+    if (path.empty()) return nullptr;
+    std::unique_ptr<ModuleFile> file = ModuleFile::open(path, error, nullptr, name);
     if (file == nullptr || !file->bind(host_services_table(), error)) return nullptr;
     modules_.push_back(std::move(file));
     return modules_.back().get();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -82,6 +83,10 @@ public:
     // In the main panel (window 0) or in a window that is shown.
     bool gauge_shown(const PlacedGauge& gauge) const { return gauge.window_id == 0 || window_shown(gauge.window_id); }
     void set_window_shown(s32 id, bool shown) { windows_[id] = shown; }
+    // A panel configuration names its windows: from then on only those ids
+    // name a window, and a toggle of another finds none.
+    void set_window_ids(std::set<s32> ids) { window_ids_ = std::move(ids); }
+    bool has_window(s32 id) const { return !window_ids_ || window_ids_->count(id) != 0; }
     const std::map<s32, bool>& windows() const { return windows_; }
 
     // Called for each gauge's draw in every cycle (the renderer).
@@ -113,7 +118,10 @@ public:
     void lookup_var(ModuleVar* var);
 
 private:
-    std::string module_path(const std::string& module) const;
+    // The file a module name stands for in the modules folder (an absolute
+    // path, as check and inspect give, is the file itself); empty with the
+    // reason when there is none.
+    std::string module_path(const std::string& module, std::string* name, std::string* error) const;
     PlacedGauge* gauge_for(Element* root);
     void bind_host_fields(PlacedGauge& gauge);
     void clear_host_fields(PlacedGauge& gauge);
@@ -132,9 +140,11 @@ private:
     EventLog& log_;
     TokenTable tokens_;
     std::string modules_folder_ = ".";
+    mutable CaselessFolders module_files_;   // the modules folder's listings
     std::vector<std::unique_ptr<ModuleFile>> modules_;
     std::vector<std::unique_ptr<PlacedGauge>> gauges_;
     std::map<s32, bool> windows_;
+    std::optional<std::set<s32>> window_ids_;
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void()> cycle_start_hook_;
     std::vector<PlacedGauge*> cycle_order_;   // kept between cycles: no allocation once warm

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 
@@ -74,11 +75,43 @@ std::vector<std::string> split_commas(const std::string& text, size_t at_most) {
     return fields;
 }
 
-// "X,Y" as two numbers within -limit .. limit.
-bool parse_fractions(const std::string& text, double& first, double& second, double limit) {
-    std::vector<std::string> values = split_commas(text, 3);
-    return values.size() == 2 && parse_real(values[0], first) && parse_real(values[1], second) &&
-           std::fabs(first) <= limit && std::fabs(second) <= limit;
+// Comma-separated values, a trailing empty one ("0,0,", as real files
+// carry) left out; more than at_most is an error the caller sees as a count.
+std::vector<std::string> values_of(const std::string& text, size_t at_most) {
+    std::vector<std::string> values = split_commas(text, at_most + 1);
+    if (values.size() > 1 && values.back().empty()) values.pop_back();
+    return values;
+}
+
+// "X[,Y]" as numbers within -limit .. limit.
+bool parse_fractions(const std::string& text, double& first, std::optional<double>& second, double limit) {
+    std::vector<std::string> values = values_of(text, 2);
+    double y = 0.0;
+    bool good = values.size() <= 2 && parse_real(values[0], first) && std::fabs(first) <= limit;
+    if (good && values.size() == 2) good = parse_real(values[1], y) && std::fabs(y) <= limit;
+    second = values.size() == 2 ? std::optional<double>(y) : std::nullopt;
+    return good;
+}
+
+// The window ids the simulator gives its ident names.
+std::optional<s32> ident_number(const std::string& name) {
+    static const std::unordered_map<std::string, s32> names = [] {
+        std::unordered_map<std::string, s32> table = {
+            {"main_panel", 0},          {"throttle_panel", 10},      {"radio_stack_panel", 50},
+            {"compass_panel", 75},      {"mini_controls_panel", 100}, {"annunciator_panel", 125},
+            {"annunciator2_panel", 150}, {"ifr_main_panel", 175},    {"collective_panel", 200},
+            {"gps_panel", 225},         {"overhead_panel", 250},     {"parking_brake_panel", 251},
+            {"flaps_trim_panel", 252},  {"fuel_panel", 253},         {"electrical_panel", 254},
+            {"trim_panel", 255},        {"landing_gear_panel", 256}};
+        for (int n = 1; n <= 9; ++n) table.emplace("main_panel_alt" + std::to_string(n), n);
+        for (int n = 1; n <= 10; ++n) table.emplace("misc_popup_" + std::to_string(n), 259 + n);
+        return table;
+    }();
+    std::string key = lower(name);
+    if (key.rfind("ident_", 0) == 0) key.erase(0, 6);
+    auto found = names.find(key);
+    if (found == names.end()) return std::nullopt;
+    return found->second;
 }
 
 // The number after a word ("window03" after "window"); -1 when the rest is
@@ -98,6 +131,9 @@ bool parse_gauge_line(const std::string& value, PanelGaugeLine& gauge, std::stri
         return why = "expected MODULE!GAUGE, X, Y[, W[, H]][, PARAMETER], got " + value, false;
     gauge.module = trim(fields[0].substr(0, bang));
     gauge.gauge = trim(fields[0].substr(bang + 1));
+    std::string problem = escaping_name_problem(gauge.module);
+    if (!problem.empty())
+        return why = "module " + gauge.module + " is " + problem + ": modules are named inside the modules folder", false;
     if (fields.size() < 3) return why = "a gauge needs X and Y: " + value, false;
     if (!parse_coordinate(fields[1], gauge.x) || !parse_coordinate(fields[2], gauge.y))
         return why = "bad gauge position in " + value, false;
@@ -130,6 +166,8 @@ struct ParsedWindow {
     int seen[KEY_COUNT] = {};               // the line each key was given on
     std::unordered_set<std::string> gauge_keys;
     int ident_line = 0;
+    // Given something to take its size from (a bitmap, size_mm or window_size).
+    bool sized() const { return seen[KEY_FILE] || seen[KEY_SIZE_MM] || seen[KEY_SIZE] || !window.screen_files.empty(); }
 };
 
 class Parser {
@@ -156,6 +194,9 @@ private:
         return false;
     }
     void note(int at, const std::string& what) { config_.notes.push_back(name_ + ":" + std::to_string(at) + ": " + what); }
+    void warn(int at, const std::string& what) {
+        config_.warnings.push_back(name_ + ":" + std::to_string(at) + ": warning: " + what);
+    }
 
     bool line(std::string raw) {
         // A comment runs from "//" or ";" to the end of the line.
@@ -178,7 +219,8 @@ private:
 
     bool section(const std::string& text) {
         if (text.back() != ']') return fail("unterminated section name " + text);
-        std::string name = lower(trim(text.substr(1, text.size() - 2)));
+        std::string written = trim(text.substr(1, text.size() - 2)), name = lower(written);
+        if (sections_seen_.insert(name).second) sections_.push_back(written);
         window_ = nullptr;
         if (name == "window titles") {
             kind_ = Section::titles;
@@ -247,6 +289,18 @@ private:
                 return true;
             }
         }
+        if (key.rfind("file_", 0) == 0) {
+            std::string digits;
+            int width = number_after(key, 5, &digits);
+            if (width > 0) {
+                if (value.empty()) return fail(key + " names a background bitmap, got nothing");
+                for (const PanelScreenFile& given : window.screen_files)
+                    if (given.min_width == width)
+                        return fail(key + " is given twice in [" + window.section + "] (first at line " + std::to_string(given.line) + ")");
+                window.screen_files.push_back({width, value, number_});
+                return true;
+            }
+        }
         auto known = window_keys().find(key);
         if (known == window_keys().end()) {
             window.ignored.emplace_back(key, number_);
@@ -267,7 +321,7 @@ private:
                 window.file_line = number_;
                 return true;
             case KEY_SIZE_MM: {
-                std::vector<std::string> values = split_commas(value, 3);
+                std::vector<std::string> values = values_of(value, 2);
                 int w = 0, h = 0;
                 if (values.size() > 2 || !parse_coordinate(values[0], w) || w <= 0 ||
                     (values.size() == 2 && (!parse_coordinate(values[1], h) || h <= 0)))
@@ -291,16 +345,20 @@ private:
                 return true;
             }
             case KEY_POS: {
-                double x, y;
-                if (!parse_fractions(value, x, y, 4.0)) return fail("window_pos is X,Y as fractions of the screen, got " + value);
+                double x;
+                std::optional<double> y;
+                if (!parse_fractions(value, x, y, 4.0) || !y)
+                    return fail("window_pos is X,Y as fractions of the screen, got " + value);
                 window.pos_x = x;
                 window.pos_y = y;
                 return true;
             }
             case KEY_SIZE: {
-                double w, h;
-                if (!parse_fractions(value, w, h, 4.0) || !(w > 0.0 && h > 0.0))
-                    return fail("window_size is W,H as fractions of the screen, above 0, got " + value);
+                // One value is the width; the height keeps the window's shape.
+                double w;
+                std::optional<double> h;
+                if (!parse_fractions(value, w, h, 4.0) || !(w > 0.0 && h.value_or(1.0) > 0.0))
+                    return fail("window_size is W[,H] as fractions of the screen, above 0, got " + value);
                 window.size_x = w;
                 window.size_y = h;
                 return true;
@@ -309,8 +367,8 @@ private:
             case KEY_IDENT: {
                 long long ident;
                 window_->ident_line = number_;
-                if (lower(value) == "main_panel") {
-                    window.ident = 0;
+                if (std::optional<s32> named = ident_number(value)) {
+                    window.ident = *named;
                     window.has_ident = true;
                 } else if (parse_whole(value, ident) && ident >= -0x7FFFFFFFll - 1 && ident <= 0x7FFFFFFFll) {
                     window.ident = static_cast<s32>(ident);
@@ -319,14 +377,14 @@ private:
                                return std::isalnum(c) || c == '_';
                            })) {
                     window_->ident_line = 0;
-                    note(number_, "ident " + value + " is no number: the window answers to no toggle gauge");
+                    warn(number_, "ident " + value + " is no ident name the simulator knows: the window answers to no toggle gauge");
                 } else {
-                    return fail("ident is a window id or MAIN_PANEL, got " + value);
+                    return fail("ident is a window id or an ident name (MAIN_PANEL, GPS_PANEL, ...), got " + value);
                 }
                 return true;
             }
             case KEY_COLOUR: {
-                std::vector<std::string> values = split_commas(value, 4);
+                std::vector<std::string> values = values_of(value, 3);
                 long long channel[3];
                 bool good = values.size() == 3;
                 for (size_t i = 0; good && i < 3; ++i)
@@ -353,15 +411,26 @@ private:
     // The windows [Window Titles] lists, Window00 on until the first gap.
     bool finish() {
         std::vector<bool> taken(windows_.size(), false);
+        std::vector<ParsedWindow*> listed;
         int count = 0;
         for (; titles_.count(count) != 0; ++count) {
             auto [title, line] = titles_.at(count);
             auto found = section_of_.find(count);
-            char section[24];
-            std::snprintf(section, sizeof section, "Window%02d", count);
-            if (found == section_of_.end()) return fail(std::string(section) + " is listed but has no [" + section + "]", line);
+            if (found == section_of_.end()) {
+                char section[24];
+                std::snprintf(section, sizeof section, "Window%02d", count);
+                note(line, std::string(section) + " is listed but has no [" + section + "]: not loaded");
+                continue;
+            }
             taken[found->second] = true;
-            windows_[found->second].window.title = title;
+            ParsedWindow& parsed = windows_[found->second];
+            parsed.window.title = title;
+            if (!parsed.sized()) {
+                note(parsed.window.line, "[" + parsed.window.section +
+                                             "] has no size (no file=, size_mm= or window_size=): not shown");
+                continue;
+            }
+            listed.push_back(&parsed);
         }
         for (const auto& [number, title] : titles_)
             if (number >= count)
@@ -369,24 +438,35 @@ private:
         for (size_t i = 0; i < windows_.size(); ++i)
             if (!taken[i]) note(windows_[i].window.line, "[" + windows_[i].window.section + "] is not listed in [Window Titles]: not loaded");
 
-        config_.windows.reserve(static_cast<size_t>(count));
-        std::unordered_map<s32, std::pair<std::string, int>> idents;
-        for (int n = 0; n < count; ++n) {
-            ParsedWindow& parsed = windows_[section_of_.at(n)];
-            PanelWindowConfig& window = parsed.window;
-            if (!window.has_ident && n == 0) window.ident = 0;   // Window00 is the main panel unless it says otherwise
-            else if (!window.has_ident) window.ident = INT32_MIN + 1 + n;   // no id a toggle gauge names
-            if (window.has_ident) {
-                auto [at, added] = idents.emplace(window.ident, std::make_pair(window.section, parsed.ident_line));
-                if (!added)
-                    return fail("[" + window.section + "] has the ident of [" + at->second.first + "] (line " +
-                                    std::to_string(at->second.second) + ")",
-                                parsed.ident_line);
-            } else if (n == 0) {
-                idents.emplace(0, std::make_pair(window.section, window.line));
-            }
+        // The main panel is the window whose ident is 0 (MAIN_PANEL), else
+        // Window00 when it has no ident; there is one.
+        const ParsedWindow* main = nullptr;
+        for (const ParsedWindow* parsed : listed) {
+            if (!parsed->window.has_ident || parsed->window.ident != 0) continue;
+            if (main != nullptr)
+                return fail("[" + parsed->window.section + "] is a second main panel (ident 0, as [" + main->window.section +
+                                "] at line " + std::to_string(main->ident_line) + "): a panel has one",
+                            parsed->ident_line);
+            main = parsed;
+        }
+        config_.windows.reserve(listed.size());
+        std::unordered_map<s32, size_t> first_with;   // ident -> index into the windows
+        for (ParsedWindow* parsed : listed) {
+            PanelWindowConfig& window = parsed->window;
+            if (!window.has_ident && window.number == 0 && main == nullptr) window.ident = 0;
+            else if (!window.has_ident) window.ident = INT32_MIN + 1 + window.number;   // no id a toggle gauge names
+            else if (auto [at, added] = first_with.emplace(window.ident, config_.windows.size()); !added)
+                note(parsed->ident_line, "[" + window.section + "] has the ident of [" + config_.windows[at->second].section +
+                                             "] (line " + std::to_string(config_.windows[at->second].ident_line) +
+                                             "): a toggle of " + std::to_string(window.ident) + " shows and hides both");
+            window.ident_line = parsed->ident_line;
             config_.window_index.emplace(window.ident, config_.windows.size());
             config_.windows.push_back(std::move(window));
+        }
+        if (config_.windows.empty()) {
+            error = name_ + ": " + (sections_.empty() ? std::string("no sections") : "only " + sections_found()) +
+                    ": no 2D panel windows";
+            return false;
         }
         for (const std::string& key : ignored_order_) {
             auto [line, times] = ignored_keys_.at(key);
@@ -401,6 +481,32 @@ private:
 
     int line_of(const std::string& note) const { return std::atoi(note.c_str() + name_.size() + 1); }
 
+    // The sections as written, numbered runs shortened: "[VCockpit01]..[VCockpit09], [Views]".
+    std::string sections_found() const {
+        auto split = [](const std::string& name, std::string& stem, long& number) {
+            size_t digits = name.find_last_not_of("0123456789") + 1;
+            stem = name.substr(0, digits);
+            number = digits < name.size() && name.size() - digits < 9 ? std::atol(name.c_str() + digits) : -1;
+        };
+        std::string text;
+        size_t shown = 0;
+        for (size_t i = 0; i < sections_.size() && shown < 8; ++shown) {
+            std::string stem, next_stem;
+            long number, next;
+            split(sections_[i], stem, number);
+            size_t j = i;
+            while (number >= 0 && j + 1 < sections_.size()) {
+                split(sections_[j + 1], next_stem, next);
+                if (lower(next_stem) != lower(stem) || next != number + long(j + 1 - i)) break;
+                ++j;
+            }
+            text += (text.empty() ? "" : ", ") + ("[" + sections_[i] + "]") + (j > i ? "..[" + sections_[j] + "]" : "");
+            i = j + 1;
+            if (shown + 1 == 8 && i < sections_.size()) text += ", ...";
+        }
+        return text;
+    }
+
     enum class Section { other, titles, lighting, window };
 
     const std::string& name_;
@@ -412,44 +518,94 @@ private:
     std::unordered_map<int, size_t> section_of_;
     std::unordered_map<int, std::pair<std::string, int>> titles_;
     std::unordered_set<std::string> other_sections_;
+    std::vector<std::string> sections_;                 // each section's name as first written
+    std::unordered_set<std::string> sections_seen_;
     std::unordered_map<std::string, std::pair<int, int>> ignored_keys_;   // first line, times
     std::vector<std::string> ignored_order_;
 };
 
-// A file in a folder, its name matched without regard to case when the
-// exact name is not there (panels made on Windows).
-fs::path find_in_folder(const fs::path& folder, const std::string& name) {
-    std::error_code error;
-    fs::path exact = folder / name;
-    if (fs::exists(exact, error)) return exact;
-    std::string wanted = lower(name);
-    for (fs::directory_iterator it(folder.empty() ? fs::path(".") : folder, error), end; !error && it != end;
-         it.increment(error))
-        if (lower(it->path().filename().string()) == wanted) return it->path();
-    return exact;
-}
+// The windows' backgrounds: each file found through the panel folder's
+// listing without regard to case, decoded once however many windows name
+// it, and all of them, with the sizes they are drawn at, within one bound.
+class Backgrounds {
+public:
+    explicit Backgrounds(const PanelConfig& config) : config_(config) {}
 
-bool read_background(const PanelConfig& config, PanelWindowConfig& window, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error != nullptr) *error = config.path + ":" + std::to_string(window.file_line) + ": " + why;
-        return false;
-    };
-    if (window.file.find('/') != std::string::npos || window.file.find('\\') != std::string::npos)
-        return fail("file " + window.file + " names a bitmap beside the panel.cfg, without a folder");
-    fs::path path = find_in_folder(config.folder, window.file);
-    std::error_code code;
-    if (!fs::is_regular_file(path, code)) return fail("the background " + path.string() + " is not there");
-    std::uintmax_t size = fs::file_size(path, code);
-    if (code || size > MAX_BACKGROUND_BYTES) return fail("the background " + path.string() + " is larger than 64 MiB");
-    std::ifstream in(path, std::ios::binary);
-    std::vector<char> bytes(static_cast<size_t>(size));
-    if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) return fail("cannot read " + path.string());
-    std::string why;
-    std::optional<Picture> picture = decode_bmp_file(bytes.data(), bytes.size(), &why);
-    if (!picture) return fail("the background " + path.string() + ": " + why);
-    window.background = std::move(*picture);
-    return true;
-}
+    // The file the window shows on this screen: the widest file_WIDTH= the
+    // screen is wide enough for, else file=.
+    static const PanelScreenFile* chosen(const PanelWindowConfig& window, int screen_width, PanelScreenFile& plain) {
+        const PanelScreenFile* best = nullptr;
+        for (const PanelScreenFile& given : window.screen_files)
+            if (given.min_width <= screen_width && (best == nullptr || given.min_width > best->min_width)) best = &given;
+        if (best != nullptr) return best;
+        if (window.file.empty()) return nullptr;
+        plain = {0, window.file, window.file_line};
+        return &plain;
+    }
+
+    bool read(PanelWindowConfig& window, std::string* error) {
+        PanelScreenFile plain;
+        const PanelScreenFile* file = chosen(window, config_.screen_width, plain);
+        window.background.reset();
+        window.background_file.clear();
+        if (file == nullptr) return true;
+        auto fail = [&](const std::string& why) {
+            if (error != nullptr) *error = config_.path + ":" + std::to_string(file->line) + ": " + why;
+            return false;
+        };
+        std::string problem = escaping_name_problem(file->file);
+        if (!problem.empty()) return fail("the background " + file->file + " is " + problem + ": it lies in the panel folder");
+        std::string path, why;
+        if (!folders_.find(config_.folder, file->file, path, &why)) return fail("the background " + why);
+        auto [kept, added] = decoded_.emplace(path, nullptr);
+        if (added) {
+            std::error_code code;
+            if (!fs::is_regular_file(path, code)) return fail("the background " + path + " is not a file");
+            std::uintmax_t size = fs::file_size(path, code);
+            if (code || size > MAX_BACKGROUND_BYTES) return fail("the background " + path + " is larger than 64 MiB");
+            std::ifstream in(path, std::ios::binary);
+            std::vector<char> bytes(static_cast<size_t>(size));
+            if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) return fail("cannot read " + path);
+            std::optional<Picture> picture = decode_bmp_file(bytes.data(), bytes.size(), &why);
+            if (!picture) return fail("the background " + path + ": " + why);
+            if (!count(static_cast<long long>(picture->width) * picture->height, path, fail)) return false;
+            kept->second = std::make_shared<const Picture>(std::move(*picture));
+        }
+        window.background = kept->second;
+        window.background_file = path;
+        return true;
+    }
+
+    // The window's background at its size on the screen, once per file and size.
+    bool count_drawn(const PanelWindowConfig& window, std::string* error) {
+        if (!window.background) return true;
+        char size[48];
+        std::snprintf(size, sizeof size, "|%dx%d", window.screen.width, window.screen.height);
+        if (!drawn_.insert(window.background_file + size).second) return true;
+        return count(static_cast<long long>(window.screen.width) * window.screen.height,
+                     window.background_file + " drawn at " + std::to_string(window.screen.width) + "x" +
+                         std::to_string(window.screen.height),
+                     [&](const std::string& why) {
+                         if (error != nullptr) *error = config_.path + ":" + std::to_string(window.line) + ": [" + window.section + "] " + why;
+                         return false;
+                     });
+    }
+
+private:
+    template <class Fail>
+    bool count(long long pixels, const std::string& path, Fail&& fail) {
+        pixels_ += pixels;
+        if (pixels_ <= PANEL_BACKGROUNDS_MAX_PIXELS) return true;
+        return fail("the backgrounds come to more than 64 Mpx (" + std::to_string(PANEL_BACKGROUNDS_MAX_PIXELS) +
+                    " pixels) with " + path);
+    }
+
+    const PanelConfig& config_;
+    CaselessFolders folders_;
+    std::unordered_map<std::string, std::shared_ptr<const Picture>> decoded_;   // by the file found
+    std::unordered_set<std::string> drawn_;                                     // file and screen size
+    long long pixels_ = 0;
+};
 
 int rounded(double value) { return static_cast<int>(std::lround(value)); }
 
@@ -461,24 +617,36 @@ bool lay_out(const PanelConfig& config, PanelWindowConfig& window, std::string* 
     };
     const double sw = config.screen_width, sh = config.screen_height;
     ScreenRect& screen = window.screen;
-    bool has_background = !window.background.empty();
+    const Picture* background = window.background.get();
     if (window.size_x) {
         screen.width = std::max(1, rounded(std::min(*window.size_x * sw, 1e6)));
-        screen.height = std::max(1, rounded(std::min(*window.size_y * sh, 1e6)));
+        if (window.size_y) {
+            screen.height = std::max(1, rounded(std::min(*window.size_y * sh, 1e6)));
+        } else {
+            // The width alone: the height keeps the window's shape.
+            double shape;
+            if (window.size_mm_width && window.size_mm_height)
+                shape = double(*window.size_mm_height) / *window.size_mm_width;
+            else if (background != nullptr)
+                shape = double(background->height) / background->width;
+            else
+                return fail("window_size gives only the width, and neither size_mm=W,H nor a background gives the shape");
+            screen.height = std::max(1, rounded(std::min(screen.width * shape, 1e6)));
+        }
     }
     if (window.size_mm_width) {
         window.space_width = *window.size_mm_width;
         if (window.size_mm_height)
             window.space_height = *window.size_mm_height;
-        else if (has_background)
-            window.space_height = std::max(1, rounded(double(window.space_width) * window.background.height / window.background.width));
+        else if (background != nullptr)
+            window.space_height = std::max(1, rounded(double(window.space_width) * background->height / background->width));
         else if (window.size_x)
             window.space_height = std::max(1, rounded(double(window.space_width) * screen.height / screen.width));
         else
-            return fail("has neither file= nor window_size= to take size_mm's height from: give size_mm=W,H");
-    } else if (has_background) {
-        window.space_width = window.background.width;
-        window.space_height = window.background.height;
+            return fail("has neither a background nor window_size= to take size_mm's height from: give size_mm=W,H");
+    } else if (background != nullptr) {
+        window.space_width = background->width;
+        window.space_height = background->height;
     } else if (window.size_x) {
         window.space_width = screen.width;
         window.space_height = screen.height;
@@ -488,8 +656,8 @@ bool lay_out(const PanelConfig& config, PanelWindowConfig& window, std::string* 
     if (!window.size_x) {
         // Pixel sizes are for the reference screen and grow with the screen's width.
         double scale = sw / REFERENCE_SCREEN_WIDTH * window.size_ratio.value_or(1.0);
-        double natural_w = has_background ? window.background.width : window.space_width;
-        double natural_h = has_background ? window.background.height : window.space_height;
+        double natural_w = background != nullptr ? background->width : window.space_width;
+        double natural_h = background != nullptr ? background->height : window.space_height;
         screen.width = std::max(1, rounded(std::min(natural_w * scale, 1e6)));
         screen.height = std::max(1, rounded(std::min(natural_h * scale, 1e6)));
     }
@@ -528,17 +696,21 @@ bool read_panel_config(const std::string& path, PanelConfig& config, std::string
     std::error_code code;
     fs::path file = path, found = user_path(path);
     if (fs::is_directory(found, code)) {
-        found = find_in_folder(found, "panel.cfg");
-        file = fs::path(path) / found.filename();
-        if (!fs::exists(found, code)) {
+        CaselessFolders folder;
+        std::string inside;
+        if (!folder.find(found.string(), "panel.cfg", inside, nullptr)) {
             if (error != nullptr) *error = path + ": a panel folder holds a panel.cfg; this one has none";
             return false;
         }
+        found = inside;
+        file = fs::path(path) / found.filename();
     }
     std::string text;
     if (!read_input_file(file.string(), "the panel configuration", text, error)) return false;
     config.folder = found.parent_path().string();
-    return parse_panel_config(text, file.string(), config, error);
+    if (!parse_panel_config(text, file.string(), config, error)) return false;
+    for (const std::string& warning : config.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
+    return true;
 }
 
 std::string panel_gauge_id(const PanelWindowConfig& window, const PanelGaugeLine& gauge) {
@@ -552,31 +724,55 @@ const PanelWindowConfig* window_of(const PanelConfig& config, s32 window_id) {
     return found != config.window_index.end() ? &config.windows[found->second] : nullptr;
 }
 
+const PanelWindowConfig* window_of(const PanelConfig& config, const std::string& gauge_id, s32 window_id) {
+    // A script may kill w01g00 and place another gauge under that id elsewhere.
+    auto placed = config.gauge_windows.find(gauge_id);
+    if (placed != config.gauge_windows.end() && config.windows[placed->second].ident == window_id)
+        return &config.windows[placed->second];
+    return window_of(config, window_id);
+}
+
 bool place_panel(Panel& panel, PanelConfig& config, std::string* error, const PlacePanelOptions& options) {
     // The screen is a picture the host makes: within the same bounds.
     config.screen_width = std::clamp(config.screen_width, 1, PLACED_SIDE_MAX);
     config.screen_height = static_cast<int>(
         std::clamp<long long>(config.screen_height, 1, std::min<long long>(PLACED_SIDE_MAX, PLACED_PICTURE_MAX_PIXELS / config.screen_width)));
+    Backgrounds backgrounds(config);
     for (PanelWindowConfig& window : config.windows) {
         window.placeholders.clear();
-        if (!window.file.empty() && !read_background(config, window, error)) return false;
-        if (!lay_out(config, window, error)) return false;
+        if (!backgrounds.read(window, error) || !lay_out(config, window, error) || !backgrounds.count_drawn(window, error))
+            return false;
     }
     config.paint_order.resize(config.windows.size());
     for (size_t i = 0; i < config.windows.size(); ++i) config.paint_order[i] = i;
     std::stable_sort(config.paint_order.begin(), config.paint_order.end(),
                      [&](size_t a, size_t b) { return config.windows[a].zorder < config.windows[b].zorder; });
-    for (const PanelWindowConfig& window : config.windows)
-        if (!window.main()) panel.set_window_shown(window.ident, window.visible);
+    // Windows sharing an ident show and hide together: shown at start when one is.
+    std::set<s32> ids;
+    std::unordered_map<s32, bool> shown;
+    for (const PanelWindowConfig& window : config.windows) {
+        ids.insert(window.ident);
+        if (!window.main()) shown[window.ident] = shown[window.ident] || window.visible;
+    }
+    for (const auto& [id, visible] : shown) panel.set_window_shown(id, visible);
+    panel.set_window_ids(std::move(ids));
+    config.gauge_windows.clear();
 
     std::unordered_set<std::string> missing;
-    for (PanelWindowConfig& window : config.windows) {
+    for (size_t index = 0; index < config.windows.size(); ++index) {
+        PanelWindowConfig& window = config.windows[index];
         double kx = double(window.screen.width) / window.space_width;
         double ky = double(window.screen.height) / window.space_height;
         for (const PanelGaugeLine& line : window.gauges) {
             int x = window.screen.x + rounded(line.x * kx), y = window.screen.y + rounded(line.y * ky);
-            if (options.placeholders && !panel.module_available(line.module)) {
-                if (missing.insert(line.module).second)
+            std::string why;
+            if (options.placeholders && panel.load_module(line.module, &why) == nullptr) {
+                // Another maker's module, not installed here, is drawn as a box; any other fault stops.
+                if (why.rfind("no module file ", 0) != 0) {
+                    if (error != nullptr) *error = config.path + ":" + std::to_string(line.line) + ": " + why;
+                    return false;
+                }
+                if (missing.insert(module_key(line.module)).second)
                     std::fprintf(stderr, "%s:%d: warning: module %s is not in %s: its gauges are drawn as placeholders\n",
                                  config.path.c_str(), line.line, line.module.c_str(), panel.modules_folder().c_str());
                 int w = line.width.value_or(PLACEHOLDER_SIDE), h = line.height.value_or(line.width.value_or(PLACEHOLDER_SIDE));
@@ -596,11 +792,11 @@ bool place_panel(Panel& panel, PanelConfig& config, std::string* error, const Pl
             request.scale_y = ky;
             request.parameter = line.parameter;
             request.window_id = window.ident;
-            std::string why;
             if (panel.place(request, &why) == nullptr) {
                 if (error != nullptr) *error = config.path + ":" + std::to_string(line.line) + ": " + why;
                 return false;
             }
+            config.gauge_windows.emplace(request.id, index);
         }
     }
     return true;

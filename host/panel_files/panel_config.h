@@ -15,19 +15,22 @@
 //   gauge01=marvik!ToggleYoke, 440, 130, 50, 50, 12
 //
 //   [Window01]
-//   ident=75                    // the id panel_window_toggle names
+//   ident=COMPASS_PANEL         // the id panel_window_toggle names (75)
 //   visible=1
 //   window_pos=0.45,0.02        // fractions of the screen, over position
 //   background_color=42,45,49
 //   gauge00=marvik!Wiskey, 6, 6
 //
 // A gauge line is MODULE!GAUGE, X, Y[, W[, H]][, PARAMETER] in the window's
-// coordinate space; place_panel scales it to the window's size on the
-// screen. Keys are case-insensitive; "//" and ";" start comments. Keys this
-// host does not use are kept in `ignored` and never an error.
+// coordinate space (MODULE may be DIR\NAME inside the modules folder);
+// place_panel scales it to the window's size on the screen. Keys are
+// case-insensitive; "//" and ";" start comments. Keys this host does not
+// use are kept in `ignored` and never an error, as are the sections of
+// other simulators (virtual cockpits, views).
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -62,6 +65,13 @@ struct PanelPlaceholder {
     ScreenRect area;                       // screen pixels
 };
 
+// file_WIDTH=NAME.bmp: the background for screens at least WIDTH wide.
+struct PanelScreenFile {
+    int min_width = 0;
+    std::string file;
+    int line = 0;
+};
+
 struct PanelWindowConfig {
     std::string section;                   // "Window00"
     int number = 0;                        // 0 for Window00
@@ -69,9 +79,11 @@ struct PanelWindowConfig {
     int line = 0;                          // of its [WindowNN]
     s32 ident = 0;                         // 0: the main panel
     bool has_ident = false;
+    int ident_line = 0;                    // 0: no ident given
     bool visible = false;
     std::string file;                      // background bitmap, in the panel folder
     int file_line = 0;
+    std::vector<PanelScreenFile> screen_files;   // file_WIDTH=, in key order
     std::optional<int> size_mm_width, size_mm_height;
     std::optional<double> size_ratio;      // window_size_ratio
     int position = 7;
@@ -85,7 +97,9 @@ struct PanelWindowConfig {
     std::vector<std::pair<std::string, int>> ignored;   // keys this host does not use, with their lines
 
     // Laid out by place_panel.
-    Picture background;                    // empty without file=
+    // Null without a bitmap; windows naming one file share its picture.
+    std::shared_ptr<const Picture> background;
+    std::string background_file;           // the one chosen for the screen, as found
     int space_width = 0, space_height = 0; // the coordinate space
     ScreenRect screen;                     // where it sits on the screen
     std::vector<PanelPlaceholder> placeholders;
@@ -103,10 +117,18 @@ struct PanelConfig {
     // What the file holds that this host leaves alone, one line each
     // ("FILE:LINE: ..."), for --verbose.
     std::vector<std::string> notes;
+    // What a panel designer should see even without --verbose, one line
+    // each ("FILE:LINE: warning: ..."); read_panel_config prints them.
+    std::vector<std::string> warnings;
     // Windows in painting order (zorder, then number): indices into windows.
     std::vector<size_t> paint_order;
-    std::unordered_map<s32, size_t> window_index;   // ident -> index into windows
+    std::unordered_map<s32, size_t> window_index;   // ident -> index into windows (the first of several)
+    std::unordered_map<std::string, size_t> gauge_windows;   // placed gauge id -> index into windows
 };
+
+// What all windows' backgrounds may hold together: each bitmap file decoded
+// once, and each size it is drawn at on the screen once.
+constexpr long long PANEL_BACKGROUNDS_MAX_PIXELS = 64ll << 20;
 
 // False with "FILE:LINE: reason" on a malformed line. Linear in the text.
 bool parse_panel_config(const std::string& text, const std::string& name, PanelConfig& config, std::string* error);
@@ -129,5 +151,7 @@ struct PlacePanelOptions {
 // window, scaled from the window's coordinates to its screen pixels.
 bool place_panel(Panel& panel, PanelConfig& config, std::string* error, const PlacePanelOptions& options = {});
 
-// The window a gauge sits in, or null.
+// The window a gauge sits in, or null: by ident (the first window that has
+// it), or for a gauge place_panel placed, the window its line is in.
 const PanelWindowConfig* window_of(const PanelConfig& config, s32 window_id);
+const PanelWindowConfig* window_of(const PanelConfig& config, const std::string& gauge_id, s32 window_id);

@@ -17,39 +17,122 @@ std::uint32_t darkness_level(double darkness) {
     return darkness > 0.0 ? static_cast<std::uint32_t>(256 * (1.0 - std::min(darkness, 1.0))) : 256;
 }
 
-// A gauge whose module is missing: a dark box, an outline and its name.
+// Pieces a label may wrap after: words, and parts of a name ending in
+// '_', '-', '/', '\\' or '.'.
+std::vector<std::string> label_pieces(const std::string& text) {
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (char c : text) {
+        if (c == ' ') {
+            if (!piece.empty()) pieces.push_back(piece + ' ');
+            piece.clear();
+            continue;
+        }
+        piece += c;
+        if (c == '_' || c == '-' || c == '/' || c == '\\' || c == '.') pieces.push_back(piece), piece.clear();
+    }
+    if (!piece.empty()) pieces.push_back(piece);
+    return pieces;
+}
+
+std::string without_trailing_blank(std::string line) {
+    while (!line.empty() && line.back() == ' ') line.pop_back();
+    return line;
+}
+
+// The lines of a text wrapped at its pieces to width pixels; a piece wider
+// than that on its own line is left whole (the caller shortens it).
+void wrap_label(const std::string& text, SizedFont& font, int width, std::vector<std::string>& lines) {
+    std::string line;
+    for (const std::string& piece : label_pieces(text)) {
+        std::string longer = line + piece;
+        if (!line.empty() && font.advance_64(without_trailing_blank(longer).c_str()) > width * 64) {
+            lines.push_back(without_trailing_blank(line));
+            line = piece;
+        } else {
+            line = longer;
+        }
+    }
+    if (!line.empty()) lines.push_back(without_trailing_blank(line));
+}
+
+// A line cut to width pixels, ending in "..." when anything was cut.
+std::string shortened(const std::string& line, SizedFont& font, int width) {
+    if (font.advance_64(line.c_str()) <= width * 64) return line;
+    std::string cut = line;
+    while (!cut.empty() && font.advance_64((cut + "...").c_str()) > width * 64) cut.pop_back();
+    return cut.empty() ? std::string() : cut + "...";
+}
+
+constexpr int LABEL_LARGEST = 14, LABEL_SMALLEST = 6;
+
+// A gauge whose module is missing: a dark box, an outline and its label.
 void paint_placeholder(Image& image, const PanelPlaceholder& placeholder, int origin_x, int origin_y, std::uint32_t level) {
     Rect box{placeholder.area.x - origin_x, placeholder.area.y - origin_y, placeholder.area.width, placeholder.area.height};
     std::uint32_t edge = dim_pixel(rgb_pixel(0xE0A030), level);
     fill_rect(image, box, edge);
     fill_rect(image, {box.x + 1, box.y + 1, box.width - 2, box.height - 2}, dim_pixel(rgb_pixel(0x202226), level));
-    int size = std::clamp(box.height / 4, 7, 14);
-    if (SizedFont* font = FontLibrary::shared().font(700, size)) {
-        Rect inside{box.x + 2, box.y + 2, box.width - 4, box.height - 4};
-        std::string name = placeholder.label;
-        size_t bang = name.find('!');
-        // Module above gauge, each centred, clipped to the box.
-        Rect top = inside, bottom = inside;
-        top.height = inside.height / 2;
-        bottom.y += top.height;
-        bottom.height -= top.height;
-        draw_text(image, top, name.substr(0, bang).c_str(), *font, edge, 0x1 | 0x8);
-        if (bang != std::string::npos) draw_text(image, bottom, name.substr(bang + 1).c_str(), *font, edge, 0x1);
+    Rect inside{box.x + 2, box.y + 2, box.width - 4, box.height - 4};
+    PlaceholderLabel label = placeholder_label(placeholder.label, inside.width, inside.height);
+    SizedFont* font = label.lines.empty() ? nullptr : FontLibrary::shared().font(700, label.pixel_size);
+    if (font == nullptr) return;
+    int line_height = font->ascender() + font->descender();
+    int top = inside.y + (inside.height - static_cast<int>(label.lines.size()) * line_height) / 2;
+    for (size_t i = 0; i < label.lines.size(); ++i) {
+        Rect row{inside.x, top + static_cast<int>(i) * line_height, inside.width, line_height};
+        draw_text(image, intersect(row, inside), label.lines[i].c_str(), *font, edge, 0x1);
     }
 }
 
 }  // namespace
 
+PlaceholderLabel placeholder_label(const std::string& text, int width, int height) {
+    PlaceholderLabel label;
+    if (width <= 0 || height <= 0) return label;
+    size_t bang = text.find('!');
+    std::vector<std::string> parts{text.substr(0, bang)};
+    if (bang != std::string::npos) parts.push_back(text.substr(bang + 1));
+    SizedFont* font = nullptr;
+    // The largest size at which every line fits, wrapped where names break.
+    for (int size = std::min(LABEL_LARGEST, std::max(LABEL_SMALLEST, height / 2)); size >= LABEL_SMALLEST; --size) {
+        font = FontLibrary::shared().font(700, size);
+        if (font == nullptr) return label;
+        label.pixel_size = size;
+        label.lines.clear();
+        for (const std::string& part : parts) wrap_label(part, *font, width, label.lines);
+        bool fits = static_cast<int>(label.lines.size()) * (font->ascender() + font->descender()) <= height;
+        for (const std::string& line : label.lines) fits = fits && font->advance_64(line.c_str()) <= width * 64;
+        if (fits) return label;
+    }
+    // At the smallest size, what still does not fit ends in "...".
+    size_t room = static_cast<size_t>(std::max(1, height / std::max(1, font->ascender() + font->descender())));
+    if (label.lines.size() > room) {
+        label.lines.resize(room);
+        label.lines.back() += "...";
+    }
+    for (std::string& line : label.lines) line = shortened(line, *font, width);
+    return label;
+}
+
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge) { return panel.gauge_shown(gauge); }
 
-Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id) {
+namespace {
+
+Lighting lighting_in(Panel& panel, const PanelConfig* config, const PanelWindowConfig* window) {
     Lighting lighting;
     lighting.darkness = config != nullptr ? config->darkness : 0.0;
-    lighting.panel_lights = panel.tokens().get(10) != 0.0;
-    if (config != nullptr && window_id != 0)
-        if (const PanelWindowConfig* window = window_of(*config, window_id); window != nullptr && window->no_luminous)
-            lighting.panel_lights = false;
+    lighting.panel_lights = panel.tokens().get(10) != 0.0 && (window == nullptr || !window->no_luminous);
     return lighting;
+}
+
+}  // namespace
+
+Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id) {
+    return lighting_in(panel, config, config != nullptr ? window_of(*config, window_id) : nullptr);
+}
+
+Lighting panel_lighting(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge) {
+    return lighting_in(panel, config, config != nullptr ? window_of(*config, gauge.id, gauge.window_id) : nullptr);
 }
 
 bool window_covers(const PanelWindowConfig& window, int x, int y) {
@@ -84,12 +167,10 @@ void PanelPainter::sort_gauges(Panel& panel, const PanelConfig* config) {
     unnamed_.clear();
     for (const auto& owned : panel.gauges()) alive_.push_back(owned.get());
     if (config == nullptr) return;
+    // By the window each sits in: windows may share an ident.
     for (const auto& owned : panel.gauges()) {
-        auto found = by_window_.find(owned->window_id);
-        if (found != by_window_.end())
-            found->second.push_back(owned.get());
-        else if (window_of(*config, owned->window_id) != nullptr)
-            by_window_[owned->window_id].push_back(owned.get());
+        if (const PanelWindowConfig* window = window_of(*config, owned->id, owned->window_id))
+            by_window_[static_cast<size_t>(window - config->windows.data())].push_back(owned.get());
         else
             unnamed_.push_back(owned.get());
     }
@@ -136,9 +217,9 @@ PanelPainter::WindowRecord PanelPainter::window_record(Panel& panel, const Panel
     record.screen.x -= origin_x_;
     record.screen.y -= origin_y_;
     record.extent = record.screen;
-    record.background = window.background.pixels.data();
-    record.background_width = window.background.width;
-    record.background_height = window.background.height;
+    record.background = window.background.get();
+    record.background_width = window.background ? window.background->width : 0;
+    record.background_height = window.background ? window.background->height : 0;
     record.fill = window.fill_colour();
     std::uint64_t hash = 0xCBF29CE484222325ull;
     for (const PanelPlaceholder& placeholder : window.placeholders) {
@@ -173,20 +254,20 @@ void PanelPainter::add_dirty(const Rect& rect) {
 }
 
 PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config, size_t index) {
-    if (backgrounds_.size() != config.windows.size()) backgrounds_.assign(config.windows.size(), {});
+    // Windows showing one bitmap at one size share its picture at that size.
     const PanelWindowConfig& window = config.windows[index];
-    Background& kept = backgrounds_[index];
-    if (kept.source != &window.background || kept.image.width != window.screen.width ||
-        kept.image.height != window.screen.height) {
-        kept.source = &window.background;
-        Image full;
-        premultiply(window.background, false, full);
-        resample_area(full, window.screen.width, window.screen.height, kept.image);
-        kept.image.index_runs();
-        size_t count = static_cast<size_t>(kept.image.width) * kept.image.height;
-        kept.opaque = std::all_of(kept.image.pixels.begin(), kept.image.pixels.begin() + static_cast<std::ptrdiff_t>(count),
-                                  [](std::uint32_t pixel) { return pixel >> 24 == 255; });
-    }
+    BackgroundKey key{window.background.get(), window.screen.width, window.screen.height};
+    auto found = backgrounds_.find(key);
+    if (found != backgrounds_.end()) return found->second;
+    Background& kept = backgrounds_[key];
+    kept.source = window.background;
+    Image full;
+    premultiply(*window.background, false, full);
+    resample_area(full, window.screen.width, window.screen.height, kept.image);
+    kept.image.index_runs();
+    size_t count = static_cast<size_t>(kept.image.width) * kept.image.height;
+    kept.opaque = std::all_of(kept.image.pixels.begin(), kept.image.pixels.begin() + static_cast<std::ptrdiff_t>(count),
+                              [](std::uint32_t pixel) { return pixel >> 24 == 255; });
     return kept;
 }
 
@@ -215,7 +296,7 @@ void PanelPainter::collect_window(Panel& panel, const PanelConfig& config, size_
     area.y -= origin_y_;
     Rect inside = intersect(area, rect);
     if (!inside.empty()) {
-        Background* background = window.background.empty() ? nullptr : &background_of(config, index);
+        Background* background = window.background ? &background_of(config, index) : nullptr;
         Layer layer;
         layer.clip = inside;
         layer.level = level;
@@ -232,7 +313,7 @@ void PanelPainter::collect_window(Panel& panel, const PanelConfig& config, size_
             layers_.push_back(layer);
         }
     }
-    if (auto found = by_window_.find(window.ident); found != by_window_.end())
+    if (auto found = by_window_.find(index); found != by_window_.end())
         for (PlacedGauge* gauge : found->second) collect_gauge(panel, *gauge, rect);
     for (const PanelPlaceholder& placeholder : window.placeholders) {
         Rect piece = intersect({placeholder.area.x - origin_x_, placeholder.area.y - origin_y_, placeholder.area.width,
@@ -307,7 +388,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     for (const auto& owned : panel.gauges()) {
         if (!gauge_shown(panel, *owned)) continue;
         if (redraw) renderer_.mark_changed(*owned);
-        renderer_.draw(*owned, panel_lighting(panel, config, owned->window_id));
+        renderer_.draw(*owned, panel_lighting(panel, config, *owned));
     }
 
     int was_width = image_.width, was_height = image_.height, was_x = origin_x_, was_y = origin_y_;

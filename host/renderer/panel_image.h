@@ -12,6 +12,8 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <string>
 #include <unordered_map>
 #include <vector>
 
@@ -21,9 +23,21 @@
 #include "host/panel_files/panel_config.h"
 
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge);
+
+// A placeholder's label, MODULE above GAUGE, in the largest size from 14
+// pixels down to 6 at which every line fits width x height (names wrap
+// after '_', '-', '/', '\\', '.' and between words); at 6 what still does
+// not fit is cut and ends in "...". No lines when no font is found.
+struct PlaceholderLabel {
+    int pixel_size = 0;
+    std::vector<std::string> lines;
+};
+PlaceholderLabel placeholder_label(const std::string& text, int width, int height);
 // The panel lights (token 10) and the configuration's darkness; in a
 // window with no_luminous=1 nothing is lit.
 Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id = 0);
+// The lighting of the window a gauge sits in (windows may share an ident).
+Lighting panel_lighting(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge);
 // A shown window is painted there (paint order): whether a point of the
 // screen falls on its area.
 bool window_covers(const PanelWindowConfig& window, int x, int y);
@@ -99,15 +113,27 @@ private:
     GaugeRenderer& renderer_;
     Image image_;
     std::vector<const PlacedGauge*> alive_;
-    std::unordered_map<s32, std::vector<PlacedGauge*>> by_window_;
+    std::unordered_map<size_t, std::vector<PlacedGauge*>> by_window_;   // by index into the windows
     std::vector<PlacedGauge*> unnamed_;
-    // Each window's background at its screen size, made once.
+    // Each background picture at each screen size it is drawn at, made once.
     struct Background {
-        const Picture* source = nullptr;
+        std::shared_ptr<const Picture> source;   // held, so its address names it alone
         Image image;
         bool opaque = false;                // hides the window's colour everywhere
     };
-    std::vector<Background> backgrounds_;
+    struct BackgroundKey {
+        const Picture* source;
+        int width, height;
+        bool operator==(const BackgroundKey& other) const {
+            return source == other.source && width == other.width && height == other.height;
+        }
+    };
+    struct BackgroundHash {
+        size_t operator()(const BackgroundKey& key) const {
+            return std::hash<const void*>()(key.source) ^ (static_cast<size_t>(key.width) * 0x9E3779B1u + key.height);
+        }
+    };
+    std::unordered_map<BackgroundKey, Background, BackgroundHash> backgrounds_;
     Image placeholder_;                     // one placeholder, drawn to be copied
     std::vector<Layer> layers_;
     int origin_x_ = 0, origin_y_ = 0;

@@ -5,10 +5,15 @@
 
 #include <filesystem>
 #include <fstream>
+#include <climits>
 #include <set>
 
 #include "host/panel_files/panel_config.h"
 #include "host/renderer/panel_drawing.h"
+#include "host/renderer/panel_image.h"
+#include "host/renderer/text.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/files.h"
 #include "tests/support/panel_fixture.h"
 
 namespace fs = std::filesystem;
@@ -23,55 +28,6 @@ PanelConfig parsed(const std::string& text) {
 }
 
 // --- A panel folder, rendered -------------------------------------------------
-
-void put16(std::string& out, unsigned value) {
-    out += static_cast<char>(value & 0xFF);
-    out += static_cast<char>(value >> 8 & 0xFF);
-}
-void put32(std::string& out, unsigned value) {
-    put16(out, value & 0xFFFF);
-    put16(out, value >> 16);
-}
-
-// A BMP file: 24-bit, or 8-bit with the palette given; pixels row by row
-// from the top, as 0xRRGGBB or palette indices.
-std::string bmp(int width, int height, const std::vector<std::uint32_t>& pixels, const std::vector<std::uint32_t>& palette = {}) {
-    int bits = palette.empty() ? 24 : 8;
-    int stride = (width * bits / 8 + 3) & ~3;
-    std::string out = "BM";
-    unsigned offset = 14 + 40 + static_cast<unsigned>(palette.size()) * 4;
-    put32(out, offset + stride * height);
-    put32(out, 0);
-    put32(out, offset);
-    put32(out, 40);
-    put32(out, width);
-    put32(out, height);
-    put16(out, 1);
-    put16(out, bits);
-    for (int i = 0; i < 6; ++i) put32(out, i == 4 ? static_cast<unsigned>(palette.size()) : 0);
-    for (std::uint32_t colour : palette) put32(out, colour);
-    for (int y = height - 1; y >= 0; --y) {
-        std::string row;
-        for (int x = 0; x < width; ++x) {
-            std::uint32_t p = pixels[static_cast<size_t>(y) * width + x];
-            if (bits == 8) {
-                row += static_cast<char>(p);
-            } else {
-                row += static_cast<char>(p & 0xFF);
-                row += static_cast<char>(p >> 8 & 0xFF);
-                row += static_cast<char>(p >> 16 & 0xFF);
-            }
-        }
-        row.resize(static_cast<size_t>(stride), '\0');
-        out += row;
-    }
-    return out;
-}
-
-void write_file(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 struct Rgba {
     int width = 0, height = 0;
@@ -263,6 +219,142 @@ TEST_F(HiddenWindowTest, ItsGaugesAreNeitherUpdatedDrawnNorClickedUntilShown) {
     EXPECT_EQ(clicked.back(), "key 0x1020C 0");
 }
 
+// --- Windows over windows, by ident, and their lights -----------------------------
+
+class PanelWindowsPictureTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("panel_windows_test-" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+    }
+    void TearDown() override { fs::remove_all(folder); }
+
+    void lay_out(const std::string& text, bool placeholders = false) {
+        config = parsed(text);
+        std::string error;
+        PlacePanelOptions placing;
+        placing.placeholders = placeholders;
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(place_panel(panel, config, &error, placing)) << error;
+        testing::internal::GetCapturedStderr();
+        drawing = std::make_unique<PanelDrawing>(panel, &config);
+        drawing->add_commands(runner);
+    }
+    Rgba shot() {
+        fs::path png = folder / "shot.png";
+        run("cycle\npng " + png.string() + "\n");
+        return read_png(png);
+    }
+
+    fs::path folder;
+    PanelConfig config;
+    std::unique_ptr<PanelDrawing> drawing;
+};
+
+TEST_F(PanelWindowsPictureTest, AHigherZorderLiesOverALowerOneWhateverTheirOrder) {
+    lay_out("[Window Titles]\nWindow00=Main\nWindow01=High\nWindow02=Low\n"
+            "[Window00]\nsize_mm=100,100\nposition=0\nbackground_color=0,200,0\n"
+            "[Window01]\nident=1\nvisible=1\nwindow_pos=0,0\nsize_mm=50,50\nbackground_color=200,0,0\nzorder=2\n"
+            "[Window02]\nident=2\nvisible=1\nwindow_pos=0.02,0.02\nsize_mm=50,50\nbackground_color=0,0,200\nzorder=1\n");
+    Rgba picture = shot();
+    EXPECT_EQ(picture.at(30, 30), 0xC80000u) << "Window01's zorder 2 over Window02's 1";
+    EXPECT_EQ(picture.at(60, 60), 0x0000C8u) << "Window02 where Window01 does not reach";
+    EXPECT_EQ(picture.at(90, 90), 0x00C800u) << "the main panel beneath both";
+}
+
+TEST_F(PanelWindowsPictureTest, WindowsSharingAnIdentShowAndHideTogether) {
+    lay_out("[Window Titles]\nWindow00=Main\nWindow01=GPS\nWindow02=GPS small\n"
+            "[Window00]\nsize_mm=100,100\nposition=0\nbackground_color=0,200,0\n"
+            "[Window01]\nident=GPS_PANEL\nwindow_pos=0.5,0\nsize_mm=40,40\nbackground_color=200,0,0\n"
+            "[Window02]\nident=225\nwindow_pos=0.5,0.5\nsize_mm=40,40\nbackground_color=0,0,200\n"
+            "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 0, 0, 20, 20\n");
+    Rgba closed = shot();
+    EXPECT_EQ(closed.at(512 + 5, 5), 0x000000u);
+    EXPECT_EQ(closed.at(512 + 30, 384 + 30), 0x000000u);
+    panel.panel_window_toggle(225);
+    Rgba open = shot();
+    EXPECT_EQ(open.at(512 + 30, 30), 0xC80000u);
+    EXPECT_EQ(open.at(512 + 30, 384 + 30), 0x0000C8u) << "beside its gauge";
+    // The gauge is drawn in its own window only, not again with the other.
+    PlacedGauge* landing = panel.find_gauge("w02g00");
+    ASSERT_NE(landing, nullptr);
+    EXPECT_EQ(window_of(config, landing->id, landing->window_id), &config.windows[2]);
+    EXPECT_NE(drawing->renderer().image_of(*landing), nullptr);
+}
+
+TEST_F(PanelWindowsPictureTest, NoLuminousDarkensTheMainPanelsLightsToo) {
+    lay_out("[Window Titles]\nWindow00=Main\nWindow01=Lit\n"
+            "[Window00]\nsize_mm=100,100\nno_luminous=1\n"
+            "[Window01]\nident=3\nsize_mm=100,100\n");
+    run("set 10 1\n");
+    EXPECT_FALSE(panel_lighting(panel, &config, 0).panel_lights) << "the main panel says no_luminous=1";
+    EXPECT_TRUE(panel_lighting(panel, &config, 3).panel_lights);
+}
+
+TEST_F(PanelWindowsPictureTest, EachOfTwoWindowsSharingAnIdentKeepsItsOwnLights) {
+    lay_out("[Window Titles]\nWindow00=Main\nWindow01=Dark\nWindow02=Lit\n"
+            "[Window00]\nsize_mm=100,100\n"
+            "[Window01]\nident=9\nsize_mm=100,100\nno_luminous=1\n"
+            "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 0, 0\n"
+            "[Window02]\nident=9\nsize_mm=100,100\n"
+            "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 0, 0\n");
+    run("set 10 1\n");
+    EXPECT_FALSE(panel_lighting(panel, &config, *panel.find_gauge("w01g00")).panel_lights);
+    EXPECT_TRUE(panel_lighting(panel, &config, *panel.find_gauge("w02g00")).panel_lights);
+}
+
+TEST(PlaceholderLabelTest, ModuleAndGaugeFitTheBoxWrappedOrSmallerAndAreCutOnlyWithAnEllipsis) {
+    struct Case {
+        const char* label;
+        int width, height;
+        bool whole;               // every character shown, no "..."
+    } cases[] = {
+        {"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE", 60, 73, true},
+        {"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE", 116, 36, true},
+        {"Maker\\Overhead!OH_CPT", 36, 36, true},
+        {"fs9gps!gps_500", 196, 196, true},
+        {"VORNAK_LIGHTS_AND_SWITCHES_PACK!VORNAK LNDG LT SW TOLVANE", 20, 8, false},
+        {"ABCDEFGHIJKLMNOPQRSTUVWXYZABCDEFGHIJ!x", 30, 60, false},
+    };
+    for (const Case& c : cases) {
+        PlaceholderLabel label = placeholder_label(c.label, c.width, c.height);
+        SizedFont* font = FontLibrary::shared().font(700, label.pixel_size);
+        if (font == nullptr) GTEST_SKIP() << "no font to measure with";
+        ASSERT_FALSE(label.lines.empty()) << c.label;
+        EXPECT_LE(static_cast<int>(label.lines.size()) * (font->ascender() + font->descender()), c.height) << c.label;
+        std::string joined;
+        for (const std::string& line : label.lines) {
+            EXPECT_LE(font->advance_64(line.c_str()), c.width * 64) << c.label << ": " << line;
+            joined += line;
+        }
+        std::string label_text = c.label;
+        if (c.whole) {
+            // Nothing lost: the lines are the names, broken where they may be.
+            std::string wanted;
+            for (char ch : label_text)
+                if (ch != '!' && ch != ' ') wanted += ch;
+            std::string got;
+            for (char ch : joined)
+                if (ch != ' ') got += ch;
+            EXPECT_EQ(got, wanted) << c.width << "x" << c.height;
+        } else {
+            EXPECT_NE(joined.find("..."), std::string::npos) << c.label << ": " << joined;
+        }
+    }
+}
+
+TEST_F(PanelWindowsPictureTest, APlaceholderShowsItsLabelInsideItsBox) {
+    lay_out("[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=1024,768\nposition=0\n"
+            "gauge00=Maker\\Overhead!OH_CPT, 10, 10, 40, 40\n",
+            true);
+    Rgba picture = shot();
+    EXPECT_EQ(picture.at(10, 10), 0xE0A030u) << "the edge";
+    int ink = 0;
+    for (int y = 12; y < 48; ++y)
+        for (int x = 12; x < 48; ++x) ink += picture.at(x, y) != 0x202226u;
+    EXPECT_GT(ink, 40) << "the label's letters";
+}
+
 // --- The default panel ---------------------------------------------------------
 
 class DefaultPanelTest : public PanelFixture {};
@@ -277,7 +369,7 @@ TEST_F(DefaultPanelTest, PlacesEveryGaugeOfEveryModuleOnBackgroundsAtTheirOwnSiz
     std::set<s32> idents;
     for (const PanelWindowConfig& window : config.windows) {
         idents.insert(window.ident);
-        EXPECT_FALSE(window.background.empty()) << window.section << " has a background";
+        EXPECT_TRUE(window.background) << window.section << " has a background";
         EXPECT_GE(window.screen.x, 0) << window.section;
         EXPECT_GE(window.screen.y, 0) << window.section;
         EXPECT_LE(window.screen.x + window.screen.width, DEFAULT_SCREEN_WIDTH) << window.section;
