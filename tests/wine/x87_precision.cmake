@@ -3,7 +3,8 @@
 # (PANEL_HOST_X87_PRECISION; unset, its C start-up leaves 64), each log
 # equal to the native one; the lever table at each precision; the probe
 # module showing the setting reaches
-# module code; and no x87 arithmetic in any DLL. Included by CMakeLists.txt.
+# module code. (Which code may compute on the x87 at all: the pe.PentiumCode
+# tests.) Included by CMakeLists.txt.
 set(x87_tests "")
 foreach(bits IN ITEMS 24 53 64)
   foreach(name script IN ZIP_LISTS wine_scenarios wine_scenario_scripts)
@@ -42,6 +43,3 @@ list(APPEND x87_tests wine_x87.precision_setting)
 set_tests_properties(${x87_tests} PROPERTIES FIXTURES_REQUIRED wine_prefix
   SKIP_REGULAR_EXPRESSION ${wine_skipped} TIMEOUT ${wine_test_timeout})
 
-add_test(NAME pe.no_x87_arithmetic
-  COMMAND ${CMAKE_COMMAND} -DWINDOWS_BUILD=${GAUGE_WINDOWS_BUILD_DIR} -P ${CMAKE_CURRENT_SOURCE_DIR}/x87_scan.cmake)
-set_tests_properties(pe.no_x87_arithmetic PROPERTIES SKIP_REGULAR_EXPRESSION "x87 scan skipped:" TIMEOUT 300)
