@@ -36,6 +36,24 @@ foreach(bits IN ITEMS default 24 53 64)
   list(APPEND x87_tests ${test_name})
 endforeach()
 
+# Every module call leaves the caller's x87 control word as it found it:
+# each folder of scenarios through panel-host.exe's test with the word at
+# 0x087F (24 bits, rounding up), which the host holds every call to (exit
+# status 3 otherwise), each log still equal to the native one.
+file(GLOB scenario_folders LIST_DIRECTORIES true ${scenario_root}/*)
+foreach(folder IN LISTS scenario_folders)
+  if(NOT IS_DIRECTORY ${folder})
+    continue()
+  endif()
+  get_filename_component(area ${folder} NAME)
+  add_test(NAME wine_x87.control_word_kept.${area}
+    COMMAND ${CMAKE_COMMAND} ${wine_args} -DX87_CONTROL=0x087F
+      -DSCRIPT=${folder}
+      -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch/x87_control/${area}
+      -P ${CMAKE_CURRENT_SOURCE_DIR}/run_wine_scenario.cmake)
+  list(APPEND x87_tests wine_x87.control_word_kept.${area})
+endforeach()
+
 add_test(NAME wine_x87.precision_setting
   COMMAND ${CMAKE_COMMAND} ${wine_args} -DSCRATCH=${CMAKE_CURRENT_BINARY_DIR}/scratch/x87_precision_setting
     -P ${CMAKE_CURRENT_SOURCE_DIR}/check_x87_precision.cmake)
