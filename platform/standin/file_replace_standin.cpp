@@ -84,7 +84,7 @@ s32 platform_write_file(const char* path, const u8* bytes, u32 length) {
 s32 platform_remove_file(const char* path) {
     struct stat info;
     if (lstat(path, &info) != 0) return errno == ENOENT ? 1 : 0;
-    if (S_ISDIR(info.st_mode)) return 0;
+    if (!S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode)) return 0;
     return unlink(path) == 0 ? 1 : 0;
 }
 
