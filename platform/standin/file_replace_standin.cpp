@@ -71,14 +71,10 @@ s32 platform_write_file(const char* path, const u8* bytes, u32 length) {
     if (lstat(path, &info) == 0 && !S_ISREG(info.st_mode)) return 0;
     int fd = open_regular(path, O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW, 0666);
     if (fd < 0) return 0;
-    u32 done = 0;
-    while (done < length) {
-        ssize_t written = write_once(fd, bytes + done, length - done);
-        if (written <= 0) break;
-        done += static_cast<u32>(written);
-    }
+    // A regular file takes a write whole but on a full disk: one is enough.
+    bool whole = write_once(fd, bytes, length) == static_cast<ssize_t>(length);
     bool closed = close(fd) == 0;
-    return done == length && closed ? 1 : 0;
+    return whole && closed ? 1 : 0;
 }
 
 s32 platform_remove_file(const char* path) {

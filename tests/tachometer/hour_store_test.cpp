@@ -1,20 +1,26 @@
 // The hour store on its own: what a load takes from the file, saves that
 // fail, files a save must not replace (unreadable, read-only, behind a
-// link), the order of save and roll step, and a saver killed mid-run.
+// link, no regular file), the temporary file a save left, the order of
+// save and roll step, and a saver killed mid-run.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <functional>
 #include <optional>
 
 #include "hour_file_helpers.h"
 #include "hour_store.h"
 #include "platform/file_replace.h"
+#include "platform/standin/standin_control.h"
 
 namespace {
 
@@ -87,6 +93,7 @@ struct Obstacle {
     const char* name;
     std::function<void()> put_in_place;
     bool hour_file_is_a_folder;
+    bool temporary_name_taken;  // what holds the temporary file's name stays
 };
 
 // After a failed save the hour file still holds the previous 20 bytes, the
@@ -94,14 +101,18 @@ struct Obstacle {
 TEST_F(HourStoreTest, AFailedSaveLeavesThePreviousFileAndTheCounters) {
     const Obstacle obstacles[] = {
         {"the temporary file cannot be opened",
-         [] { fs::create_directories(fs::path(HOUR_FILE_TEMP_NAME) / "blocker"); }, false},
-        {"the disk fills up", [] { fs::create_symlink("/dev/full", HOUR_FILE_TEMP_NAME); }, false},
+         [] { fs::create_directories(fs::path(HOUR_FILE_TEMP_NAME) / "blocker"); }, false, true},
+        {"a FIFO holds the temporary file's name", [] { ASSERT_EQ(mkfifo(HOUR_FILE_TEMP_NAME, 0600), 0); }, false,
+         true},
+        {"a link holds the temporary file's name", [] { fs::create_symlink("/dev/full", HOUR_FILE_TEMP_NAME); }, false,
+         false},
+        {"the disk fills up", [] { standin_set_fault(StandinFault::disk_full, true); }, false, false},
         {"the hour file cannot be replaced",
          [] {
              fs::remove(HOUR_FILE_NAME);
              fs::create_directories(fs::path(HOUR_FILE_NAME) / "blocker");
          },
-         true},
+         true, false},
     };
     const Counters previous = {6, 12, 18, 24, 500};
     for (const Obstacle& obstacle : obstacles) {
@@ -114,6 +125,7 @@ TEST_F(HourStoreTest, AFailedSaveLeavesThePreviousFileAndTheCounters) {
         set_counters({0, 6, 12, 18, 977});
 
         EXPECT_FALSE(hour_file_save());
+        standin_clear_faults();
         EXPECT_EQ(counters(), (Counters{0, 6, 12, 18, 977}));
         if (obstacle.hour_file_is_a_folder) {
             EXPECT_TRUE(fs::is_directory(HOUR_FILE_NAME));
@@ -121,9 +133,7 @@ TEST_F(HourStoreTest, AFailedSaveLeavesThePreviousFileAndTheCounters) {
             EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({6, 12, 18, 24, 500}));
         }
         // A temporary file of the save's own making is not left behind.
-        if (!fs::is_directory(HOUR_FILE_TEMP_NAME)) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)));
-        }
+        EXPECT_EQ(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)), obstacle.temporary_name_taken);
         hours_accrue(1.0, 0.0);
         EXPECT_EQ(counters(), (Counters{0, 6, 12, 18, 978}));
     }
@@ -162,6 +172,86 @@ TEST_F(HourStoreTest, AnExistingFileTheLoadCannotReadIsNeverReplaced) {
                     fs::is_symlink(fs::symlink_status(HOUR_FILE_NAME)));
         EXPECT_FALSE(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)));
     }
+}
+
+// Saves made by `updates` counting updates.
+int saves_in(int updates) {
+    int saves = 0;
+    for (int i = 0; i < updates; ++i)
+        if (hours_count(1.0, 0.0) && hour_file_save()) ++saves;
+    return saves;
+}
+
+struct NotAFile {
+    const char* name;
+    mode_t type;                   // what lstat finds at the name it was made at
+    std::function<bool(const char*)> make;  // false: not allowed here (a device node needs mknod)
+};
+
+bool make_socket(const char* path) {
+    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
+    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
+    if (fd >= 0) close(fd);
+    return bound;
+}
+
+// A FIFO, a folder, a socket or a device node at the hour file's name, or
+// at the end of a link there, is no hour file: the load neither opens nor
+// waits on it (a FIFO's open would block the panel for good), every save
+// is held, the counters count on, and it is still there as it was, with
+// no temporary file beside it. The device node is a private one (made
+// only where mknod is allowed), as zero's is: 1, 5.
+TEST_F(HourStoreTest, WhatIsNoRegularFileIsNeitherOpenedNorReplaced) {
+    const NotAFile kinds[] = {
+        {"a FIFO", S_IFIFO, [](const char* path) { return mkfifo(path, 0600) == 0; }},
+        {"a folder", S_IFDIR, [](const char* path) { return fs::create_directory(path); }},
+        {"a socket", S_IFSOCK, make_socket},
+        {"a device node", S_IFCHR, [](const char* path) { return mknod(path, S_IFCHR | 0600, makedev(1, 5)) == 0; }},
+    };
+    // A load that blocks on a FIFO ends the test program instead of hanging it.
+    alarm(60);
+    for (const NotAFile& kind : kinds) {
+        for (bool through_link : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (through_link ? " behind a link" : ""));
+            fs::remove_all(HOUR_FILE_NAME);
+            fs::remove_all("elsewhere");
+            fs::create_directory("elsewhere");
+            const char* made_at = through_link ? "elsewhere/thing" : HOUR_FILE_NAME;
+            if (!kind.make(made_at)) {
+                ASSERT_STREQ(kind.name, "a device node") << "cannot make " << kind.name;
+                continue;  // no mknod here
+            }
+            if (through_link) fs::create_symlink("elsewhere/thing", HOUR_FILE_NAME);
+
+            set_counters({0, 0, 0, 0, 0});
+            hour_file_load();
+            EXPECT_EQ(counters(), (Counters{0, 0, 0, 0, 0}));
+            EXPECT_EQ(saves_in(50), 0);
+            EXPECT_EQ(counters(), (Counters{0, 0, 0, 0, 50}));
+
+            struct stat info;
+            ASSERT_EQ(lstat(made_at, &info), 0);
+            EXPECT_EQ(info.st_mode & S_IFMT, kind.type);
+            if (kind.type == S_IFCHR) {
+                EXPECT_EQ(info.st_rdev, makedev(1, 5));
+            }
+            if (through_link) {
+                EXPECT_TRUE(fs::is_symlink(HOUR_FILE_NAME));
+            }
+            EXPECT_FALSE(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)));
+            EXPECT_FALSE(fs::exists(fs::symlink_status("elsewhere/thing.tmp")));
+        }
+    }
+    alarm(0);
+    // A regular file in its place: read, and every count saved again.
+    fs::remove_all(HOUR_FILE_NAME);
+    write_file(HOUR_FILE_NAME, stored_hours);
+    hour_file_load();
+    EXPECT_EQ(saves_in(50), 50);
+    EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({6, 12, 18, 24, 482}));
 }
 
 // A file this process may write but not read. Root reads everything, so
@@ -278,6 +368,39 @@ TEST_F(HourStoreTest, ALoadRemovesATemporaryFileLeftByAKilledSave) {
     EXPECT_EQ(counters(), (Counters{6, 12, 18, 24, 432}));
     EXPECT_FALSE(fs::exists(HOUR_FILE_TEMP_NAME));
     EXPECT_EQ(read_file(HOUR_FILE_NAME), stored_hours);
+}
+
+// Where a file cannot be replaced in one step, a save deletes the hour
+// file once its temporary file is whole and then renames that: a save
+// killed between the two leaves the temporary file alone. A whole one (20
+// bytes) takes the place of a missing or short hour file; any other is
+// removed and the hour file read as it is.
+TEST_F(HourStoreTest, AWholeTemporaryFileTakesTheMissingOrShortHourFilesPlace) {
+    struct Left {
+        const char* name;
+        std::optional<std::string> hour_file;
+        std::string temporary;
+        Counters loaded;
+    };
+    const Left cases[] = {
+        {"no hour file", std::nullopt, le32({6, 12, 18, 24, 433}), {6, 12, 18, 24, 433}},
+        {"a short hour file", le32({6, 12}), le32({6, 12, 18, 24, 433}), {6, 12, 18, 24, 433}},
+        {"an empty hour file", "", le32({6, 12, 18, 24, 433}), {6, 12, 18, 24, 433}},
+        {"a whole hour file", stored_hours, le32({6, 12, 18, 24, 433}), {6, 12, 18, 24, 432}},
+        {"no hour file and a short temporary file", std::nullopt, le32({6, 12}), {0, 0, 0, 0, 108}},
+        {"no hour file and a long temporary file", std::nullopt, le32({6, 12, 18, 24, 433, 1}), {0, 0, 0, 0, 108}},
+    };
+    for (const Left& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(HOUR_FILE_NAME);
+        if (c.hour_file) write_file(HOUR_FILE_NAME, *c.hour_file);
+        write_file(HOUR_FILE_TEMP_NAME, c.temporary);
+        set_counters(untouched);
+        hour_file_load();
+        EXPECT_EQ(counters(), c.loaded);
+        EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({c.loaded[0], c.loaded[1], c.loaded[2], c.loaded[3], c.loaded[4]}));
+        EXPECT_FALSE(fs::exists(HOUR_FILE_TEMP_NAME));
+    }
 }
 
 // The load's new file takes the place only while nothing is there.
