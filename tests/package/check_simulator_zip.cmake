@@ -1,6 +1,7 @@
 # Lists the simulator's ZIP and holds it to what the simulator's folder
-# needs, file for file; unpacks it, runs gauge-pe-check on every DLL and
-# finds every picture the panel configuration names.
+# needs, file for file; unpacks it, runs gauge-pe-check on every DLL,
+# finds every picture the panel configuration names, and reads the
+# requirements in its note.
 if(NOT EXISTS ${ZIP})
   set(why "no ${ZIP} (cmake --build --preset windows --target package)")
   if(DEFINED ENV{CI})
@@ -75,5 +76,12 @@ foreach(line IN LISTS picture_lines)
   string(STRIP "${picture}" picture)
   if(NOT EXISTS "${SCRATCH}/${PANEL_DIR}/${picture}")
     message(FATAL_ERROR "${PANEL_DIR}/panel.cfg names ${picture}, which the package lacks")
+  endif()
+endforeach()
+# The note says what the gauges need.
+file(READ "${SCRATCH}/${NOTE}" note)
+foreach(requirement IN ITEMS "a Pentium or later" "Windows 95, 98, Me, NT 4, 2000, XP or later" "DirectX \\(DirectSound\\)")
+  if(NOT note MATCHES "${requirement}")
+    message(FATAL_ERROR "${NOTE} does not state the requirement \"${requirement}\"")
   endif()
 endforeach()
