@@ -5,22 +5,17 @@
 #include <gtest/gtest.h>
 #include <sched.h>
 #include <sys/mount.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <functional>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "tests/support/non_regular_files.h"
 #include "tests/support/panel_fixture.h"
 
 namespace {
@@ -116,55 +111,30 @@ TEST_F(MixtureTraceTest, AnUnopenableTraceStillSendsTheEvent) {
     EXPECT_FALSE(fs::exists(unreachable.parent_path()));
 }
 
-bool make_socket(const char* path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
-    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) close(fd);
-    return bound;
-}
-
-struct NotAFile {
-    const char* name;
-    mode_t type;
-    std::function<bool(const char*)> make;  // false: not allowed here (a device node needs mknod)
-};
-
 // A FIFO, a folder, a socket or a device node where the trace goes, or at
 // the end of a link there: the drag neither opens nor waits on it (a
 // FIFO's open would block the panel for good), writes nothing, still
-// sends its event, and leaves it as it was. The device node is a private
-// one (only where mknod is allowed), as zero's is: 1, 5.
+// sends its event, and leaves it as it was.
 TEST_F(MixtureTraceTest, WhatIsNoRegularFileIsNeverWritten) {
     ASSERT_FALSE(folder.empty());
-    const NotAFile kinds[] = {
-        {"a FIFO", S_IFIFO, [](const char* path) { return mkfifo(path, 0600) == 0; }},
-        {"a folder", S_IFDIR, [](const char* path) { return fs::create_directory(path); }},
-        {"a socket", S_IFSOCK, make_socket},
-        {"a device node", S_IFCHR, [](const char* path) { return mknod(path, S_IFCHR | 0600, makedev(1, 5)) == 0; }},
-    };
     run("place m pellomar!MIXT");
     take_output();
     // A drag that blocks on a FIFO ends the test program instead of hanging it.
     alarm(60);
-    for (const NotAFile& kind : kinds) {
+    for (const NotAFile& kind : not_files()) {
         for (bool through_link : {false, true}) {
             SCOPED_TRACE(std::string(kind.name) + (through_link ? " behind a link" : ""));
             fs::remove_all(trace);
             fs::remove_all(folder / "thing");
             fs::path made_at = through_link ? folder / "thing" : trace;
             if (!kind.make(made_at.c_str())) {
-                ASSERT_STREQ(kind.name, "a device node") << "cannot make " << kind.name;
-                continue;  // no mknod here
+                ASSERT_TRUE(kind.may_be_refused) << "cannot make " << kind.name;
+                continue;
             }
             if (through_link) fs::create_symlink(made_at, trace);
             run("drag m 10 26");
             EXPECT_EQ(take_output(), Lines{"key 0x100ED 14536"});
-            struct stat info;
-            ASSERT_EQ(lstat(made_at.c_str(), &info), 0);
-            EXPECT_EQ(info.st_mode & S_IFMT, kind.type);
+            EXPECT_TRUE(still_there(kind, made_at.c_str()));
             if (kind.type == S_IFDIR) {
                 EXPECT_TRUE(fs::is_empty(made_at));
             }

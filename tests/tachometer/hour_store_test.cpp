@@ -4,16 +4,12 @@
 // save and roll step, and a saver killed mid-run.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
-#include <sys/sysmacros.h>
-#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
-#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -21,6 +17,7 @@
 #include "hour_store.h"
 #include "platform/file_replace.h"
 #include "platform/standin/standin_control.h"
+#include "tests/support/non_regular_files.h"
 
 namespace {
 
@@ -182,38 +179,15 @@ int saves_in(int updates) {
     return saves;
 }
 
-struct NotAFile {
-    const char* name;
-    mode_t type;                   // what lstat finds at the name it was made at
-    std::function<bool(const char*)> make;  // false: not allowed here (a device node needs mknod)
-};
-
-bool make_socket(const char* path) {
-    int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-    sockaddr_un address{};
-    address.sun_family = AF_UNIX;
-    std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path);
-    bool bound = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) close(fd);
-    return bound;
-}
-
 // A FIFO, a folder, a socket or a device node at the hour file's name, or
 // at the end of a link there, is no hour file: the load neither opens nor
 // waits on it (a FIFO's open would block the panel for good), every save
 // is held, the counters count on, and it is still there as it was, with
-// no temporary file beside it. The device node is a private one (made
-// only where mknod is allowed), as zero's is: 1, 5.
+// no temporary file beside it.
 TEST_F(HourStoreTest, WhatIsNoRegularFileIsNeitherOpenedNorReplaced) {
-    const NotAFile kinds[] = {
-        {"a FIFO", S_IFIFO, [](const char* path) { return mkfifo(path, 0600) == 0; }},
-        {"a folder", S_IFDIR, [](const char* path) { return fs::create_directory(path); }},
-        {"a socket", S_IFSOCK, make_socket},
-        {"a device node", S_IFCHR, [](const char* path) { return mknod(path, S_IFCHR | 0600, makedev(1, 5)) == 0; }},
-    };
     // A load that blocks on a FIFO ends the test program instead of hanging it.
     alarm(60);
-    for (const NotAFile& kind : kinds) {
+    for (const NotAFile& kind : not_files()) {
         for (bool through_link : {false, true}) {
             SCOPED_TRACE(std::string(kind.name) + (through_link ? " behind a link" : ""));
             fs::remove_all(HOUR_FILE_NAME);
@@ -221,8 +195,8 @@ TEST_F(HourStoreTest, WhatIsNoRegularFileIsNeitherOpenedNorReplaced) {
             fs::create_directory("elsewhere");
             const char* made_at = through_link ? "elsewhere/thing" : HOUR_FILE_NAME;
             if (!kind.make(made_at)) {
-                ASSERT_STREQ(kind.name, "a device node") << "cannot make " << kind.name;
-                continue;  // no mknod here
+                ASSERT_TRUE(kind.may_be_refused) << "cannot make " << kind.name;
+                continue;
             }
             if (through_link) fs::create_symlink("elsewhere/thing", HOUR_FILE_NAME);
 
@@ -232,12 +206,7 @@ TEST_F(HourStoreTest, WhatIsNoRegularFileIsNeitherOpenedNorReplaced) {
             EXPECT_EQ(saves_in(50), 0);
             EXPECT_EQ(counters(), (Counters{0, 0, 0, 0, 50}));
 
-            struct stat info;
-            ASSERT_EQ(lstat(made_at, &info), 0);
-            EXPECT_EQ(info.st_mode & S_IFMT, kind.type);
-            if (kind.type == S_IFCHR) {
-                EXPECT_EQ(info.st_rdev, makedev(1, 5));
-            }
+            EXPECT_TRUE(still_there(kind, made_at));
             if (through_link) {
                 EXPECT_TRUE(fs::is_symlink(HOUR_FILE_NAME));
             }
