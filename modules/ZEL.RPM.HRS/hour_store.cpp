@@ -67,11 +67,9 @@ struct HourPath {
 static bool hour_path(HourPath& path) {
     if (platform_follow_link(HOUR_FILE_NAME, path.file, sizeof path.file) == 0) return false;
     u32 length = 0;
-    while (path.file[length] != '\0') path.temp[length] = path.file[length], ++length;
-    for (const char* suffix = ".tmp";; ++suffix) {
-        path.temp[length++] = *suffix;
-        if (*suffix == '\0') break;
-    }
+    for (; path.file[length] != '\0'; ++length) path.temp[length] = path.file[length];
+    static constexpr char SUFFIX[] = ".tmp";
+    for (u32 i = 0; i < sizeof SUFFIX; ++i) path.temp[length + i] = SUFFIX[i];
     return true;
 }
 
