@@ -160,14 +160,13 @@ function(add_gauge_module name)
 
   if(GAUGE_TARGET_WINDOWS)
     target_sources(${name} PRIVATE ${GM_RES_RC})
-    # f64 arithmetic in SSE2, exact whatever x87 precision the simulator's
-    # process runs at; here too, so a module built with another toolchain
-    # file gets it.
-    target_compile_options(${name} PRIVATE -msse2 -mfpmath=sse)
     # No start-up code: the entry point is the framework's own entry
-    # routine, and only the C library's and Windows' import libraries are
-    # linked, so a module imports what its code calls and nothing more.
-    target_link_libraries(${name} PRIVATE GaugeKit::module_runtime GaugeKit::platform winmm user32 kernel32 msvcrt gcc)
+    # routine, and only the framework's runtime pieces and Windows' and the
+    # C library's import libraries are linked, so a module imports what its
+    # code calls and nothing more. The runtime comes after the platform
+    # layer, whose memory and string calls it answers before the C library
+    # could.
+    target_link_libraries(${name} PRIVATE GaugeKit::platform GaugeKit::module_runtime winmm user32 kernel32 msvcrt gcc)
     target_link_options(${name} PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--no-undefined
       -Wl,--disable-runtime-pseudo-reloc ${GAUGE_MODULE_LINK_CHECKS})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${GAUGE_MODULE_LINK_CHECKS})

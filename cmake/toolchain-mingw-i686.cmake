@@ -11,11 +11,13 @@ set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 
-# f64 arithmetic in SSE2 registers: exact IEEE double whatever the x87
-# precision control of the process that loads the modules (24 bits under
-# many 3D drivers, 64 under Wine), instead of x87 registers that round to
-# it. Requires a processor with SSE2. Scalar SSE2 needs no stack alignment;
-# functions that need 16 bytes realign the stack themselves (the target
-# expects callers to align to 4 only).
+# What a program of this build (panel-host.exe, the test programs) is
+# compiled with: f64 arithmetic in SSE2 registers, so the host's own
+# figures are exact whatever x87 precision a test sets. Nothing that is
+# shipped to the simulator keeps it: every piece of a module and of our
+# FSSound.dll compiles for a Pentium (GaugeKit::module_code, in
+# framework/CMakeLists.txt), which has no SSE. Scalar SSE2 needs no stack
+# alignment; functions that need 16 bytes realign the stack themselves
+# (the target expects callers to align to 4 only).
 set(CMAKE_C_FLAGS_INIT "-msse2 -mfpmath=sse")
 set(CMAKE_CXX_FLAGS_INIT "-msse2 -mfpmath=sse")

@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <io.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -109,6 +110,42 @@ void set_x87_precision() {
     __asm__ volatile("fldcw %0" : : "m"(control));
 }
 
+// For tests: the whole x87 control word the modules are called with
+// (PANEL_HOST_X87_CONTROL=0xNNNN, set after the precision), which every
+// module call must leave as it found it. It is looked at again at the
+// start of every cycle and once the last module is gone; a word changed
+// ends the run as a fault in gauge code does (exit status 3).
+bool control_held = false;
+unsigned short held_control = 0;
+
+void set_x87_control() {
+    const char* wanted = std::getenv("PANEL_HOST_X87_CONTROL");
+    if (wanted == nullptr || *wanted == '\0') return;
+    char* end = nullptr;
+    bool hexadecimal = std::strncmp(wanted, "0x", 2) == 0 && std::isxdigit(static_cast<unsigned char>(wanted[2]));
+    unsigned long value = hexadecimal ? std::strtoul(wanted + 2, &end, 16) : 0x10000;
+    if (end == wanted + 2 || end == nullptr || *end != '\0' || value > 0xFFFF) {
+        std::fprintf(stderr, "panel-host: PANEL_HOST_X87_CONTROL must be 0x0000 to 0xFFFF, not \"%.40s\"\n", wanted);
+        std::exit(2);
+    }
+    unsigned short control = static_cast<unsigned short>(value);
+    __asm__ volatile("fldcw %0" : : "m"(control));
+    __asm__ volatile("fnstcw %0" : "=m"(held_control));  // as the processor keeps it
+    control_held = true;
+}
+
+void check_x87_control(const char* when) {
+    if (!control_held) return;
+    unsigned short control = 0;
+    __asm__ volatile("fnstcw %0" : "=m"(control));
+    if (control == held_control) return;
+    std::fflush(stdout);
+    std::fprintf(stderr, "panel-host: module code left the x87 control word at 0x%04X, not 0x%04X (found %s)\n",
+                 control, held_control, when);
+    std::fflush(stderr);
+    ExitProcess(3);
+}
+
 // For every command: output with plain line ends, so that logs compare
 // byte for byte with the native host's; no error dialogs.
 struct ProcessSetup {
@@ -118,6 +155,7 @@ struct ProcessSetup {
         SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX);
         SetUnhandledExceptionFilter(report_fault);
         set_x87_precision();
+        set_x87_control();
     }
 } process_setup;
 
@@ -131,6 +169,7 @@ void host_platform_open(EventLog& log, const std::string& data_folder) {
 }
 
 void host_platform_close() {
+    check_x87_control("after the last module");
     if (sound_set_log_sink != nullptr) sound_set_log_sink(nullptr, nullptr);
     if (main_window != nullptr) DestroyWindow(main_window);
     main_window = nullptr;
@@ -140,6 +179,7 @@ void host_platform_close() {
 }
 
 void host_platform_begin_cycle() {
+    check_x87_control("at the start of a cycle");
     // The window's messages, so that it stays answerable.
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);

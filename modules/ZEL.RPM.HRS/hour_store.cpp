@@ -3,8 +3,6 @@
 // little-endian integers.
 #include "hour_store.h"
 
-#include <cstdio>
-
 #include "framework/host_values.h"
 #include "platform/file_replace.h"
 
@@ -34,31 +32,28 @@ static s32 wrapping_add(s32 value, s32 step) {
     return static_cast<s32>(static_cast<u32>(value) + static_cast<u32>(step));
 }
 
-// Once the end of the file (or an error) has been met, this integer and
-// every later one read as -1.
-static s32 read_s32(std::FILE* file, bool& ended) {
-    u8 bytes[4];
-    if (!ended && std::fread(bytes, 1, sizeof bytes, file) != sizeof bytes) ended = true;
-    if (ended) return -1;
-    return static_cast<s32>(u32{bytes[0]} | u32{bytes[1]} << 8 | u32{bytes[2]} << 16 | u32{bytes[3]} << 24);
-}
-
-// Writes all 20 bytes and closes the file; a full disk may show only at
-// the close, so its result counts too.
-static bool write_and_close(std::FILE* file, const s32 (&values)[HOUR_FILE_INTEGERS]) {
-    u8 bytes[HOUR_FILE_BYTES];
+static void encode(const s32 (&values)[HOUR_FILE_INTEGERS], u8 (&bytes)[HOUR_FILE_BYTES]) {
     for (int i = 0; i < HOUR_FILE_INTEGERS; ++i) {
         u32 value = static_cast<u32>(values[i]);
         for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<u8>(value >> (8 * b));
     }
-    bool written = std::fwrite(bytes, 1, sizeof bytes, file) == sizeof bytes;
-    bool closed = std::fclose(file) == 0;
-    return written && closed;
+}
+
+// The integers a file's first bytes hold. Once the end of the file has
+// been met, the integer cut short by it and every later one read as -1.
+static void decode(const u8* bytes, u32 length, s32 (&values)[HOUR_FILE_INTEGERS]) {
+    for (u32 i = 0; i < HOUR_FILE_INTEGERS; ++i) {
+        const u8* at = bytes + 4 * i;
+        values[i] = 4 * i + 4 > length ? -1
+                                       : static_cast<s32>(u32{at[0]} | u32{at[1]} << 8 | u32{at[2]} << 16 |
+                                                          u32{at[3]} << 24);
+    }
 }
 
 bool hour_file_write(const char* path, const s32 (&values)[HOUR_FILE_INTEGERS]) {
-    std::FILE* file = std::fopen(path, "wb");
-    return file != nullptr && write_and_close(file, values);
+    u8 bytes[HOUR_FILE_BYTES];
+    encode(values, bytes);
+    return platform_write_file(path, bytes, sizeof bytes) != 0;
 }
 
 // Where the hour file really is: a symbolic link is followed, so that a
@@ -71,39 +66,70 @@ struct HourPath {
 
 static bool hour_path(HourPath& path) {
     if (platform_follow_link(HOUR_FILE_NAME, path.file, sizeof path.file) == 0) return false;
-    std::snprintf(path.temp, sizeof path.temp, "%s.tmp", path.file);
+    u32 length = 0;
+    for (; path.file[length] != '\0'; ++length) path.temp[length] = path.file[length];
+    static constexpr char SUFFIX[] = ".tmp";
+    for (u32 i = 0; i < sizeof SUFFIX; ++i) path.temp[length + i] = SUFFIX[i];
     return true;
 }
 
 // Set while the hour file is there but the last load could not read it
-// (locked by another program, no permission, not a file): a save would put
-// this run's counts over hours it never saw. The next load that reads the
-// file clears it.
+// (locked by another program, no permission, not a regular file): a save
+// would put this run's counts over hours it never saw. Also set when a
+// save that could not replace the file in one step lost the file before
+// its rename: the temporary file is then the only copy, for the next load
+// to take. The next load that reads the file clears it.
 static bool saves_held = false;
 
 // The hour file is rewritten at every count: truncating it in place would
 // leave a short file (and -1 hours for good) after a crash, a kill or a
 // full disk between the truncate and the last byte. The new contents go to
-// a temporary file that then replaces the hour file in one step, so the
-// hour file always holds either the previous 20 bytes or the new ones.
-// A file marked read-only is left alone, as a truncating open would.
+// a temporary file that then replaces the hour file, so the hour file
+// holds either the previous 20 bytes or the new ones; where the system
+// cannot replace a file in one step, the hour file is deleted only once
+// the temporary file is whole on disk, and the load takes that file when
+// the hour file is gone. Only a regular file is replaced; one marked
+// read-only is left alone, as a truncating open would.
 static bool hour_file_replace(const s32 (&values)[HOUR_FILE_INTEGERS]) {
     HourPath path;
-    if (!hour_path(path) || platform_file_read_only(path.file) != 0) return false;
-    std::FILE* file = std::fopen(path.temp, "wb");
-    if (file == nullptr) return false;
-    if (write_and_close(file, values) && platform_replace_file(path.temp, path.file) != 0) return true;
-    std::remove(path.temp);
+    if (!hour_path(path)) return false;
+    s32 kind = platform_path_kind(path.file);
+    if (kind != PLATFORM_PATH_FILE && kind != PLATFORM_PATH_NOTHING) return false;
+    if (hour_file_write(path.temp, values) && platform_replace_file(path.temp, path.file) != 0) return true;
+    if (platform_path_kind(path.file) == PLATFORM_PATH_NOTHING &&
+        platform_path_kind(path.temp) == PLATFORM_PATH_FILE) {
+        saves_held = true;
+        return false;
+    }
+    platform_remove_file(path.temp);
     return false;
 }
 
 // A new hour file appears whole or not at all, and never over a file that
 // turned up since the check.
 static void hour_file_create(const HourPath& path) {
-    std::FILE* file = std::fopen(path.temp, "wb");
-    if (file == nullptr) return;
-    if (write_and_close(file, NEW_FILE_COUNTERS) && platform_place_new_file(path.temp, path.file) != 0) return;
-    std::remove(path.temp);
+    if (hour_file_write(path.temp, NEW_FILE_COUNTERS) && platform_place_new_file(path.temp, path.file) != 0) return;
+    platform_remove_file(path.temp);
+}
+
+// A temporary file left by a save: killed between its write and its
+// rename, it is removed, since the hour file itself is whole. A whole one
+// (20 bytes) where the hour file is gone or short is the newest save (one
+// killed between deleting the hour file and its rename, where a file
+// cannot be replaced in one step) and takes the hour file's place.
+static void settle_temporary_file(const HourPath& path) {
+    if (platform_path_kind(path.temp) == PLATFORM_PATH_NOTHING) return;
+    u8 bytes[HOUR_FILE_BYTES + 1];
+    u32 temp_length = 0, file_length = 0;
+    if (platform_read_file(path.temp, bytes, sizeof bytes, &temp_length) == PLATFORM_READ_DONE &&
+        temp_length == HOUR_FILE_BYTES) {
+        s32 kind = platform_path_kind(path.file);
+        bool short_file = kind == PLATFORM_PATH_FILE &&
+                          platform_read_file(path.file, bytes, sizeof bytes, &file_length) == PLATFORM_READ_DONE &&
+                          file_length < HOUR_FILE_BYTES;
+        if ((kind == PLATFORM_PATH_NOTHING || short_file) && platform_replace_file(path.temp, path.file) != 0) return;
+    }
+    platform_remove_file(path.temp);
 }
 
 void hour_file_load(void) {
@@ -112,24 +138,19 @@ void hour_file_load(void) {
         saves_held = true;
         return;
     }
-    // A save killed between its write and its rename leaves its temporary
-    // file; the hour file itself is whole either way.
-    std::remove(path.temp);
-    if (platform_file_missing(path.file) != 0) hour_file_create(path);
-    std::FILE* file = std::fopen(path.file, "rb");
-    if (file == nullptr) {
-        saves_held = platform_file_missing(path.file) == 0;
-        return;
-    }
-    bool ended = false;
+    settle_temporary_file(path);
+    if (platform_path_kind(path.file) == PLATFORM_PATH_NOTHING) hour_file_create(path);
+    u8 bytes[HOUR_FILE_BYTES];
+    u32 length = 0;
+    s32 read = platform_read_file(path.file, bytes, sizeof bytes, &length);
+    // A file that cannot be read (or is no regular file) holds the saves; a
+    // missing one that could not be created does not. The end of a short
+    // file reads as -1; a read error is no end of the file, and the hours
+    // behind it are kept.
+    saves_held = read == PLATFORM_READ_REFUSED;
+    if (read != PLATFORM_READ_DONE) return;
     s32 values[HOUR_FILE_INTEGERS];
-    for (s32& value : values) value = read_s32(file, ended);
-    bool unreadable = std::ferror(file) != 0;
-    std::fclose(file);
-    // The end of a short file reads as -1; a read error is no end of the
-    // file, and the hours behind it are kept.
-    saves_held = unreadable;
-    if (unreadable) return;
+    decode(bytes, length, values);
     drum_thousands = values[0];
     drum_hundreds = values[1];
     drum_tens = values[2];

@@ -30,9 +30,11 @@ constexpr unsigned HOUR_PATH_CAPACITY = 1024;
 // Takes the five stored counters from the file, creating it with
 // 0, 0, 0, 0, 108 only when nothing is there; an existing file is never
 // replaced here. A file that can be neither read nor created leaves the
-// counters as they are; one that is there but cannot be read also holds
-// every save until a later load reads it. A temporary file left by a
-// killed save is removed.
+// counters as they are; one that is there but cannot be read (or is no
+// regular file: a folder, FIFO, device or socket, or a link to one) also
+// holds every save until a later load reads it. A temporary file left by
+// a killed save is removed, or, when it is whole and the hour file gone or
+// short, takes the hour file's place first.
 void hour_file_load(void);
 
 // Stores the five counters; false when the hour file is still the previous

@@ -1,6 +1,7 @@
 // The tachometer, version 610: a dial face whose six children are the
 // hour-meter drums, the last of them carrying the needle. The gauge takes
 // no clicks; its click-area list only gives the host a help text.
+#include "framework/exact_f64.h"
 #include "framework/host_calls.h"
 #include "framework/module_exports.h"
 #include "hour_store.h"
@@ -56,7 +57,7 @@ static v610::NeedleElement tach_needle = {
         .draw_flags = 0x7,
     },
     .value_var = {.token_id = 135},
-    .var_hook = tach_needle_callback,
+    .var_hook = exact_f64<tach_needle_callback>,
     .host_pair = {60, 55},
     .angle_table = needle_table,
     .angle_table_rows = 8,

@@ -5,6 +5,7 @@
 
 #include "framework/element_builders.h"
 #include "framework/element_tree.h"
+#include "framework/exact_f64.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
 #include "framework/module_exports.h"
@@ -105,7 +106,7 @@ MouseRect xpndr_mouse_rects[] = {
     {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 0},
     click_area({22, 52, 20, 20},  5, power_on_click),
     click_area({37, 91, 20, 20},  5, power_off_click),
-    click_area({105, 11, 28, 15}, 5, ident_click),
+    click_area({105, 11, 28, 15}, 5, exact_f64<ident_click>),
     click_area({135, 61, 35, 40}, 2, thousands_down_click),
     click_area({170, 61, 35, 40}, 1, thousands_up_click),
     click_area({213, 61, 35, 40}, 2, hundreds_down_click),

@@ -1,5 +1,6 @@
 // "Wiskey": the magnetic compass. A card strip scrolls behind a window
 // with the heading, running opposite to it.
+#include "framework/exact_f64.h"
 #include "host_forwarding.h"
 #include "marvik.h"
 
@@ -39,7 +40,7 @@ static v700::MovingImageElement compass_card = {
     .y_hook = nullptr,
     .y_min = 0.0,
     .y_max = 0.0,
-    .x_element_hook = compass_card_x_hook,
+    .x_element_hook = exact_f64<compass_card_x_hook>,
     .y_element_hook = compass_card_y_hook,
 };
 static Element* compass_housing_children[] = {&compass_card.header, nullptr};

@@ -1,14 +1,14 @@
 // "THRT" and "MIXT": lever knobs that slide with their token variables and
 // turn a pointer position in the slot into the lever's key event, in the
 // gauge's on-screen size. The mixture lever also traces what it sends.
-#include <cstdio>
-#include <cstdlib>
-
 #include "framework/element_tree.h"
+#include "framework/exact_f64.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
 #include "framework/host_values.h"
 #include "pellomar.h"
+#include "platform/process_setting.h"
+#include "platform/text_append.h"
 #include "trace_line.h"
 
 static constexpr u32 THROTTLE_TOKEN = 128;
@@ -39,9 +39,11 @@ static const char* const MIXTURE_TRACE_DEFAULT = "MIXTURE.TXT";
 static Element* throttle_dial = nullptr;
 static Element* mixture_dial = nullptr;
 
-static const char* mixture_trace_path(void) {
-    const char* configured = std::getenv(MIXTURE_TRACE_VARIABLE);
-    return configured != nullptr && configured[0] != '\0' ? configured : MIXTURE_TRACE_DEFAULT;
+static constexpr u32 MIXTURE_TRACE_PATH_CAPACITY = 1024;
+
+static const char* mixture_trace_path(char (&configured)[MIXTURE_TRACE_PATH_CAPACITY]) {
+    return platform_setting(MIXTURE_TRACE_VARIABLE, configured, sizeof configured) != 0 ? configured
+                                                                                        : MIXTURE_TRACE_DEFAULT;
 }
 
 // The background's height as the host installed it, 0 before that.
@@ -80,15 +82,14 @@ static s32 GAUGE_CALL mixture_drag(PixelPoint* position, u32) {
     u32 height = installed_height(mixture_dial);
     u32 offset = lever_offset(height, position, MIXTURE_ZERO_LINE);
     f64 scale = height * LEVER_SCALE;
-    // Opened at every call, so the trace exists after the first one.
-    if (std::FILE* trace = std::fopen(mixture_trace_path(), "a+")) {
-        if (offset != 0 && offset < MIXTURE_TRACE_LIMIT) {
-            char line[TRACE_LINE_CAPACITY];
-            format_trace_line(line, static_cast<int>(offset), (MIXTURE_TRAVEL / scale) * offset);
-            std::fputs(line, trace);
-        }
-        std::fclose(trace);
-    }
+    // Opened at every call, so the trace exists after the first one. The
+    // line goes in whole or not at all: a full disk never leaves half of it.
+    char line[TRACE_LINE_CAPACITY];
+    size_t length = 0;
+    if (offset != 0 && offset < MIXTURE_TRACE_LIMIT)
+        length = format_trace_line(line, static_cast<int>(offset), (MIXTURE_TRAVEL / scale) * offset);
+    char configured[MIXTURE_TRACE_PATH_CAPACITY];
+    platform_append_text(mixture_trace_path(configured), line, static_cast<u32>(length));
     if (offset != 0 && offset < LEVER_OFFSET_LIMIT)
         host_trigger_key_event(MIXTURE_SET_EVENT, static_cast<u32>(truncate_to_s32((MIXTURE_TRAVEL / scale) * offset)));
     return 0;
@@ -130,7 +131,7 @@ static Element* thrt_root = &thrt_background.header;
 static MouseRect thrt_mouse_rects[] = {
     {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 0xAB6C},
     {.entry_type = MOUSE_CLICK_AREA, .area = {0, 24, 90, 142}, .pointer_shape = 5,
-     .event_mask = MOUSE_LEFT_DRAG, .key_event = 0, .on_click = throttle_drag},
+     .event_mask = MOUSE_LEFT_DRAG, .key_event = 0, .on_click = exact_f64<throttle_drag>},
     {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1},
     {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
 };
@@ -183,7 +184,7 @@ static Element* mixt_root = &mixt_background.header;
 static MouseRect mixt_mouse_rects[] = {
     {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 0xAB6B},
     {.entry_type = MOUSE_CLICK_AREA, .area = {0, 26, 90, 132}, .pointer_shape = 5,
-     .event_mask = MOUSE_LEFT_DRAG, .key_event = 0, .on_click = mixture_drag},
+     .event_mask = MOUSE_LEFT_DRAG, .key_event = 0, .on_click = exact_f64<mixture_drag>},
     {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1},
     {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
 };

@@ -30,6 +30,7 @@ constexpr FaultName fault_names[] = {
     {"dsound-duplicate", StandinFault::dsound_duplicate},
     {"dsound-lost", StandinFault::dsound_lost},
     {"dsound-split-lock", StandinFault::dsound_split_lock},
+    {"disk-full", StandinFault::disk_full},
 };
 
 }  // namespace

@@ -5,26 +5,107 @@
 #include <cstddef>
 #include <cstring>
 
+#include "disk_file.h"
+
+using namespace windows_files;
+
+// Every call here is one that Windows 95 and NT 4 both export. Windows 95,
+// 98 and Me export MoveFileExA but do not implement it
+// (ERROR_CALL_NOT_IMPLEMENTED): a file is then replaced in steps, the
+// source made durable before the target goes. Sharing modes name read and
+// write only (those systems refuse FILE_SHARE_DELETE), but in the reading
+// of a symbolic link, which only later systems have.
+namespace {
+
+// Written through to the disk before anything is deleted for its sake.
+bool make_durable(const char* path) {
+    HANDLE file = open_disk_file(path, GENERIC_WRITE, SHARE_READ_WRITE, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    bool flushed = FlushFileBuffers(file) != 0;
+    return CloseHandle(file) != 0 && flushed;
+}
+
+// The steps where MoveFileExA is not implemented: the source whole on
+// disk, the target deleted, the source renamed. A kill between the last
+// two leaves the source alone, which the hour file's load takes.
+s32 replace_in_steps(const char* source, const char* target) {
+    if (!make_durable(source)) return 0;
+    if (!DeleteFileA(target) && !nothing_there(GetLastError())) return 0;
+    return MoveFileA(source, target) ? 1 : 0;
+}
+
+}  // namespace
+
 // A rename within one volume; no write-through, so the cost stays that of
 // the rename itself.
 s32 platform_replace_file(const char* source, const char* target) {
-    return MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING) ? 1 : 0;
+    if (MoveFileExA(source, target, MOVEFILE_REPLACE_EXISTING)) return 1;
+    return GetLastError() == ERROR_CALL_NOT_IMPLEMENTED ? replace_in_steps(source, target) : 0;
 }
 
-// Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target.
+// Without MOVEFILE_REPLACE_EXISTING the move refuses an existing target,
+// as MoveFileA always does.
 s32 platform_place_new_file(const char* source, const char* target) {
-    return MoveFileExA(source, target, 0) ? 1 : 0;
+    if (MoveFileExA(source, target, 0)) return 1;
+    return GetLastError() == ERROR_CALL_NOT_IMPLEMENTED && MoveFileA(source, target) ? 1 : 0;
 }
 
-s32 platform_file_missing(const char* path) {
-    if (GetFileAttributesA(path) != INVALID_FILE_ATTRIBUTES) return 0;
-    DWORD error = GetLastError();
-    return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? 1 : 0;
-}
-
-s32 platform_file_read_only(const char* path) {
+s32 platform_path_kind(const char* path) {
     DWORD attributes = GetFileAttributesA(path);
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? 1 : 0;
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return nothing_there(GetLastError()) ? PLATFORM_PATH_NOTHING : PLATFORM_PATH_OTHER;
+    if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0) return PLATFORM_PATH_OTHER;
+    // A device name ("NUL", "COM1") has attributes too; only an open
+    // handle tells a disk file.
+    HANDLE file = open_disk_file(path, GENERIC_READ, SHARE_READ_WRITE, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE) return PLATFORM_PATH_OTHER;
+    CloseHandle(file);
+    return (attributes & FILE_ATTRIBUTE_READONLY) != 0 ? PLATFORM_PATH_READ_ONLY : PLATFORM_PATH_FILE;
+}
+
+s32 platform_read_file(const char* path, u8* bytes, u32 capacity, u32* length) {
+    *length = 0;
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return nothing_there(GetLastError()) ? PLATFORM_READ_MISSING : PLATFORM_READ_REFUSED;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return PLATFORM_READ_REFUSED;
+    HANDLE file = open_disk_file(path, GENERIC_READ, SHARE_READ_WRITE, OPEN_EXISTING);
+    if (file == INVALID_HANDLE_VALUE)
+        return nothing_there(GetLastError()) ? PLATFORM_READ_MISSING : PLATFORM_READ_REFUSED;
+    u32 got = 0;
+    bool failed = false;
+    while (got < capacity) {
+        DWORD read = 0;
+        if (!ReadFile(file, bytes + got, capacity - got, &read, nullptr)) {
+            failed = true;
+            break;
+        }
+        if (read == 0) break;
+        got += read;
+    }
+    CloseHandle(file);
+    *length = got;
+    return failed ? PLATFORM_READ_REFUSED : PLATFORM_READ_DONE;
+}
+
+s32 platform_write_file(const char* path, const u8* bytes, u32 length) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes != INVALID_FILE_ATTRIBUTES &&
+        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
+        return 0;
+    HANDLE file = open_disk_file(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE) return 0;
+    DWORD written = 0;
+    bool whole = WriteFile(file, bytes, length, &written, nullptr) && written == length;
+    bool closed = CloseHandle(file) != 0;
+    return whole && closed ? 1 : 0;
+}
+
+s32 platform_remove_file(const char* path) {
+    DWORD attributes = GetFileAttributesA(path);
+    if (attributes == INVALID_FILE_ATTRIBUTES) return nothing_there(GetLastError()) ? 1 : 0;
+    if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;
+    return DeleteFileA(path) ? 1 : 0;
 }
 
 // Only a symbolic link needs following. Its target is read from the link

@@ -1,6 +1,7 @@
 // The hour store on its own: what a load takes from the file, saves that
 // fail, files a save must not replace (unreadable, read-only, behind a
-// link), the order of save and roll step, and a saver killed mid-run.
+// link, no regular file), the temporary file a save left, the order of
+// save and roll step, and a saver killed mid-run.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -15,6 +16,8 @@
 #include "hour_file_helpers.h"
 #include "hour_store.h"
 #include "platform/file_replace.h"
+#include "platform/standin/standin_control.h"
+#include "tests/support/non_regular_files.h"
 
 namespace {
 
@@ -87,6 +90,7 @@ struct Obstacle {
     const char* name;
     std::function<void()> put_in_place;
     bool hour_file_is_a_folder;
+    bool temporary_name_taken;  // what holds the temporary file's name stays
 };
 
 // After a failed save the hour file still holds the previous 20 bytes, the
@@ -94,14 +98,18 @@ struct Obstacle {
 TEST_F(HourStoreTest, AFailedSaveLeavesThePreviousFileAndTheCounters) {
     const Obstacle obstacles[] = {
         {"the temporary file cannot be opened",
-         [] { fs::create_directories(fs::path(HOUR_FILE_TEMP_NAME) / "blocker"); }, false},
-        {"the disk fills up", [] { fs::create_symlink("/dev/full", HOUR_FILE_TEMP_NAME); }, false},
+         [] { fs::create_directories(fs::path(HOUR_FILE_TEMP_NAME) / "blocker"); }, false, true},
+        {"a FIFO holds the temporary file's name", [] { ASSERT_EQ(mkfifo(HOUR_FILE_TEMP_NAME, 0600), 0); }, false,
+         true},
+        {"a link holds the temporary file's name", [] { fs::create_symlink("/dev/full", HOUR_FILE_TEMP_NAME); }, false,
+         false},
+        {"the disk fills up", [] { standin_set_fault(StandinFault::disk_full, true); }, false, false},
         {"the hour file cannot be replaced",
          [] {
              fs::remove(HOUR_FILE_NAME);
              fs::create_directories(fs::path(HOUR_FILE_NAME) / "blocker");
          },
-         true},
+         true, false},
     };
     const Counters previous = {6, 12, 18, 24, 500};
     for (const Obstacle& obstacle : obstacles) {
@@ -114,6 +122,7 @@ TEST_F(HourStoreTest, AFailedSaveLeavesThePreviousFileAndTheCounters) {
         set_counters({0, 6, 12, 18, 977});
 
         EXPECT_FALSE(hour_file_save());
+        standin_clear_faults();
         EXPECT_EQ(counters(), (Counters{0, 6, 12, 18, 977}));
         if (obstacle.hour_file_is_a_folder) {
             EXPECT_TRUE(fs::is_directory(HOUR_FILE_NAME));
@@ -121,9 +130,7 @@ TEST_F(HourStoreTest, AFailedSaveLeavesThePreviousFileAndTheCounters) {
             EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({6, 12, 18, 24, 500}));
         }
         // A temporary file of the save's own making is not left behind.
-        if (!fs::is_directory(HOUR_FILE_TEMP_NAME)) {
-            EXPECT_FALSE(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)));
-        }
+        EXPECT_EQ(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)), obstacle.temporary_name_taken);
         hours_accrue(1.0, 0.0);
         EXPECT_EQ(counters(), (Counters{0, 6, 12, 18, 978}));
     }
@@ -162,6 +169,58 @@ TEST_F(HourStoreTest, AnExistingFileTheLoadCannotReadIsNeverReplaced) {
                     fs::is_symlink(fs::symlink_status(HOUR_FILE_NAME)));
         EXPECT_FALSE(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)));
     }
+}
+
+// Saves made by `updates` counting updates.
+int saves_in(int updates) {
+    int saves = 0;
+    for (int i = 0; i < updates; ++i)
+        if (hours_count(1.0, 0.0) && hour_file_save()) ++saves;
+    return saves;
+}
+
+// A FIFO, a folder, a socket or a device node at the hour file's name, or
+// at the end of a link there, is no hour file: the load neither opens nor
+// waits on it (a FIFO's open would block the panel for good), every save
+// is held, the counters count on, and it is still there as it was, with
+// no temporary file beside it.
+TEST_F(HourStoreTest, WhatIsNoRegularFileIsNeitherOpenedNorReplaced) {
+    // A load that blocks on a FIFO ends the test program instead of hanging it.
+    alarm(60);
+    for (const NotAFile& kind : not_files()) {
+        for (bool through_link : {false, true}) {
+            SCOPED_TRACE(std::string(kind.name) + (through_link ? " behind a link" : ""));
+            fs::remove_all(HOUR_FILE_NAME);
+            fs::remove_all("elsewhere");
+            fs::create_directory("elsewhere");
+            const char* made_at = through_link ? "elsewhere/thing" : HOUR_FILE_NAME;
+            if (!kind.make(made_at)) {
+                ASSERT_TRUE(kind.may_be_refused) << "cannot make " << kind.name;
+                continue;
+            }
+            if (through_link) fs::create_symlink("elsewhere/thing", HOUR_FILE_NAME);
+
+            set_counters({0, 0, 0, 0, 0});
+            hour_file_load();
+            EXPECT_EQ(counters(), (Counters{0, 0, 0, 0, 0}));
+            EXPECT_EQ(saves_in(50), 0);
+            EXPECT_EQ(counters(), (Counters{0, 0, 0, 0, 50}));
+
+            EXPECT_TRUE(still_there(kind, made_at));
+            if (through_link) {
+                EXPECT_TRUE(fs::is_symlink(HOUR_FILE_NAME));
+            }
+            EXPECT_FALSE(fs::exists(fs::symlink_status(HOUR_FILE_TEMP_NAME)));
+            EXPECT_FALSE(fs::exists(fs::symlink_status("elsewhere/thing.tmp")));
+        }
+    }
+    alarm(0);
+    // A regular file in its place: read, and every count saved again.
+    fs::remove_all(HOUR_FILE_NAME);
+    write_file(HOUR_FILE_NAME, stored_hours);
+    hour_file_load();
+    EXPECT_EQ(saves_in(50), 50);
+    EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({6, 12, 18, 24, 482}));
 }
 
 // A file this process may write but not read. Root reads everything, so
@@ -278,6 +337,39 @@ TEST_F(HourStoreTest, ALoadRemovesATemporaryFileLeftByAKilledSave) {
     EXPECT_EQ(counters(), (Counters{6, 12, 18, 24, 432}));
     EXPECT_FALSE(fs::exists(HOUR_FILE_TEMP_NAME));
     EXPECT_EQ(read_file(HOUR_FILE_NAME), stored_hours);
+}
+
+// Where a file cannot be replaced in one step, a save deletes the hour
+// file once its temporary file is whole and then renames that: a save
+// killed between the two leaves the temporary file alone. A whole one (20
+// bytes) takes the place of a missing or short hour file; any other is
+// removed and the hour file read as it is.
+TEST_F(HourStoreTest, AWholeTemporaryFileTakesTheMissingOrShortHourFilesPlace) {
+    struct Left {
+        const char* name;
+        std::optional<std::string> hour_file;
+        std::string temporary;
+        Counters loaded;
+    };
+    const Left cases[] = {
+        {"no hour file", std::nullopt, le32({6, 12, 18, 24, 433}), {6, 12, 18, 24, 433}},
+        {"a short hour file", le32({6, 12}), le32({6, 12, 18, 24, 433}), {6, 12, 18, 24, 433}},
+        {"an empty hour file", "", le32({6, 12, 18, 24, 433}), {6, 12, 18, 24, 433}},
+        {"a whole hour file", stored_hours, le32({6, 12, 18, 24, 433}), {6, 12, 18, 24, 432}},
+        {"no hour file and a short temporary file", std::nullopt, le32({6, 12}), {0, 0, 0, 0, 108}},
+        {"no hour file and a long temporary file", std::nullopt, le32({6, 12, 18, 24, 433, 1}), {0, 0, 0, 0, 108}},
+    };
+    for (const Left& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(HOUR_FILE_NAME);
+        if (c.hour_file) write_file(HOUR_FILE_NAME, *c.hour_file);
+        write_file(HOUR_FILE_TEMP_NAME, c.temporary);
+        set_counters(untouched);
+        hour_file_load();
+        EXPECT_EQ(counters(), c.loaded);
+        EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({c.loaded[0], c.loaded[1], c.loaded[2], c.loaded[3], c.loaded[4]}));
+        EXPECT_FALSE(fs::exists(HOUR_FILE_TEMP_NAME));
+    }
 }
 
 // The load's new file takes the place only while nothing is there.

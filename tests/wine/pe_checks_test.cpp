@@ -16,6 +16,7 @@
 #include "host/core/module_file.h"
 #include "tools/pe_check/pe_image.h"
 #include "tools/pe_check/pe_rules.h"
+#include "tools/pe_check/windows_imports.h"
 
 namespace fs = std::filesystem;
 
@@ -47,14 +48,17 @@ const ModuleCase fourteen_modules[] = {
     {"VORNAK_BEACON_LT_SW", Sound::wave_playback, "winmm.dll!PlaySoundA"},
     {"pellomar", Sound::direct_sound,
      "dsound.dll#1 kernel32.dll!FindResourceA kernel32.dll!LoadResource kernel32.dll!LockResource "
-     "kernel32.dll!SizeofResource user32.dll!FindWindowA user32.dll!MessageBoxA msvcrt.dll!malloc msvcrt.dll!free "
-     "msvcrt.dll!memcpy msvcrt.dll!memset msvcrt.dll!getenv msvcrt.dll!fopen msvcrt.dll!fputs msvcrt.dll!fclose"},
+     "kernel32.dll!SizeofResource kernel32.dll!GetProcessHeap kernel32.dll!HeapAlloc kernel32.dll!HeapFree "
+     "kernel32.dll!GetEnvironmentVariableA kernel32.dll!GetFileAttributesA kernel32.dll!CreateFileA "
+     "kernel32.dll!GetFileType kernel32.dll!SetLastError kernel32.dll!GetLastError kernel32.dll!SetFilePointer "
+     "kernel32.dll!WriteFile kernel32.dll!SetEndOfFile kernel32.dll!CloseHandle user32.dll!FindWindowA "
+     "user32.dll!MessageBoxA"},
     {"brv_xpndr_b", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
     {"ZEL.RPM.HRS", Sound::silent,
-     "kernel32.dll!MoveFileExA kernel32.dll!GetFileAttributesA kernel32.dll!GetLastError kernel32.dll!CreateFileA "
-     "kernel32.dll!CloseHandle kernel32.dll!DeviceIoControl kernel32.dll!WideCharToMultiByte msvcrt.dll!fopen "
-     "msvcrt.dll!fread msvcrt.dll!fwrite msvcrt.dll!ferror msvcrt.dll!fclose msvcrt.dll!remove msvcrt.dll!memcpy "
-     "msvcrt.dll!strlen msvcrt.dll!strrchr msvcrt.dll!_vsnprintf"},
+     "kernel32.dll!MoveFileExA kernel32.dll!MoveFileA kernel32.dll!DeleteFileA kernel32.dll!FlushFileBuffers "
+     "kernel32.dll!GetFileAttributesA kernel32.dll!GetLastError kernel32.dll!SetLastError kernel32.dll!CreateFileA "
+     "kernel32.dll!GetFileType kernel32.dll!ReadFile kernel32.dll!WriteFile kernel32.dll!CloseHandle "
+     "kernel32.dll!DeviceIoControl kernel32.dll!WideCharToMultiByte"},
     {"marvik", Sound::silent, ""},
     {"brv_audio_omi", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14"},
     {"brv_adf", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},
@@ -307,6 +311,25 @@ TEST_P(WindowsSoundLibrary, ExportsTheModulesOrdinalsAndTheHostsWithoutNames) {
                             [](const PeImport& import) { return import.name == "PlaySoundA"; }));
 }
 
+// Linked like a module: its own entry routine, no start-up code, and
+// nothing but the Windows calls its code makes.
+TEST_P(WindowsSoundLibrary, EntryPointIsTheEntryRoutineAndItImportsOnlyWhatItCalls) {
+    PeImage image;
+    READ_WINDOWS_FILE(image, windows_build / GetParam());
+    const std::vector<std::uint8_t> entry_routine = {0xB8, 0x01, 0x00, 0x00, 0x00, 0xC2, 0x0C, 0x00};
+    ASSERT_GE(image.entry_code.size(), entry_routine.size());
+    EXPECT_TRUE(std::equal(entry_routine.begin(), entry_routine.end(), image.entry_code.begin()))
+        << "the entry point's code is not the entry routine";
+    EXPECT_FALSE(image.has_tls_directory);
+    std::set<std::string> imported;
+    for (const PeImport& import : image.imports) imported.insert(lower(import.library) + "!" + import.name);
+    EXPECT_EQ(imported, (std::set<std::string>{"kernel32.dll!CloseHandle", "kernel32.dll!CreateFileA",
+                                               "kernel32.dll!GetFileSize", "kernel32.dll!GetModuleFileNameA",
+                                               "kernel32.dll!GetProcessHeap", "kernel32.dll!HeapAlloc",
+                                               "kernel32.dll!HeapFree", "kernel32.dll!ReadFile",
+                                               "winmm.dll!PlaySoundA"}));
+}
+
 INSTANTIATE_TEST_SUITE_P(BothConventions, WindowsSoundLibrary,
                          ::testing::Values("bin/FSSound.dll", "test-modules/fssound-cdecl/FSSound.dll"),
                          [](const ::testing::TestParamInfo<const char*>& info) {
@@ -318,6 +341,36 @@ TEST(WindowsSoundLibraryShipped, IsStrippedAndVersioned) {
     READ_WINDOWS_FILE(image, windows_build / "bin" / "FSSound.dll");
     expect_released(image, {"sound library"});
 }
+
+// What is shipped to the simulator runs on its oldest systems: every
+// import is one both Windows 95 (with DirectX) and NT 4 export, or the
+// radio modules' sound library.
+class ShippedDll : public ::testing::TestWithParam<std::string> {};
+
+TEST_P(ShippedDll, ImportsOnlyWhatWindows95AndNT4BothExport) {
+    PeImage image;
+    READ_WINDOWS_FILE(image, windows_build / GetParam());
+    for (const PeImport& import : image.imports) {
+        bool sound_library = lower(import.library) == "fssound.dll" && import.ordinal &&
+                             (*import.ordinal == 1 || *import.ordinal == 7 || *import.ordinal == 14);
+        EXPECT_TRUE(sound_library || old_windows_import(import) != nullptr)
+            << import.library << " " << (import.ordinal ? "ordinal " + std::to_string(*import.ordinal) : import.name)
+            << " is not in tools/pe_check/windows_imports.h";
+    }
+}
+
+std::vector<std::string> shipped_dlls() {
+    std::vector<std::string> files = {"bin/FSSound.dll"};
+    for (const ModuleCase& module : fourteen_modules) files.push_back(std::string("gauges/") + module.module + ".gau");
+    return files;
+}
+
+INSTANTIATE_TEST_SUITE_P(Fifteen, ShippedDll, ::testing::ValuesIn(shipped_dlls()),
+                         [](const ::testing::TestParamInfo<std::string>& info) {
+                             std::string name = fs::path(info.param).stem().string();
+                             std::replace(name.begin(), name.end(), '.', '_');
+                             return name;
+                         });
 
 TEST(WindowsHost, NeedsNothingButWindowsOwnLibraries) {
     for (const char* file : {"bin/panel-host.exe", "bin/FSSound.dll"}) {

@@ -33,3 +33,8 @@ unset(ENV{PANEL_HOST_X87_PRECISION})
 if(X87_PRECISION)
   set(ENV{PANEL_HOST_X87_PRECISION} ${X87_PRECISION})
 endif()
+# The whole control word the modules are called with, held to (X87_CONTROL).
+unset(ENV{PANEL_HOST_X87_CONTROL})
+if(X87_CONTROL)
+  set(ENV{PANEL_HOST_X87_CONTROL} ${X87_CONTROL})
+endif()
