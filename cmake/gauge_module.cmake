@@ -130,7 +130,19 @@ BEGIN
 END
 ")
   target_sources(${target} PRIVATE ${rc})
-  target_link_options(${target} PRIVATE -s)
+  # Stripped after the link, the linked file kept under unstripped/TARGET/
+  # of the build: the checks that follow code by its function names read
+  # that copy. Without a strip tool, the link itself drops the symbols.
+  if(CMAKE_STRIP)
+    set(kept ${CMAKE_BINARY_DIR}/unstripped/${target})
+    add_custom_command(TARGET ${target} POST_BUILD
+      COMMAND ${CMAKE_COMMAND} -E make_directory ${kept}
+      COMMAND ${CMAKE_COMMAND} -E copy $<TARGET_FILE:${target}> ${kept}/$<TARGET_FILE_NAME:${target}>
+      COMMAND ${CMAKE_STRIP} --strip-all $<TARGET_FILE:${target}>
+      VERBATIM)
+  else()
+    target_link_options(${target} PRIVATE -s)
+  endif()
 endfunction()
 
 function(add_gauge_module name)

@@ -54,8 +54,7 @@ foreach(entry IN LISTS GAUGE_SIMULATOR_MODULES)
   string(REGEX REPLACE "^[^|]*\\|" "" gauges "${entry}")
   set_target_properties(${module} PROPERTIES GAUGE_DESCRIPTION "Light single gauges: ${gauges}")
 endforeach()
-gauge_windows_release(FSSound VERSION ${GAUGE_SIMULATOR_VERSION}
-  DESCRIPTION "Light single gauges: sound library of the radio gauges")
+# (FSSound.dll is made a release where it is built: platform/windows/fssound_standin.)
 
 get_property(packaged_modules GLOBAL PROPERTY GAUGE_INSTALLED_MODULES)
 foreach(module IN LISTS packaged_modules)

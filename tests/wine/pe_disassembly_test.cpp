@@ -219,10 +219,21 @@ private:
     std::map<std::uint32_t, std::vector<Reference>> references_;
 };
 
+// The shipped DLLs are stripped; the build keeps each as linked, with its
+// function names, under unstripped/TARGET/.
+std::vector<fs::path> dlls_with_names() {
+    std::vector<fs::path> files = windows_dlls();
+    fs::path kept = windows_build / "unstripped";
+    if (fs::is_directory(kept))
+        for (const auto& entry : fs::recursive_directory_iterator(kept))
+            if (entry.is_regular_file()) files.push_back(entry.path());
+    return files;
+}
+
 TEST(PentiumCode, X87ArithmeticRunsOnlyUnderExactF64) {
     NEED_WINDOWS_BUILD_AND_OBJDUMP();
     int checked = 0;
-    for (const fs::path& file : windows_dlls()) {
+    for (const fs::path& file : dlls_with_names()) {
         Disassembly code = disassemble(file);
         if (!code.has_symbols) continue;  // a stripped file names no function
         ++checked;
@@ -237,6 +248,8 @@ TEST(PentiumCode, X87ArithmeticRunsOnlyUnderExactF64) {
                                << " computes on the x87 and may run at the caller's precision";
         }
     }
+    // The fourteen modules and FSSound.dll at least, each by its kept copy.
+    if (fs::is_directory(windows_build / "unstripped")) EXPECT_GE(checked, 15);
     if (checked == 0) GTEST_SKIP() << "every DLL is stripped: no function to attribute the arithmetic to";
 }
 
