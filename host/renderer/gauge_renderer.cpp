@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <unordered_set>
 
 #include "drawing_rules.h"
 #include "host/core/module_file.h"
@@ -119,8 +120,9 @@ const Image* GaugeRenderer::image_of(const PlacedGauge& gauge) const {
 }
 
 void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
+    std::unordered_set<const PlacedGauge*> alive(gauges.begin(), gauges.end());
     for (auto it = gauges_.begin(); it != gauges_.end();) {
-        if (std::find(gauges.begin(), gauges.end(), it->first) == gauges.end())
+        if (alive.count(it->first) == 0)
             it = gauges_.erase(it);
         else
             ++it;
