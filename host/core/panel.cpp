@@ -15,6 +15,7 @@
 namespace {
 
 Panel* current_panel = nullptr;
+unsigned long long last_elements_generation = 0;
 
 constexpr size_t MAX_ELEMENTS = 4096;
 constexpr size_t MAX_MOUSE_RECTS = 1024;
@@ -323,6 +324,10 @@ void Panel::service(PlacedGauge& gauge, s32 code, HostWord extra) {
 }
 
 void Panel::bind_host_fields(PlacedGauge& gauge) {
+    // Still bound from the call before: nothing else has been since.
+    if (bound_ == &gauge && bound_generation_ == gauge.elements_generation) return;
+    bound_ = &gauge;
+    bound_generation_ = gauge.elements_generation;
     if (gauge.version_700())
         v700::full_header(gauge.header)->parameter_text = gauge.has_parameter ? gauge.parameter.c_str() : nullptr;
     for (ElementState& state : gauge.elements) {
@@ -335,6 +340,7 @@ void Panel::bind_host_fields(PlacedGauge& gauge) {
 }
 
 void Panel::clear_host_fields(PlacedGauge& gauge) {
+    bound_ = nullptr;
     for (ElementState& state : gauge.elements) {
         if (state.kind() == ELEMENT_STATIC_IMAGE)
             element_record<v700::StaticImageElement>(state.element)->host_picture = nullptr;
@@ -399,6 +405,7 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         gauge.elements.push_back(std::move(state));
     });
     gauge.installed = true;
+    gauge.elements_generation = ++last_elements_generation;
     bind_host_fields(gauge);
 }
 
@@ -418,6 +425,7 @@ Picture Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x
 void Panel::release_elements(PlacedGauge& gauge) {
     clear_host_fields(gauge);
     gauge.elements.clear();
+    gauge.elements_generation = ++last_elements_generation;
     gauge.installed = false;
 }
 
@@ -587,6 +595,7 @@ void Panel::retire(PlacedGauge& gauge) {
         if (gauge.installed) release_elements(gauge);
     }
     gauge.killed = true;
+    if (bound_ == &gauge) bound_ = nullptr;
 }
 
 bool Panel::kill(const std::string& id, std::string* error) {

@@ -154,6 +154,9 @@ private:
     std::function<void()> cycle_start_hook_;
     std::vector<PlacedGauge*> cycle_order_;   // kept between cycles: no allocation once warm
     PlacedGauge* active_ = nullptr;
+    // Whose host-owned fields the records point at (bind_host_fields).
+    const PlacedGauge* bound_ = nullptr;
+    unsigned long long bound_generation_ = 0;
     bool call_trace_ = false;
     Panel* previous_current_ = nullptr;
 };

@@ -454,12 +454,6 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
         for (const auto& owned : panel.gauges()) alive_.push_back(owned.get());
         renderer_.keep_only(alive_);
     }
-    for (const auto& owned : panel.gauges()) {
-        if (!gauge_shown(panel, *owned)) continue;
-        if (redraw) renderer_.mark_changed(*owned);
-        renderer_.draw(*owned, panel_lighting(panel, config, owned->window_id));
-    }
-
     int was_width = image_.width, was_height = image_.height, was_x = origin_x_, was_y = origin_y_;
     lay_out(panel, config);
     grid_columns_ = (image_.width + CELL - 1) / CELL;
@@ -498,11 +492,18 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
         composed_windows_.clear();
         composed_order_.clear();
     }
+    // Each gauge drawn again where it changed, in the pass that notes
+    // what to compose again.
     composed_gauges_.resize(panel.gauges().size());
     for (size_t i = 0; i < panel.gauges().size(); ++i) {
-        GaugeRecord now = gauge_record(panel, *panel.gauges()[i]);
+        PlacedGauge& gauge = *panel.gauges()[i];
+        GaugeRecord now = gauge_record(panel, gauge);
+        if (now.shown) {
+            if (redraw) renderer_.mark_changed(gauge);
+            renderer_.draw(gauge, panel_lighting(panel, config, gauge.window_id));
+        }
         GaugeRecord& was = composed_gauges_[i];
-        Rect damage = renderer_.take_damage(*panel.gauges()[i]);
+        Rect damage = renderer_.take_damage(gauge);
         if (!whole) {
             if (now.shown != was.shown || now.window_id != was.window_id || !same_rect(now.rect, was.rect)) {
                 if (was.shown) add_dirty(was.rect);
