@@ -16,6 +16,7 @@ namespace {
 
 Panel* current_panel = nullptr;
 unsigned long long last_elements_generation = 0;
+unsigned long long last_gauge_list_generation = 0;
 
 constexpr size_t MAX_ELEMENTS = 4096;
 constexpr size_t MAX_MOUSE_RECTS = 1024;
@@ -147,7 +148,10 @@ std::optional<Picture> load_bitmap(ModuleHandle module, u32 bitmap_id, std::stri
     return picture;
 }
 
-Panel::Panel(EventLog& log) : log_(log), previous_current_(current_panel) { current_panel = this; }
+Panel::Panel(EventLog& log)
+    : log_(log), gauge_list_generation_(++last_gauge_list_generation), previous_current_(current_panel) {
+    current_panel = this;
+}
 
 Panel::~Panel() {
     // The panel closes: gauges still placed get service code 12 and kill, in
@@ -296,7 +300,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     PlacedGauge& placed = *gauges_.back();
     by_id_[placed.id] = &placed;
     pictures_total_ += placed.picture_pixels;
-    ++gauge_list_generation_;
+    gauge_list_generation_ = ++last_gauge_list_generation;
     auto instance = static_cast<HostWord>(reinterpret_cast<std::uintptr_t>(module->handle()));
     if (placed.version_700()) {
         // The host drives a version-700 tree and click areas itself.
@@ -607,7 +611,7 @@ bool Panel::kill(const std::string& id, std::string* error) {
     by_id_.erase(gauge->id);
     retire(*gauge);
     pictures_total_ -= gauge->picture_pixels;
-    ++gauge_list_generation_;
+    gauge_list_generation_ = ++last_gauge_list_generation;
     auto owned = std::find_if(gauges_.begin(), gauges_.end(), [&](const auto& kept) { return kept.get() == gauge; });
     if (cycling_ > 0) killed_in_cycle_.push_back(std::move(*owned));
     gauges_.erase(owned);

@@ -59,8 +59,8 @@ public:
     PlacedGauge* place(const PlaceRequest& request, std::string* error);
     PlacedGauge* find_gauge(const std::string& id) const;
     const std::vector<std::unique_ptr<PlacedGauge>>& gauges() const { return gauges_; }
-    // Changes whenever a gauge is placed or killed: what is kept per gauge
-    // elsewhere needs looking over only then.
+    // Changes whenever a gauge is placed or killed, to a number no panel
+    // had before: what is kept per gauge elsewhere needs looking over only then.
     unsigned long long gauge_list_generation() const { return gauge_list_generation_; }
 
     // N update cycles: the tick, then every live gauge that is shown, in

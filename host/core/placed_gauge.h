@@ -56,9 +56,16 @@ struct PlacedGauge {
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
     // What a renderer keeps for this gauge, found without a look-up: the
-    // renderer's key and its record (GaugeRenderer's own).
-    mutable unsigned long long renderer_key = 0;
-    mutable void* renderer_record = nullptr;
+    // renderer's key and its record (GaugeRenderer's own). A copy of the
+    // gauge is another gauge: it starts without.
+    struct RendererSlot {
+        unsigned long long key = 0;
+        void* record = nullptr;
+        RendererSlot() = default;
+        RendererSlot(const RendererSlot&) {}
+        RendererSlot& operator=(const RendererSlot&) { return *this; }
+    };
+    mutable RendererSlot renderer;
     bool installed = false;
     bool killed = false;
     bool install_only = false;        // placed by inspect or check: no service codes

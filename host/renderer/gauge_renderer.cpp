@@ -125,11 +125,11 @@ GaugeRenderer::GaugeRenderer(FontLibrary& fonts) : fonts_(fonts), key_(++last_re
 GaugeRenderer::~GaugeRenderer() = default;
 
 GaugeRenderer::GaugeCache* GaugeRenderer::record_of(const PlacedGauge& gauge) const {
-    if (gauge.renderer_key == key_) return static_cast<GaugeCache*>(gauge.renderer_record);
+    if (gauge.renderer.key == key_) return static_cast<GaugeCache*>(gauge.renderer.record);
     auto found = gauges_.find(&gauge);
     if (found == gauges_.end()) return nullptr;
-    gauge.renderer_key = key_;
-    gauge.renderer_record = found->second.get();
+    gauge.renderer.key = key_;
+    gauge.renderer.record = found->second.get();
     return found->second.get();
 }
 
@@ -344,8 +344,8 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
         std::unique_ptr<GaugeCache>& slot = gauges_[&gauge];
         slot = std::make_unique<GaugeCache>();
         record = slot.get();
-        gauge.renderer_key = key_;
-        gauge.renderer_record = record;
+        gauge.renderer.key = key_;
+        gauge.renderer.record = record;
     }
     GaugeCache& cache = *record;
     if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);

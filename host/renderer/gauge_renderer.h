@@ -74,7 +74,7 @@ private:
 
     FontLibrary& fonts_;
     std::unordered_map<const PlacedGauge*, std::unique_ptr<GaugeCache>> gauges_;
-    // Marks the gauges' renderer_record as this renderer's; a new key when
+    // Marks the gauges' renderer slots as this renderer's; a new key when
     // records are dropped, so that no gauge points at one dropped.
     unsigned long long key_;
     bool font_missing_ = false;
