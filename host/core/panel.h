@@ -148,7 +148,9 @@ private:
     // Gauges killed during a cycle: kept until it ends, marked killed, so
     // the cycle skips them without looking them up.
     std::vector<std::unique_ptr<PlacedGauge>> killed_in_cycle_;
-    PictureCache pictures_{PANEL_PICTURES_MAX_PIXELS};
+    // Bitmaps at placed sizes for the gauges placed next; held to a
+    // quarter of what the gauges may hold themselves.
+    PictureCache pictures_{PANEL_PICTURES_MAX_PIXELS / 4};
     std::map<s32, bool> windows_;
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void()> cycle_start_hook_;

@@ -82,6 +82,8 @@ long long area_of(const Rect& rect) { return static_cast<long long>(rect.width) 
 // needle's change composes little more than itself, large enough that a
 // cell holds a useful share of a gauge.
 constexpr int CELL = 32;
+// Items over more cells than this are not listed in the cells.
+constexpr long long LARGE_ITEM_CELLS = 64;
 // Changed rectangles kept as a list up to this many; more become tiles.
 constexpr size_t DIRTY_LIST_MAX = 24;
 
@@ -309,13 +311,27 @@ void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
             for (int column = inside.x / CELL; column <= right; ++column)
                 visit(static_cast<size_t>(row) * grid_columns_ + column);
     };
-    for (const Item& item : items_) each_cell(item.area, [&](size_t cell) { ++cell_start_[cell + 1]; });
+    // Items over many cells (windows, mostly) are listed once, for every
+    // rectangle: however many windows a panel has, the grid stays small.
+    large_items_.clear();
+    auto large = [&](const Item& item) {
+        Rect inside = intersect(item.area, {0, 0, image_.width, image_.height});
+        return static_cast<long long>((inside.right() - 1) / CELL - inside.x / CELL + 1) *
+                   ((inside.bottom() - 1) / CELL - inside.y / CELL + 1) > LARGE_ITEM_CELLS;
+    };
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (large(items_[i]))
+            large_items_.push_back(static_cast<std::uint32_t>(i));
+        else
+            each_cell(items_[i].area, [&](size_t cell) { ++cell_start_[cell + 1]; });
+    }
     for (size_t cell = 0; cell < cells; ++cell) cell_start_[cell + 1] += cell_start_[cell];
     cell_items_.resize(cell_start_[cells]);
     std::vector<std::uint32_t>& next = cell_fill_;
     next.assign(cell_start_.begin(), cell_start_.end() - 1);
     for (size_t i = 0; i < items_.size(); ++i)
-        each_cell(items_[i].area, [&](size_t cell) { cell_items_[next[cell]++] = static_cast<std::uint32_t>(i); });
+        if (!large(items_[i]))
+            each_cell(items_[i].area, [&](size_t cell) { cell_items_[next[cell]++] = static_cast<std::uint32_t>(i); });
     wanted_.assign((items_.size() + 63) / 64, 0);
     index_stale_ = false;
 }
@@ -386,6 +402,8 @@ void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
                 wanted_[item / 64] |= std::uint64_t{1} << (item % 64);
             }
         }
+    for (std::uint32_t item : large_items_)
+        if (!intersect(items_[item].area, rect).empty()) wanted_[item / 64] |= std::uint64_t{1} << (item % 64);
     for (size_t word = 0; word < wanted_.size(); ++word)
         for (std::uint64_t bits = wanted_[word]; bits != 0; bits &= bits - 1)
             picked_.push_back(static_cast<std::uint32_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));

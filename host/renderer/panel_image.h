@@ -139,6 +139,7 @@ private:
     int grid_columns_ = 0, grid_rows_ = 0;
     std::vector<std::uint32_t> cell_start_;   // items of cell c: cell_items_[cell_start_[c] .. cell_start_[c + 1])
     std::vector<std::uint32_t> cell_items_;
+    std::vector<std::uint32_t> large_items_;   // in no cell: looked at for every rectangle
     std::vector<std::uint32_t> cell_fill_;     // build_index's scratch
     std::vector<std::uint64_t> wanted_;        // a bit per item, while a rectangle is composed
     std::vector<std::uint32_t> picked_;        // the items a rectangle is composed from
