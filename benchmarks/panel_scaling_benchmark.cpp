@@ -8,8 +8,8 @@
 // Cases: a steady cycle with the panel composed (nothing changes), a cycle
 // in flight (heading and engine speed change), a cycle in which every
 // gauge is drawn again, and loading (reading the panel.cfg text, placing,
-// closing). Beside them: loading windows that share one background, and a
-// panel of 100,000 one-pixel gauges.
+// closing). Beside them: loading windows that share one background, and
+// panels of 10,000 to 200,000 one-pixel gauges in one window.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -100,7 +100,7 @@ std::string tiled_panel(int copies, bool background) {
     return text;
 }
 
-// 100,000 one-pixel switches in one window.
+// One-pixel switches in one window, as many as asked for.
 std::string one_pixel_panel(int gauges) {
     std::string text = "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=1024,768\nbackground_color=40,44,50\n";
     char line[128];
@@ -252,7 +252,7 @@ BENCHMARK(BM_EveryGaugeChanges)->Apply(gauge_counts);
 BENCHMARK(BM_FramebufferCopy)->Repetitions(REPETITIONS);
 BENCHMARK(BM_Load)->Apply(gauge_counts);
 BENCHMARK(BM_LoadSharingABackground)->Arg(270)->Arg(2700)->Repetitions(REPETITIONS)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOnePixelGauges)->Arg(10000)->Arg(100000)->Repetitions(REPETITIONS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOnePixelGauges)->Arg(10000)->Arg(100000)->Arg(200000)->Repetitions(REPETITIONS)->Unit(benchmark::kMillisecond);
 
 // Keeps the fastest CPU time per iteration of each case and size.
 class RatioReporter : public benchmark::ConsoleReporter {
