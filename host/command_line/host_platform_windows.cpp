@@ -178,9 +178,16 @@ void host_platform_close() {
     panel_log = nullptr;
 }
 
+// The window's messages, so that it stays answerable: every few cycles, as
+// asking for them costs a round trip to the window server under Wine, more
+// than a cycle of a quiet panel. Nothing waits on them: the window is never
+// shown, and message boxes run their own loops.
+constexpr unsigned CYCLES_PER_MESSAGE_PUMP = 16;
+
 void host_platform_begin_cycle() {
     check_x87_control("at the start of a cycle");
-    // The window's messages, so that it stays answerable.
+    static unsigned cycles = 0;
+    if (cycles++ % CYCLES_PER_MESSAGE_PUMP != 0) return;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }

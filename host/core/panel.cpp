@@ -15,6 +15,8 @@
 namespace {
 
 Panel* current_panel = nullptr;
+unsigned long long last_elements_generation = 0;
+unsigned long long last_gauge_list_generation = 0;
 
 constexpr size_t MAX_ELEMENTS = 4096;
 constexpr size_t MAX_MOUSE_RECTS = 1024;
@@ -146,17 +148,22 @@ std::optional<Picture> load_bitmap(ModuleHandle module, u32 bitmap_id, std::stri
     return picture;
 }
 
-Panel::Panel(EventLog& log) : log_(log), previous_current_(current_panel) { current_panel = this; }
+Panel::Panel(EventLog& log)
+    : log_(log), gauge_list_generation_(++last_gauge_list_generation), previous_current_(current_panel) {
+    current_panel = this;
+}
 
 Panel::~Panel() {
     // The panel closes: gauges still placed get service code 12 and kill, in
     // placement order, so they release what they hold; what they do then is
     // no longer part of the log.
     log_.stream_to(nullptr);
-    while (!gauges_.empty()) {
-        std::string ignored;
-        if (!kill(gauges_.front()->id, &ignored)) gauges_.erase(gauges_.begin());
+    for (size_t i = 0; i < gauges_.size(); ++i) {
+        PlacedGauge& gauge = *gauges_[i];
+        by_id_.erase(gauge.id);
+        retire(gauge);
     }
+    gauges_.clear();
     while (!modules_.empty()) modules_.pop_back();
     if (current_panel == this) current_panel = previous_current_;
 }
@@ -211,6 +218,7 @@ bool Panel::unload_module(const std::string& module, std::string* error) {
             return false;
         }
     }
+    pictures_.forget(file->handle());
     file->release();
     modules_.erase(std::find_if(modules_.begin(), modules_.end(),
                                 [&](const auto& owned) { return owned.get() == file; }));
@@ -218,9 +226,8 @@ bool Panel::unload_module(const std::string& module, std::string* error) {
 }
 
 PlacedGauge* Panel::find_gauge(const std::string& id) const {
-    for (const auto& gauge : gauges_)
-        if (gauge->id == id) return gauge.get();
-    return nullptr;
+    auto found = by_id_.find(id);
+    return found != by_id_.end() ? found->second : nullptr;
 }
 
 PlacedGauge* Panel::gauge_for(Element* root) {
@@ -270,7 +277,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     gauge->install_only = request.install_only;
     gauge->has_parameter = request.parameter.has_value();
     gauge->parameter = request.parameter.value_or("");
-    if (auto background = load_bitmap(module->handle(), gauge->root()->bitmap_id)) {
+    if (auto background = bitmap_size(module->handle(), gauge->root()->bitmap_id)) {
         gauge->natural_width = background->width;
         gauge->natural_height = background->height;
     }
@@ -300,6 +307,9 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
 
     gauges_.push_back(std::move(gauge));
     PlacedGauge& placed = *gauges_.back();
+    by_id_[placed.id] = &placed;
+    pictures_total_ += placed.picture_pixels;
+    gauge_list_generation_ = ++last_gauge_list_generation;
     auto instance = static_cast<HostWord>(reinterpret_cast<std::uintptr_t>(module->handle()));
     if (placed.version_700()) {
         // The host drives a version-700 tree and click areas itself.
@@ -327,6 +337,10 @@ void Panel::service(PlacedGauge& gauge, s32 code, HostWord extra) {
 }
 
 void Panel::bind_host_fields(PlacedGauge& gauge) {
+    // Still bound from the call before: nothing else has been since.
+    if (bound_ == &gauge && bound_generation_ == gauge.elements_generation) return;
+    bound_ = &gauge;
+    bound_generation_ = gauge.elements_generation;
     if (gauge.version_700())
         v700::full_header(gauge.header)->parameter_text = gauge.has_parameter ? gauge.parameter.c_str() : nullptr;
     for (ElementState& state : gauge.elements) {
@@ -339,6 +353,7 @@ void Panel::bind_host_fields(PlacedGauge& gauge) {
 }
 
 void Panel::clear_host_fields(PlacedGauge& gauge) {
+    bound_ = nullptr;
     for (ElementState& state : gauge.elements) {
         if (state.kind() == ELEMENT_STATIC_IMAGE)
             element_record<v700::StaticImageElement>(state.element)->host_picture = nullptr;
@@ -367,8 +382,7 @@ bool Panel::size_pictures(PlacedGauge& gauge, std::string& why) const {
         }
     });
     if (!why.empty()) return false;
-    long long total = pixels;
-    for (const auto& placed : gauges_) total += placed->picture_pixels;
+    long long total = pixels + pictures_total_;
     if (total > PANEL_PICTURES_MAX_PIXELS) {
         why = "the pictures of the gauges placed would hold " + std::to_string(total) + " pixels, above the " +
               std::to_string(PANEL_PICTURES_MAX_PIXELS) + " a panel may hold";
@@ -382,11 +396,7 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     if (gauge.installed) release_elements(gauge);
     double sx = gauge.scale_x(), sy = gauge.scale_y();
     u32 step = picture_step(gauge.header);
-    auto load = [&](u32 id) {
-        std::optional<Picture> picture = load_bitmap(module_instance, id);
-        if (!picture) return Picture{};
-        return scale_picture(*picture, scaled(picture->width, sx), scaled(picture->height, sy));
-    };
+    auto load = [&](u32 id) { return placed_picture(module_instance, id, sx, sy); };
 
     walk_elements(gauge.root(), [&](Element* element, int parent, int depth) {
         ElementState state;
@@ -408,12 +418,27 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         gauge.elements.push_back(std::move(state));
     });
     gauge.installed = true;
+    gauge.elements_generation = ++last_elements_generation;
     bind_host_fields(gauge);
+}
+
+// Decoded and scaled once for every gauge that shows it at that size.
+Picture Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y) {
+    std::optional<DibSize> size = bitmap_size(module, bitmap_id);
+    if (!size) return Picture{};
+    int width = scaled(size->width, scale_x), height = scaled(size->height, scale_y);
+    std::shared_ptr<const Picture> picture = pictures_.get(module, bitmap_id, width, height, [&]() -> std::optional<Picture> {
+        std::optional<Picture> full = load_bitmap(module, bitmap_id);
+        if (!full) return std::nullopt;
+        return scale_picture(*full, width, height);
+    });
+    return picture != nullptr ? *picture : Picture{};
 }
 
 void Panel::release_elements(PlacedGauge& gauge) {
     clear_host_fields(gauge);
     gauge.elements.clear();
+    gauge.elements_generation = ++last_elements_generation;
     gauge.installed = false;
 }
 
@@ -528,13 +553,14 @@ void Panel::cycle(int count) {
     for (int n = 0; n < count; ++n) {
         tokens_.set(1, tokens_.get(1) + 1.0);
         if (cycle_start_hook_) cycle_start_hook_();
-        // A gauge killed by another's code during the cycle is skipped.
+        // A gauge killed by another's code during the cycle is skipped; one
+        // placed during it waits for the next.
         cycle_order_.clear();
         for (const auto& gauge : gauges_) cycle_order_.push_back(gauge.get());
+        ++cycling_;
         for (PlacedGauge* gauge : cycle_order_)
-            if (std::any_of(gauges_.begin(), gauges_.end(), [&](const auto& owned) { return owned.get() == gauge; }) &&
-                gauge_shown(*gauge))
-                update_gauge(*gauge);
+            if (!gauge->killed && gauge_shown(*gauge)) update_gauge(*gauge);
+        if (--cycling_ == 0) killed_in_cycle_.clear();
     }
 }
 
@@ -569,24 +595,35 @@ bool Panel::pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits) {
     return true;
 }
 
+void Panel::retire(PlacedGauge& gauge) {
+    if (gauge.version_700()) {
+        if (!gauge.install_only) service(gauge, 12, 0);
+        gauge.mouse_active = false;
+        gauge.mouse_list = nullptr;
+        release_elements(gauge);
+    } else {
+        with_gauge(gauge, [&] {
+            if (gauge.header->on_kill) gauge.header->on_kill();
+        });
+        if (gauge.installed) release_elements(gauge);
+    }
+    gauge.killed = true;
+    if (bound_ == &gauge) bound_ = nullptr;
+}
+
 bool Panel::kill(const std::string& id, std::string* error) {
     PlacedGauge* gauge = find_gauge(id);
     if (gauge == nullptr) {
         if (error != nullptr) *error = "no gauge named " + id + " is placed";
         return false;
     }
-    if (gauge->version_700()) {
-        if (!gauge->install_only) service(*gauge, 12, 0);
-        gauge->mouse_active = false;
-        gauge->mouse_list = nullptr;
-        release_elements(*gauge);
-    } else {
-        with_gauge(*gauge, [&] {
-            if (gauge->header->on_kill) gauge->header->on_kill();
-        });
-        if (gauge->installed) release_elements(*gauge);
-    }
-    gauges_.erase(std::find_if(gauges_.begin(), gauges_.end(), [&](const auto& owned) { return owned.get() == gauge; }));
+    by_id_.erase(gauge->id);
+    retire(*gauge);
+    pictures_total_ -= gauge->picture_pixels;
+    gauge_list_generation_ = ++last_gauge_list_generation;
+    auto owned = std::find_if(gauges_.begin(), gauges_.end(), [&](const auto& kept) { return kept.get() == gauge; });
+    if (cycling_ > 0) killed_in_cycle_.push_back(std::move(*owned));
+    gauges_.erase(owned);
     return true;
 }
 

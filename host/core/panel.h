@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "event_log.h"
@@ -59,6 +60,9 @@ public:
     PlacedGauge* place(const PlaceRequest& request, std::string* error);
     PlacedGauge* find_gauge(const std::string& id) const;
     const std::vector<std::unique_ptr<PlacedGauge>>& gauges() const { return gauges_; }
+    // Changes whenever a gauge is placed or killed, to a number no panel
+    // had before: what is kept per gauge elsewhere needs looking over only then.
+    unsigned long long gauge_list_generation() const { return gauge_list_generation_; }
 
     // N update cycles: the tick, then every live gauge that is shown, in
     // placement order. Gauges of hidden windows wait until shown again.
@@ -131,6 +135,9 @@ private:
     void refresh_element(PlacedGauge& gauge, ElementState& state);
     void release_elements(PlacedGauge& gauge);
     void service(PlacedGauge& gauge, s32 code, HostWord extra);
+    // Code 12 and kill, its trees released; it stays in the list.
+    void retire(PlacedGauge& gauge);
+    Picture placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y);
     void update_gauge(PlacedGauge& gauge);
 
     // Runs gauge code for one instance: its host-owned fields bound to it.
@@ -143,12 +150,25 @@ private:
     mutable CaselessFolders module_files_;   // the modules folder's listings
     std::vector<std::unique_ptr<ModuleFile>> modules_;
     std::vector<std::unique_ptr<PlacedGauge>> gauges_;
+    std::unordered_map<std::string, PlacedGauge*> by_id_;
+    long long pictures_total_ = 0;     // picture_pixels over the gauges placed
+    unsigned long long gauge_list_generation_ = 0;
+    int cycling_ = 0;
+    // Gauges killed during a cycle: kept until it ends, marked killed, so
+    // the cycle skips them without looking them up.
+    std::vector<std::unique_ptr<PlacedGauge>> killed_in_cycle_;
+    // Bitmaps at placed sizes for the gauges placed next; held to a
+    // quarter of what the gauges may hold themselves.
+    PictureCache pictures_{PANEL_PICTURES_MAX_PIXELS / 4};
     std::map<s32, bool> windows_;
     std::optional<std::set<s32>> window_ids_;
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void()> cycle_start_hook_;
     std::vector<PlacedGauge*> cycle_order_;   // kept between cycles: no allocation once warm
     PlacedGauge* active_ = nullptr;
+    // Whose host-owned fields the records point at (bind_host_fields).
+    const PlacedGauge* bound_ = nullptr;
+    unsigned long long bound_generation_ = 0;
     bool call_trace_ = false;
     Panel* previous_current_ = nullptr;
 };

@@ -135,3 +135,40 @@ Picture scale_picture(const Picture& source, int width, int height) {
     }
     return scaled;
 }
+
+std::size_t PictureCache::KeyHash::operator()(const Key& key) const {
+    std::size_t hash = std::hash<const void*>()(key.owner);
+    for (std::uint64_t part : {std::uint64_t(key.id), std::uint64_t(std::uint32_t(key.width)), std::uint64_t(std::uint32_t(key.height))})
+        hash = (hash ^ part) * 0x100000001B3ull + (hash >> 29);
+    return hash;
+}
+
+std::shared_ptr<const Picture> PictureCache::get(const void* owner, std::uint32_t id, int width, int height,
+                                                 const std::function<std::optional<Picture>()>& make) {
+    Key key{owner, id, width, height};
+    if (auto found = kept_.find(key); found != kept_.end()) return found->second;
+    std::optional<Picture> made = make();
+    if (!made) return nullptr;
+    long long size = static_cast<long long>(made->pixels.size());
+    if (pixels_ + size > max_pixels_) {
+        kept_.clear();
+        pixels_ = 0;
+    }
+    auto picture = std::make_shared<const Picture>(std::move(*made));
+    if (size <= max_pixels_) {
+        kept_.emplace(key, picture);
+        pixels_ += size;
+    }
+    return picture;
+}
+
+void PictureCache::forget(const void* owner) {
+    for (auto it = kept_.begin(); it != kept_.end();) {
+        if (it->first.owner == owner) {
+            pixels_ -= static_cast<long long>(it->second->pixels.size());
+            it = kept_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+}

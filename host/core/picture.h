@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 struct Picture {
@@ -37,3 +40,34 @@ std::optional<Picture> decode_bmp_file(const void* bytes, std::size_t size, std:
 
 // Nearest-neighbour scaling to an exact size.
 Picture scale_picture(const Picture& source, int width, int height);
+
+// Pictures made once and handed to every gauge that shows the same one: by
+// owner (a module), bitmap id and size. What it holds is bounded; past the
+// bound it starts afresh, pictures handed out staying valid.
+class PictureCache {
+public:
+    explicit PictureCache(long long max_pixels) : max_pixels_(max_pixels) {}
+
+    // The kept picture, else make's (nullopt: none, not kept).
+    std::shared_ptr<const Picture> get(const void* owner, std::uint32_t id, int width, int height,
+                                       const std::function<std::optional<Picture>()>& make);
+    // Forgets every picture of an owner (a module unloaded: its handle may come back).
+    void forget(const void* owner);
+    long long pixels() const { return pixels_; }
+
+private:
+    struct Key {
+        const void* owner;
+        std::uint32_t id;
+        int width, height;
+        bool operator==(const Key& other) const {
+            return owner == other.owner && id == other.id && width == other.width && height == other.height;
+        }
+    };
+    struct KeyHash {
+        std::size_t operator()(const Key& key) const;
+    };
+    std::unordered_map<Key, std::shared_ptr<const Picture>, KeyHash> kept_;
+    long long max_pixels_;
+    long long pixels_ = 0;
+};

@@ -19,20 +19,22 @@ struct HostPictureRecord {
     u32 bitmap_id;
 };
 
+// What every cycle reads and writes comes first, within one cache line:
+// a panel of many gauges is walked through all of them every cycle.
 struct ElementState {
     Element* element = nullptr;
-    int parent = -1;                  // index of the parent, -1 for the root
-    int depth = 0;                    // steps from the root
-    Picture picture;                  // the bitmap at placed size (picture 0 of an icon)
-    std::vector<Picture> pictures;    // icons: every picture; moving images: strip, window
-    HostPictureRecord host_picture{};
-    std::vector<char> text;           // strings: the buffer behind text_buffer
-    bool text_overflowed = false;     // a hook wrote past char_capacity
-    bool overflow_reported = false;
     double value = 0.0;               // icons, needles, strings
     double value_x = 0.0, value_y = 0.0;  // sliders, moving images
     double needle_angle = 0.0;        // degrees clockwise from straight up
     bool refreshed = false;           // a value has been obtained at least once
+    bool text_overflowed = false;     // a hook wrote past char_capacity
+    bool overflow_reported = false;
+    int parent = -1;                  // index of the parent, -1 for the root
+    int depth = 0;                    // steps from the root
+    std::vector<char> text;           // strings: the buffer behind text_buffer
+    Picture picture;                  // the bitmap at placed size (picture 0 of an icon)
+    std::vector<Picture> pictures;    // icons: every picture; moving images: strip, window
+    HostPictureRecord host_picture{};
 
     ElementKind kind() const { return static_cast<ElementKind>(element->kind); }
 };
@@ -50,6 +52,20 @@ struct PlacedGauge {
     int window_id = 0;                // the panel window it sits in (0: the main panel)
 
     std::vector<ElementState> elements;   // depth first from the root
+    // A number no other tree installed in this process had: changes at each
+    // install and release (0: elements set by hand).
+    unsigned long long elements_generation = 0;
+    // What a renderer keeps for this gauge, found without a look-up: the
+    // renderer's key and its record (GaugeRenderer's own). A copy of the
+    // gauge is another gauge: it starts without.
+    struct RendererSlot {
+        unsigned long long key = 0;
+        void* record = nullptr;
+        RendererSlot() = default;
+        RendererSlot(const RendererSlot&) {}
+        RendererSlot& operator=(const RendererSlot&) { return *this; }
+    };
+    mutable RendererSlot renderer;
     bool installed = false;
     bool killed = false;
     bool install_only = false;        // placed by inspect or check: no service codes

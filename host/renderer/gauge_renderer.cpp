@@ -4,6 +4,7 @@
 #include <cmath>
 #include <iterator>
 #include <limits>
+#include <unordered_set>
 
 #include "drawing_rules.h"
 #include "host/core/module_file.h"
@@ -30,24 +31,30 @@ struct GaugeRenderer::ElementCache {
     SizedFont* font = nullptr;       // strings
     Rect box;
 
-    // What the element was last drawn from (note_inputs).
-    u32 drawn_flags = 0;
-    std::uint32_t drawn_level = 0;
-    PixelPoint drawn_place{};
-    double drawn_numbers[6] = {};
-    std::vector<char> drawn_text;
+    std::vector<char> drawn_text;    // strings: the text last drawn (note_inputs)
+};
+
+// What an element was last drawn from (note_inputs): checked for every
+// element at every draw, so kept together, apart from the pictures.
+struct GaugeRenderer::DrawnInputs {
+    u32 flags = 0;
+    std::uint32_t level = 0;
+    PixelPoint place{};
+    double numbers[6] = {};
 };
 
 struct GaugeRenderer::GaugeCache {
     const GaugeHeader* header = nullptr;
     int width = 0, height = 0;
     std::vector<ElementCache> elements;
+    std::vector<DrawnInputs> inputs;  // one an element
     Image image;
     bool drawn = false;
     bool must_draw = true;           // prepared afresh, or marked changed
     bool draw_whole = true;          // prepared afresh: nothing drawn is kept
     Rect children_area;              // what the children drew on, last draw
     Rect damage;                     // what changed since take_damage
+    unsigned long long elements_generation = 0;   // the tree prepared from
     bool cover_indexed = false;      // image.runs hold the root's cover
     unsigned long long generation = 0;
 };
@@ -109,34 +116,50 @@ bool blank(const char* text) {
 
 }  // namespace
 
-GaugeRenderer::GaugeRenderer(FontLibrary& fonts) : fonts_(fonts) {}
+namespace {
+unsigned long long last_renderer_key = 0;
+}
+
+GaugeRenderer::GaugeRenderer(FontLibrary& fonts) : fonts_(fonts), key_(++last_renderer_key) {}
 
 GaugeRenderer::~GaugeRenderer() = default;
 
-const Image* GaugeRenderer::image_of(const PlacedGauge& gauge) const {
+GaugeRenderer::GaugeCache* GaugeRenderer::record_of(const PlacedGauge& gauge) const {
+    if (gauge.renderer.key == key_) return static_cast<GaugeCache*>(gauge.renderer.record);
     auto found = gauges_.find(&gauge);
-    return found != gauges_.end() && found->second->drawn ? &found->second->image : nullptr;
+    if (found == gauges_.end()) return nullptr;
+    gauge.renderer.key = key_;
+    gauge.renderer.record = found->second.get();
+    return found->second.get();
+}
+
+const Image* GaugeRenderer::image_of(const PlacedGauge& gauge) const {
+    GaugeCache* cache = record_of(gauge);
+    return cache != nullptr && cache->drawn ? &cache->image : nullptr;
 }
 
 void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
+    std::unordered_set<const PlacedGauge*> alive(gauges.begin(), gauges.end());
+    size_t was = gauges_.size();
     for (auto it = gauges_.begin(); it != gauges_.end();) {
-        if (std::find(gauges.begin(), gauges.end(), it->first) == gauges.end())
+        if (alive.count(it->first) == 0)
             it = gauges_.erase(it);
         else
             ++it;
     }
+    if (gauges_.size() != was) key_ = ++last_renderer_key;
 }
 
 void GaugeRenderer::mark_changed(const PlacedGauge& gauge) {
-    if (auto found = gauges_.find(&gauge); found != gauges_.end()) found->second->must_draw = true;
+    if (GaugeCache* cache = record_of(gauge)) cache->must_draw = true;
 }
 
 unsigned long long GaugeRenderer::picture_generation(const PlacedGauge& gauge) const {
-    auto found = gauges_.find(&gauge);
-    return found != gauges_.end() ? found->second->generation : 0;
+    GaugeCache* cache = record_of(gauge);
+    return cache != nullptr ? cache->generation : 0;
 }
 
-bool GaugeRenderer::note_inputs(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
+bool GaugeRenderer::note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
                                 const Lighting& lighting) {
     Element* element = state.element;
     u32 flags = element->draw_flags;
@@ -189,16 +212,16 @@ bool GaugeRenderer::note_inputs(ElementCache& kept, const PlacedGauge& gauge, co
     std::uint32_t level = light_level(flags, lighting);
     // A hidden element draws nothing, whatever its values: only showing it
     // again (its flags) is a change.
-    bool changed = flags != kept.drawn_flags;
-    if ((flags & ELEMENT_HIDDEN) == 0) {
-        changed |= level != kept.drawn_level || element->place.x != kept.drawn_place.x ||
-                   element->place.y != kept.drawn_place.y;
-        for (size_t i = 0; i < std::size(numbers); ++i) changed |= !same(numbers[i], kept.drawn_numbers[i]);
+    bool differs = level != drawn.level || element->place.x != drawn.place.x || element->place.y != drawn.place.y;
+    for (size_t i = 0; i < std::size(numbers); ++i) differs |= !same(numbers[i], drawn.numbers[i]);
+    bool changed = flags != drawn.flags || ((flags & ELEMENT_HIDDEN) == 0 && differs);
+    // Written only when something differs: a steady draw only reads.
+    if (flags != drawn.flags || differs) {
+        drawn.flags = flags;
+        drawn.level = level;
+        drawn.place = element->place;
+        std::copy(std::begin(numbers), std::end(numbers), drawn.numbers);
     }
-    kept.drawn_flags = flags;
-    kept.drawn_level = level;
-    kept.drawn_place = element->place;
-    std::copy(std::begin(numbers), std::end(numbers), kept.drawn_numbers);
     if (element->kind == ELEMENT_STRING && note_text(kept.drawn_text, state.text) && (flags & ELEMENT_HIDDEN) == 0)
         changed = true;
     return changed;
@@ -208,6 +231,8 @@ bool GaugeRenderer::still_valid(const GaugeCache& cache, const PlacedGauge& gaug
     if (cache.header != gauge.header || cache.width != gauge.width || cache.height != gauge.height ||
         cache.elements.size() != gauge.elements.size())
         return false;
+    // An installed tree is the one prepared while its generation is.
+    if (gauge.elements_generation != 0 && cache.elements_generation == gauge.elements_generation) return true;
     for (size_t i = 0; i < cache.elements.size(); ++i) {
         const ElementCache& kept = cache.elements[i];
         const ElementState& state = gauge.elements[i];
@@ -220,10 +245,12 @@ bool GaugeRenderer::still_valid(const GaugeCache& cache, const PlacedGauge& gaug
 
 void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
     cache.header = gauge.header;
+    cache.elements_generation = gauge.elements_generation;
     cache.width = gauge.width;
     cache.height = gauge.height;
     cache.elements.clear();
     cache.elements.resize(gauge.elements.size());
+    cache.inputs.assign(gauge.elements.size(), {});
     cache.must_draw = true;
     cache.draw_whole = true;
     cache.cover_indexed = false;
@@ -312,14 +339,20 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
 }
 
 const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
-    std::unique_ptr<GaugeCache>& slot = gauges_[&gauge];
-    if (slot == nullptr) slot = std::make_unique<GaugeCache>();
-    GaugeCache& cache = *slot;
+    GaugeCache* record = record_of(gauge);
+    if (record == nullptr) {
+        std::unique_ptr<GaugeCache>& slot = gauges_[&gauge];
+        slot = std::make_unique<GaugeCache>();
+        record = slot.get();
+        gauge.renderer.key = key_;
+        gauge.renderer.record = record;
+    }
+    GaugeCache& cache = *record;
     if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);
     bool changed = cache.must_draw || !cache.drawn;
     bool whole = cache.draw_whole || !cache.drawn;
     for (size_t i = 0; i < gauge.elements.size(); ++i) {
-        bool element_changed = note_inputs(cache.elements[i], gauge, gauge.elements[i], lighting);
+        bool element_changed = note_inputs(cache.inputs[i], cache.elements[i], gauge, gauge.elements[i], lighting);
         changed |= element_changed;
         if (i == 0 && element_changed) whole = true;
     }
@@ -383,10 +416,10 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
 }
 
 Rect GaugeRenderer::take_damage(const PlacedGauge& gauge) {
-    auto found = gauges_.find(&gauge);
-    if (found == gauges_.end()) return {};
-    Rect damage = found->second->damage;
-    found->second->damage = {};
+    GaugeCache* cache = record_of(gauge);
+    if (cache == nullptr) return {};
+    Rect damage = cache->damage;
+    cache->damage = {};
     return damage;
 }
 

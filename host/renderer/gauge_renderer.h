@@ -57,17 +57,26 @@ public:
 
 private:
     struct ElementCache;
+    struct DrawnInputs;
     struct GaugeCache;
 
     bool still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const;
-    bool note_inputs(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state, const Lighting& lighting);
+    bool note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
+                     const Lighting& lighting);
     void prepare(GaugeCache& cache, PlacedGauge& gauge);
     // Returns what the element may have drawn on.
     Rect draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state, ElementCache& element,
                       const Lighting& lighting);
 
+    // The gauge's record, or null; found through the gauge while this
+    // renderer is the last to have looked it up.
+    GaugeCache* record_of(const PlacedGauge& gauge) const;
+
     FontLibrary& fonts_;
     std::unordered_map<const PlacedGauge*, std::unique_ptr<GaugeCache>> gauges_;
+    // Marks the gauges' renderer slots as this renderer's; a new key when
+    // records are dropped, so that no gauge points at one dropped.
+    unsigned long long key_;
     bool font_missing_ = false;
     unsigned long long pictures_drawn_ = 0;
 };

@@ -159,13 +159,22 @@ bool window_painted(const Panel& panel, const PanelWindowConfig& window) {
     return window.main() || panel.window_shown(window.ident);
 }
 
+long long area_of(const Rect& rect) { return static_cast<long long>(rect.width) * rect.height; }
+
+// Cells of the index and tiles of the changed area: small enough that a
+// needle's change composes little more than itself, large enough that a
+// cell holds a useful share of a gauge.
+constexpr int CELL = 32;
+// Items over more cells than this are not listed in the cells.
+constexpr long long LARGE_ITEM_CELLS = 64;
+// Changed rectangles kept as a list up to this many; more become tiles.
+constexpr size_t DIRTY_LIST_MAX = 24;
+
 }  // namespace
 
 void PanelPainter::sort_gauges(Panel& panel, const PanelConfig* config) {
-    alive_.clear();
     for (auto& [id, gauges] : by_window_) gauges.clear();
     unnamed_.clear();
-    for (const auto& owned : panel.gauges()) alive_.push_back(owned.get());
     if (config == nullptr) return;
     // By the window each sits in: windows may share an ident.
     for (const auto& owned : panel.gauges()) {
@@ -184,7 +193,8 @@ void PanelPainter::lay_out(Panel& panel, const PanelConfig* config) {
     }
     // The extent of the shown gauges.
     long long left = LLONG_MAX, top = LLONG_MAX, right = LLONG_MIN, bottom = LLONG_MIN;
-    for (const PlacedGauge* gauge : alive_) {
+    for (const auto& owned : panel.gauges()) {
+        const PlacedGauge* gauge = owned.get();
         if (!gauge_shown(panel, *gauge) || gauge->width <= 0 || gauge->height <= 0) continue;
         left = std::min<long long>(left, gauge->x), top = std::min<long long>(top, gauge->y);
         right = std::max<long long>(right, gauge->x + gauge->width);
@@ -204,8 +214,7 @@ bool PanelPainter::same_gauges(Panel& panel) const {
     const auto& gauges = panel.gauges();
     if (gauges.size() != composed_gauges_.size()) return false;
     for (size_t i = 0; i < gauges.size(); ++i)
-        if (gauges[i].get() != composed_gauges_[i].gauge || gauges[i]->window_id != composed_gauges_[i].window_id)
-            return false;
+        if (gauges[i].get() != composed_gauges_[i].gauge) return false;
     return true;
 }
 
@@ -246,11 +255,69 @@ PanelPainter::GaugeRecord PanelPainter::gauge_record(Panel& panel, const PlacedG
 void PanelPainter::add_dirty(const Rect& rect) {
     Rect piece = intersect(rect, {0, 0, image_.width, image_.height});
     if (piece.empty()) return;
-    for (const Rect& kept : dirty_)
-        if (contains(kept, piece)) return;
-    dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [&](const Rect& kept) { return contains(piece, kept); }),
-                 dirty_.end());
+    if (dirty_tiles_) return mark_tiles(piece);
+    // Joined with a kept rectangle when the two overlap by at least as
+    // much as joining them adds; again, as the joined one may join others.
+    for (bool joined = true; joined;) {
+        joined = false;
+        for (size_t i = 0; i < dirty_.size(); ++i) {
+            const Rect& kept = dirty_[i];
+            if (contains(kept, piece)) return;
+            Rect both = bounding(kept, piece);
+            if (contains(piece, kept) || area_of(both) <= area_of(kept) + area_of(piece) - area_of(intersect(kept, piece))) {
+                piece = both;
+                dirty_[i] = dirty_.back();
+                dirty_.pop_back();
+                joined = true;
+                break;
+            }
+        }
+    }
     dirty_.push_back(piece);
+    if (dirty_.size() <= DIRTY_LIST_MAX) return;
+    dirty_tiles_ = true;
+    tiles_.assign(static_cast<size_t>(grid_columns_) * grid_rows_, 0);
+    for (const Rect& kept : dirty_) mark_tiles(kept);
+    dirty_.clear();
+}
+
+void PanelPainter::mark_tiles(const Rect& rect) {
+    int right = (rect.right() - 1) / CELL, bottom = (rect.bottom() - 1) / CELL;
+    for (int row = rect.y / CELL; row <= bottom; ++row)
+        std::fill_n(tiles_.begin() + static_cast<std::ptrdiff_t>(row) * grid_columns_ + rect.x / CELL,
+                    right - rect.x / CELL + 1, std::uint8_t{1});
+}
+
+// Each row's runs of changed tiles, a run joined with the one of the
+// same columns in the row above.
+void PanelPainter::tiles_to_rects() {
+    dirty_.clear();
+    open_runs_.clear();
+    for (int row = 0; row < grid_rows_; ++row) {
+        next_runs_.clear();
+        const std::uint8_t* tiles = tiles_.data() + static_cast<size_t>(row) * grid_columns_;
+        for (int column = 0; column < grid_columns_;) {
+            if (tiles[column] == 0) {
+                ++column;
+                continue;
+            }
+            int end = column;
+            while (end < grid_columns_ && tiles[end] != 0) ++end;
+            Rect run = intersect({column * CELL, row * CELL, (end - column) * CELL, CELL}, {0, 0, image_.width, image_.height});
+            auto above = std::find_if(open_runs_.begin(), open_runs_.end(), [&](size_t i) {
+                return dirty_[i].x == run.x && dirty_[i].width == run.width;
+            });
+            if (above != open_runs_.end()) {
+                dirty_[*above].height += run.height;
+                next_runs_.push_back(*above);
+            } else {
+                next_runs_.push_back(dirty_.size());
+                dirty_.push_back(run);
+            }
+            column = end;
+        }
+        std::swap(open_runs_, next_runs_);
+    }
 }
 
 PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config, size_t index) {
@@ -271,8 +338,86 @@ PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config,
     return kept;
 }
 
-void PanelPainter::collect_gauge(Panel& panel, const PlacedGauge& gauge, const Rect& rect) {
-    if (!gauge_shown(panel, gauge)) return;
+void PanelPainter::add_item(const Item& item) {
+    if (intersect(item.area, {0, 0, image_.width, image_.height}).empty()) return;
+    items_.push_back(item);
+}
+
+void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
+    sort_gauges(panel, config);
+    items_.clear();
+    auto add_gauges = [&](const auto& gauges) {
+        for (const auto& gauge : gauges) {
+            if (!gauge_shown(panel, *gauge)) continue;
+            Item item;
+            item.kind = Item::GAUGE;
+            item.gauge = &*gauge;
+            item.area = {gauge->x - origin_x_, gauge->y - origin_y_, gauge->width, gauge->height};
+            add_item(item);
+        }
+    };
+    if (config == nullptr) {
+        add_gauges(panel.gauges());
+    } else {
+        for (size_t index : config->paint_order) {
+            const PanelWindowConfig& window = config->windows[index];
+            if (!window_painted(panel, window)) continue;
+            Item item;
+            item.kind = Item::WINDOW;
+            item.window = index;
+            item.area = {window.screen.x - origin_x_, window.screen.y - origin_y_, window.screen.width, window.screen.height};
+            add_item(item);
+            if (auto found = by_window_.find(index); found != by_window_.end()) add_gauges(found->second);
+            for (size_t n = 0; n < window.placeholders.size(); ++n) {
+                const PanelPlaceholder& placeholder = window.placeholders[n];
+                Item box;
+                box.kind = Item::PLACEHOLDER;
+                box.window = index;
+                box.placeholder = n;
+                box.area = {placeholder.area.x - origin_x_, placeholder.area.y - origin_y_, placeholder.area.width,
+                            placeholder.area.height};
+                add_item(box);
+            }
+        }
+        add_gauges(unnamed_);
+    }
+
+    // Counted, then filled: each cell's items in painting order.
+    size_t cells = static_cast<size_t>(grid_columns_) * grid_rows_;
+    cell_start_.assign(cells + 1, 0);
+    auto each_cell = [&](const Rect& area, auto&& visit) {
+        Rect inside = intersect(area, {0, 0, image_.width, image_.height});
+        int right = (inside.right() - 1) / CELL, bottom = (inside.bottom() - 1) / CELL;
+        for (int row = inside.y / CELL; row <= bottom; ++row)
+            for (int column = inside.x / CELL; column <= right; ++column)
+                visit(static_cast<size_t>(row) * grid_columns_ + column);
+    };
+    // Items over many cells (windows, mostly) are listed once, for every
+    // rectangle: however many windows a panel has, the grid stays small.
+    large_items_.clear();
+    auto large = [&](const Item& item) {
+        Rect inside = intersect(item.area, {0, 0, image_.width, image_.height});
+        return static_cast<long long>((inside.right() - 1) / CELL - inside.x / CELL + 1) *
+                   ((inside.bottom() - 1) / CELL - inside.y / CELL + 1) > LARGE_ITEM_CELLS;
+    };
+    for (size_t i = 0; i < items_.size(); ++i) {
+        if (large(items_[i]))
+            large_items_.push_back(static_cast<std::uint32_t>(i));
+        else
+            each_cell(items_[i].area, [&](size_t cell) { ++cell_start_[cell + 1]; });
+    }
+    for (size_t cell = 0; cell < cells; ++cell) cell_start_[cell + 1] += cell_start_[cell];
+    cell_items_.resize(cell_start_[cells]);
+    std::vector<std::uint32_t>& next = cell_fill_;
+    next.assign(cell_start_.begin(), cell_start_.end() - 1);
+    for (size_t i = 0; i < items_.size(); ++i)
+        if (!large(items_[i]))
+            each_cell(items_[i].area, [&](size_t cell) { cell_items_[next[cell]++] = static_cast<std::uint32_t>(i); });
+    wanted_.assign((items_.size() + 63) / 64, 0);
+    index_stale_ = false;
+}
+
+void PanelPainter::collect_gauge(const PlacedGauge& gauge, const Rect& rect) {
     Rect area{gauge.x - origin_x_, gauge.y - origin_y_, gauge.width, gauge.height};
     Rect piece = intersect(area, rect);
     if (piece.empty()) return;
@@ -288,71 +433,89 @@ void PanelPainter::collect_gauge(Panel& panel, const PlacedGauge& gauge, const R
     }
 }
 
-void PanelPainter::collect_window(Panel& panel, const PanelConfig& config, size_t index, const Rect& rect) {
+void PanelPainter::collect_window(const PanelConfig& config, size_t index, const Rect& rect) {
     const PanelWindowConfig& window = config.windows[index];
-    std::uint32_t level = darkness_level(config.darkness);
     Rect area = rect_of(window.screen);
     area.x -= origin_x_;
     area.y -= origin_y_;
     Rect inside = intersect(area, rect);
-    if (!inside.empty()) {
-        Background* background = window.background ? &background_of(config, index) : nullptr;
-        Layer layer;
-        layer.clip = inside;
-        layer.level = level;
-        if (background == nullptr || !background->opaque) {
-            layer.kind = Layer::FILL;
-            layer.colour = dim_pixel(rgb_pixel(window.fill_colour()), level);
-            layers_.push_back(layer);
-        }
-        if (background != nullptr) {
-            layer.kind = Layer::PICTURE;
-            layer.image = &background->image;
-            layer.x = area.x;
-            layer.y = area.y;
-            layers_.push_back(layer);
-        }
+    if (inside.empty()) return;
+    Background* background = window.background ? &background_of(config, index) : nullptr;
+    Layer layer;
+    layer.clip = inside;
+    layer.level = darkness_level(config.darkness);
+    if (background == nullptr || !background->opaque) {
+        layer.kind = Layer::FILL;
+        layer.colour = dim_pixel(rgb_pixel(window.fill_colour()), layer.level);
+        layers_.push_back(layer);
     }
-    if (auto found = by_window_.find(index); found != by_window_.end())
-        for (PlacedGauge* gauge : found->second) collect_gauge(panel, *gauge, rect);
-    for (const PanelPlaceholder& placeholder : window.placeholders) {
-        Rect piece = intersect({placeholder.area.x - origin_x_, placeholder.area.y - origin_y_, placeholder.area.width,
-                               placeholder.area.height},
-                              rect);
-        if (piece.empty()) continue;
-        Layer layer;
-        layer.kind = Layer::PLACEHOLDER;
-        layer.clip = piece;
-        layer.level = level;
-        layer.placeholder = &placeholder;
+    if (background != nullptr) {
+        layer.kind = Layer::PICTURE;
+        layer.image = &background->image;
+        layer.x = area.x;
+        layer.y = area.y;
         layers_.push_back(layer);
     }
 }
 
-void PanelPainter::compose(Panel& panel, const PanelConfig* config, const Rect& rect) {
-    layers_.clear();
-    Layer black;
-    black.kind = Layer::FILL;
-    black.clip = rect;
-    black.colour = OPAQUE_BLACK;
-    if (config == nullptr) {
-        layers_.push_back(black);
-        for (const auto& owned : panel.gauges()) collect_gauge(panel, *owned, rect);
-    } else {
-        // Nothing painted before the last shown window that covers the
-        // rectangle shows there: its colour is opaque.
-        const std::vector<size_t>& order = config->paint_order;
-        size_t first = 0;
-        bool covered = false;
-        for (size_t k = order.size(); k-- > 0 && !covered;) {
-            const PanelWindowConfig& window = config->windows[order[k]];
-            Rect area{window.screen.x - origin_x_, window.screen.y - origin_y_, window.screen.width, window.screen.height};
-            if (window_painted(panel, window) && contains(area, rect)) first = k, covered = true;
+void PanelPainter::collect_placeholder(const PanelPlaceholder& placeholder, std::uint32_t level, const Rect& rect) {
+    Rect piece = intersect({placeholder.area.x - origin_x_, placeholder.area.y - origin_y_, placeholder.area.width,
+                           placeholder.area.height},
+                          rect);
+    if (piece.empty()) return;
+    Layer layer;
+    layer.kind = Layer::PLACEHOLDER;
+    layer.clip = piece;
+    layer.level = level;
+    layer.placeholder = &placeholder;
+    layers_.push_back(layer);
+}
+
+void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
+    // The items of the rectangle's cells, each once, in painting order.
+    picked_.clear();
+    int right = (rect.right() - 1) / CELL, bottom = (rect.bottom() - 1) / CELL;
+    for (int row = rect.y / CELL; row <= bottom; ++row)
+        for (int column = rect.x / CELL; column <= right; ++column) {
+            size_t cell = static_cast<size_t>(row) * grid_columns_ + column;
+            for (std::uint32_t i = cell_start_[cell]; i < cell_start_[cell + 1]; ++i) {
+                std::uint32_t item = cell_items_[i];
+                wanted_[item / 64] |= std::uint64_t{1} << (item % 64);
+            }
         }
-        if (!covered) layers_.push_back(black);
-        for (size_t k = first; k < order.size(); ++k)
-            if (window_painted(panel, config->windows[order[k]])) collect_window(panel, *config, order[k], rect);
-        for (PlacedGauge* gauge : unnamed_) collect_gauge(panel, *gauge, rect);
+    for (std::uint32_t item : large_items_)
+        if (!intersect(items_[item].area, rect).empty()) wanted_[item / 64] |= std::uint64_t{1} << (item % 64);
+    for (size_t word = 0; word < wanted_.size(); ++word)
+        for (std::uint64_t bits = wanted_[word]; bits != 0; bits &= bits - 1)
+            picked_.push_back(static_cast<std::uint32_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
+    std::fill(wanted_.begin(), wanted_.end(), 0);
+
+    // Nothing painted before the last window that covers the rectangle
+    // shows there: its colour is opaque.
+    size_t first = 0;
+    bool covered = false;
+    for (size_t k = picked_.size(); k-- > 0 && !covered;) {
+        const Item& item = items_[picked_[k]];
+        if (item.kind == Item::WINDOW && contains(item.area, rect)) first = k, covered = true;
+    }
+    layers_.clear();
+    if (!covered) {
+        Layer black;
+        black.kind = Layer::FILL;
+        black.clip = rect;
+        black.colour = OPAQUE_BLACK;
+        layers_.push_back(black);
+    }
+    std::uint32_t level = config != nullptr ? darkness_level(config->darkness) : 256;
+    for (size_t k = first; k < picked_.size(); ++k) {
+        const Item& item = items_[picked_[k]];
+        switch (item.kind) {
+            case Item::WINDOW: collect_window(*config, item.window, rect); break;
+            case Item::GAUGE: collect_gauge(*item.gauge, rect); break;
+            case Item::PLACEHOLDER:
+                collect_placeholder(config->windows[item.window].placeholders[item.placeholder], level, rect);
+                break;
+        }
     }
 
     // What the topmost gauge covers opaquely is its own pixel whatever lies
@@ -383,25 +546,30 @@ void PanelPainter::compose(Panel& panel, const PanelConfig* config, const Rect& 
 }
 
 const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool redraw) {
-    sort_gauges(panel, config);
-    renderer_.keep_only(alive_);
-    for (const auto& owned : panel.gauges()) {
-        if (!gauge_shown(panel, *owned)) continue;
-        if (redraw) renderer_.mark_changed(*owned);
-        renderer_.draw(*owned, panel_lighting(panel, config, *owned));
+    // The renderer forgets killed gauges only when the list changed.
+    bool list_changed = &panel != composed_panel_ || panel.gauge_list_generation() != composed_generation_;
+    if (list_changed) {
+        alive_.clear();
+        for (const auto& owned : panel.gauges()) alive_.push_back(owned.get());
+        renderer_.keep_only(alive_);
     }
-
     int was_width = image_.width, was_height = image_.height, was_x = origin_x_, was_y = origin_y_;
     lay_out(panel, config);
+    grid_columns_ = (image_.width + CELL - 1) / CELL;
+    grid_rows_ = (image_.height + CELL - 1) / CELL;
     std::uint32_t level = config != nullptr ? darkness_level(config->darkness) : 256;
     bool whole = redraw || !composed_ || config != composed_config_ || image_.width != was_width ||
                  image_.height != was_height || origin_x_ != was_x || origin_y_ != was_y || level != composed_level_ ||
-                 !same_gauges(panel) ||
+                 (list_changed && !same_gauges(panel)) ||
                  (config != nullptr && (config->paint_order != composed_order_ ||
                                         config->windows.size() != composed_windows_.size()));
 
     dirty_.clear();
-    if (whole) dirty_.push_back({0, 0, image_.width, image_.height});
+    dirty_tiles_ = false;
+    if (whole) {
+        dirty_.push_back({0, 0, image_.width, image_.height});
+        index_stale_ = true;
+    }
     if (config != nullptr) {
         composed_windows_.resize(config->windows.size());
         for (size_t i = 0; i < config->windows.size(); ++i) {
@@ -414,39 +582,52 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
                            now.placeholders != was.placeholders)) {
                 if (was.shown) add_dirty(was.extent);
                 if (now.shown) add_dirty(now.extent);
+                index_stale_ = true;
             }
             was = now;
         }
-        composed_order_ = config->paint_order;
+        if (composed_order_ != config->paint_order) composed_order_ = config->paint_order;
     } else {
         composed_windows_.clear();
         composed_order_.clear();
     }
+    // Each gauge drawn again where it changed, in the pass that notes
+    // what to compose again.
     composed_gauges_.resize(panel.gauges().size());
     for (size_t i = 0; i < panel.gauges().size(); ++i) {
-        GaugeRecord now = gauge_record(panel, *panel.gauges()[i]);
+        PlacedGauge& gauge = *panel.gauges()[i];
+        GaugeRecord now = gauge_record(panel, gauge);
+        if (now.shown) {
+            if (redraw) renderer_.mark_changed(gauge);
+            renderer_.draw(gauge, panel_lighting(panel, config, gauge));
+        }
         GaugeRecord& was = composed_gauges_[i];
-        Rect damage = renderer_.take_damage(*panel.gauges()[i]);
+        Rect damage = renderer_.take_damage(gauge);
         if (!whole) {
-            if (now.shown != was.shown || !same_rect(now.rect, was.rect)) {
+            if (now.shown != was.shown || now.window_id != was.window_id || !same_rect(now.rect, was.rect)) {
                 if (was.shown) add_dirty(was.rect);
                 if (now.shown) add_dirty(now.rect);
+                index_stale_ = true;
             } else if (now.shown && !damage.empty()) {
                 add_dirty({now.rect.x + damage.x, now.rect.y + damage.y, damage.width, damage.height});
             }
         }
         was = now;
     }
+    if (dirty_tiles_) tiles_to_rects();
     composed_ = true;
+    composed_panel_ = &panel;
+    composed_generation_ = panel.gauge_list_generation();
     composed_config_ = config;
     composed_level_ = level;
 
+    if (index_stale_ && !dirty_.empty()) build_index(panel, config);
     changed_area_ = {};
     composed_pixels_ = 0;
     for (const Rect& rect : dirty_) {
-        compose(panel, config, rect);
+        compose(config, rect);
         changed_area_ = bounding(changed_area_, rect);
-        composed_pixels_ += static_cast<long long>(rect.width) * rect.height;
+        composed_pixels_ += area_of(rect);
     }
     return image_;
 }

@@ -61,11 +61,12 @@ public:
     // Panel pixel x, y is image pixel x - origin_x, y - origin_y.
     int origin_x() const { return origin_x_; }
     int origin_y() const { return origin_y_; }
+    // The rectangles the last paint composed again, in image pixels (none
+    // inside another; they may overlap): outside them the picture is as the
+    // paint before left it (empty: nothing changed). A viewer uploads only these.
+    const std::vector<Rect>& changed_rects() const { return dirty_; }
     // What the last paint composed again, bounded (empty: nothing changed).
     const Rect& changed_area() const { return changed_area_; }
-    // The rectangles the last paint composed again, in image pixels (none:
-    // nothing changed); valid until the next paint.
-    const std::vector<Rect>& changed_rects() const { return dirty_; }
     // Pixels the last paint composed again (overlapping rectangles counted twice).
     long long composed_pixels() const { return composed_pixels_; }
 
@@ -91,7 +92,28 @@ private:
     bool same_gauges(Panel& panel) const;
     WindowRecord window_record(Panel& panel, const PanelConfig& config, size_t index) const;
     GaugeRecord gauge_record(Panel& panel, const PlacedGauge& gauge) const;
+
+    // Changed rectangles, merged as they are added: a short list of
+    // rectangles, none inside another, overlapping ones joined where that
+    // adds little; past DIRTY_LIST_MAX of them, tiles of the index's grid.
     void add_dirty(const Rect& rect);
+    void mark_tiles(const Rect& rect);
+    void tiles_to_rects();
+
+    // What is painted, in painting order, and a uniform grid over the
+    // image listing the items that meet each cell: a rectangle is composed
+    // from the items of its cells only. Made again when a window or gauge
+    // is shown, hidden, moved, placed or killed.
+    struct Item {
+        enum Kind { WINDOW, GAUGE, PLACEHOLDER } kind = WINDOW;
+        Rect area;                          // in image pixels
+        size_t window = 0;                  // WINDOW, PLACEHOLDER: index in the configuration
+        size_t placeholder = 0;             // PLACEHOLDER: index in its window's
+        const PlacedGauge* gauge = nullptr;
+    };
+    void build_index(Panel& panel, const PanelConfig* config);
+    void add_item(const Item& item);
+
     // A rectangle is composed from the layers that reach into it, in
     // painting order.
     struct Layer {
@@ -104,15 +126,15 @@ private:
         bool gauge = false;
         const PanelPlaceholder* placeholder = nullptr;
     };
-    void compose(Panel& panel, const PanelConfig* config, const Rect& rect);
-    void collect_window(Panel& panel, const PanelConfig& config, size_t index, const Rect& rect);
-    void collect_gauge(Panel& panel, const PlacedGauge& gauge, const Rect& rect);
+    void compose(const PanelConfig* config, const Rect& rect);
+    void collect_window(const PanelConfig& config, size_t index, const Rect& rect);
+    void collect_gauge(const PlacedGauge& gauge, const Rect& rect);
+    void collect_placeholder(const PanelPlaceholder& placeholder, std::uint32_t level, const Rect& rect);
     struct Background;
     Background& background_of(const PanelConfig& config, size_t index);
 
     GaugeRenderer& renderer_;
     Image image_;
-    std::vector<const PlacedGauge*> alive_;
     std::unordered_map<size_t, std::vector<PlacedGauge*>> by_window_;   // by index into the windows
     std::vector<PlacedGauge*> unnamed_;
     // Each background picture at each screen size it is drawn at, made once.
@@ -138,14 +160,30 @@ private:
     std::vector<Layer> layers_;
     int origin_x_ = 0, origin_y_ = 0;
 
+    std::vector<Item> items_;
+    bool index_stale_ = true;
+    int grid_columns_ = 0, grid_rows_ = 0;
+    std::vector<std::uint32_t> cell_start_;   // items of cell c: cell_items_[cell_start_[c] .. cell_start_[c + 1])
+    std::vector<std::uint32_t> cell_items_;
+    std::vector<std::uint32_t> large_items_;   // in no cell: looked at for every rectangle
+    std::vector<std::uint32_t> cell_fill_;     // build_index's scratch
+    std::vector<std::uint64_t> wanted_;        // a bit per item, while a rectangle is composed
+    std::vector<std::uint32_t> picked_;        // the items a rectangle is composed from
+    std::vector<const PlacedGauge*> alive_;
+
     // The picture as last composed.
     bool composed_ = false;
+    const Panel* composed_panel_ = nullptr;
+    unsigned long long composed_generation_ = 0;
     const PanelConfig* composed_config_ = nullptr;
     std::uint32_t composed_level_ = 256;
     std::vector<size_t> composed_order_;
     std::vector<GaugeRecord> composed_gauges_;
     std::vector<WindowRecord> composed_windows_;
     std::vector<Rect> dirty_;
+    bool dirty_tiles_ = false;
+    std::vector<std::uint8_t> tiles_;
+    std::vector<size_t> open_runs_, next_runs_;   // tiles_to_rects: the runs that may grow down
     Rect changed_area_;
     long long composed_pixels_ = 0;
 };

@@ -50,6 +50,57 @@ TEST_F(PanelTest, KillWithdrawsTheClickAreasAndUnloadWaitsForIt) {
     EXPECT_EQ(panel.find_module("VORNAK_PRIMER"), nullptr);
 }
 
+// Gauge code may kill or place gauges while a cycle runs (here the draw
+// hook stands in for it): a killed gauge is not updated again, one placed
+// waits for the next cycle.
+TEST_F(PanelTest, AGaugeKilledDuringACycleIsSkippedAndOnePlacedWaitsForTheNext) {
+    run("place a \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"\n"
+        "place b \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"\n"
+        "place c \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"");
+    std::vector<std::string> drawn;
+    bool changed = false;
+    panel.set_draw_hook([&](PlacedGauge& gauge) {
+        drawn.push_back(gauge.id);
+        if (changed) return;
+        changed = true;
+        std::string error;
+        EXPECT_TRUE(panel.kill("b", &error)) << error;
+        PlaceRequest request;
+        request.id = "d";
+        request.module = "VORNAK_L_LIGHT_SW";
+        request.gauge = landing;
+        EXPECT_NE(panel.place(request, &error), nullptr) << error;
+    });
+    panel.cycle(1);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"a", "c"}));
+    drawn.clear();
+    panel.cycle(1);
+    EXPECT_EQ(drawn, (std::vector<std::string>{"a", "c", "d"}));
+    panel.set_draw_hook(nullptr);
+    EXPECT_EQ(panel.find_gauge("b"), nullptr);
+}
+
+// What a killed gauge held is free again: its id, and its share of the
+// pixels all the gauges placed may hold.
+TEST_F(PanelTest, AKilledGaugeGivesBackItsIdAndItsShareOfThePictures) {
+    const char* const big = "marvik!ToggleYoke 0 0 4096 4096";
+    run(std::string("place a ") + big + "\nplace b " + big);
+    PlaceRequest third;
+    third.id = "c";
+    third.module = "marvik";
+    third.gauge = "ToggleYoke";
+    third.width = third.height = 4096;
+    std::string error;
+    EXPECT_EQ(panel.place(third, &error), nullptr);
+    EXPECT_NE(error.find("the pictures of the gauges placed would hold"), std::string::npos) << error;
+    run("kill a");
+    EXPECT_EQ(panel.find_gauge("a"), nullptr);
+    run(std::string("place c ") + big + "\nkill c\nplace a marvik!ToggleYoke");
+    EXPECT_NE(panel.find_gauge("a"), nullptr);
+    EXPECT_NE(panel.find_gauge("b"), nullptr);
+    EXPECT_EQ(panel.find_gauge("c"), nullptr);
+}
+
 TEST_F(PanelTest, ScriptErrorsNameTheLine) {
     struct { const char* script; const char* error; } cases[] = {
         {"cycle\nfrobnicate 1\n", "test:2: unknown command frobnicate"},

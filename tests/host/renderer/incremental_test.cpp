@@ -4,6 +4,7 @@
 // makes, pixel for pixel, and a steady cycle draws and composes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -46,12 +47,35 @@ const char* const OVERLAPPING_PANEL =
     "[Window02]\nident=7\nvisible=1\nno_luminous=1\nsize_mm=100,80\nposition=0\n"
     "gauge00=brv_xpndr_b!xpndr, 0, 0, 60\n";
 
+// Windows that show one background bitmap, overlapping, one hidden at
+// first, over a main panel of its own colour.
+const char* const SHARED_BACKGROUND_PANEL =
+    "[Window Titles]\nWindow00=Main\nWindow01=A\nWindow02=B\nWindow03=C\n"
+    "[Window00]\nsize_mm=1024,768\nposition=0\nbackground_color=30,34,40\n"
+    "gauge00=ZEL.RPM.HRS!Halcor2K_Drennics_RPM, 300, 200\n"
+    "[Window01]\nident=301\nvisible=1\nfile=compass.bmp\nwindow_pos=0.05,0.1\nwindow_size=0.3,0.3\n"
+    "gauge00=marvik!Wiskey, 6, 6\n"
+    "[Window02]\nident=302\nvisible=1\nfile=compass.bmp\nwindow_pos=0.2,0.2\nwindow_size=0.3,0.35\nzorder=1\n"
+    "gauge00=brv_adf!adf_indicator, 10, 10, 60\n"
+    "[Window03]\nident=303\nvisible=0\nfile=compass.bmp\nwindow_pos=0.5,0.4\nwindow_size=0.2,0.4\n"
+    "gauge00=VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE, 5, 5\n";
+
+constexpr s32 UNNAMED_WINDOW = 4242;
+
+// Gauges the random steps place.
+const char* const EXTRA_GAUGES[][2] = {
+    {"VORNAK_L_LIGHT_SW", "VORNAK LNDG LT SW TOLVANE"}, {"marvik", "Wiskey"}, {"brv_adf", "adf_indicator"},
+    {"pellomar", "THRT"}, {"brv_xpndr_b", "xpndr"},
+};
+
 class IncrementalPaintTest : public PanelFixture {
 protected:
     bool load(const std::string& which) {
         std::string error;
-        bool read = which == "default" ? read_panel_config(DEFAULT_PANEL_FILE, config, &error)
-                                       : parse_panel_config(OVERLAPPING_PANEL, "panel.cfg", config, &error);
+        config.folder = std::string(DEFAULT_PANEL_FILE);
+        bool read = which == "default"       ? read_panel_config(DEFAULT_PANEL_FILE, config, &error)
+                    : which == "overlapping" ? parse_panel_config(OVERLAPPING_PANEL, "panel.cfg", config, &error)
+                                             : parse_panel_config(SHARED_BACKGROUND_PANEL, "panel.cfg", config, &error);
         EXPECT_TRUE(read) << error;
         PlacePanelOptions placing;
         placing.placeholders = true;
@@ -61,6 +85,16 @@ protected:
         EXPECT_TRUE(placed) << error;
         if (!placed) return false;
         drawing = std::make_unique<PanelDrawing>(panel, &config);
+        // As the drawing's own hook, and at the first draw of a cycle the
+        // gauge named by kill_in_cycle is killed, as gauge code may.
+        panel.set_draw_hook([this](PlacedGauge& gauge) {
+            if (!kill_in_cycle.empty() && kill_in_cycle != gauge.id) {
+                std::string error;
+                EXPECT_TRUE(panel.kill(kill_in_cycle, &error)) << error;
+                kill_in_cycle.clear();
+            }
+            if (gauge_shown(panel, gauge)) drawing->renderer().draw(gauge, panel_lighting(panel, &config, gauge.window_id));
+        });
         return true;
     }
 
@@ -80,6 +114,25 @@ protected:
         return ::testing::AssertionSuccess();
     }
 
+    // Every pixel that differs from before lies in a rectangle the last
+    // paint says it changed.
+    ::testing::AssertionResult changes_are_reported(const std::vector<std::uint32_t>& before) {
+        const Image& kept = drawing->painter().paint(panel, &config, false);
+        if (before.size() != kept.pixels.size()) return ::testing::AssertionSuccess();   // composed whole
+        const std::vector<Rect>& rects = drawing->painter().changed_rects();
+        for (int y = 0; y < kept.height; ++y)
+            for (int x = 0; x < kept.width; ++x) {
+                if (before[static_cast<size_t>(y) * kept.width + x] == kept.at(x, y)) continue;
+                bool inside = std::any_of(rects.begin(), rects.end(), [&](const Rect& r) {
+                    return x >= r.x && x < r.right() && y >= r.y && y < r.bottom();
+                });
+                if (!inside)
+                    return ::testing::AssertionFailure() << "pixel " << x << ", " << y << " changed outside the "
+                                                         << rects.size() << " rectangles reported";
+            }
+        return ::testing::AssertionSuccess();
+    }
+
     // Moves a window and what it holds, as dragging it would.
     void move_window(PanelWindowConfig& window, int dx, int dy) {
         window.screen.x += dx;
@@ -91,6 +144,7 @@ protected:
 
     PanelConfig config;
     std::unique_ptr<PanelDrawing> drawing;
+    std::string kill_in_cycle;
     GaugeRenderer fresh_renderer;
     PanelPainter fresh_painter{fresh_renderer};
 };
@@ -104,13 +158,18 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
     std::vector<s32> toggled;
     for (const PanelWindowConfig& window : config.windows)
         if (!window.main()) toggled.push_back(window.ident);
+    // Gauges placed in a window the configuration does not name lie over
+    // every window, shown while it is.
+    toggled.push_back(UNNAMED_WINDOW);
+    panel.set_window_shown(UNNAMED_WINDOW, true);
     panel.cycle(1);
     ASSERT_TRUE(matches_a_fresh_render()) << "the first picture";
 
     std::ostringstream steps;
+    std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
     for (int step = 0; step < 160; ++step) {
         int cycles = 1;
-        size_t what = pick(100);
+        size_t what = pick(120);
         if (what < 55) {
             const TokenChoice& token = TOKENS[pick(TOKENS.size())];
             double value = token.values[pick(token.values.size())];
@@ -136,17 +195,74 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
             int dx = static_cast<int>(pick(61)) - 30, dy = static_cast<int>(pick(41)) - 20;
             move_window(window, dx, dy);
             steps << "window " << window.ident << " moved by " << dx << ", " << dy;
-        } else {
+        } else if (what < 100) {
             cycles = static_cast<int>(pick(4));
             steps << cycles << " cycles";
+        } else if (what < 110) {
+            // In a window, the main panel or a window the configuration does not name.
+            std::vector<s32> windows = {0, UNNAMED_WINDOW};
+            for (const PanelWindowConfig& window : config.windows) windows.push_back(window.ident);
+            PlaceRequest request;
+            request.id = "extra" + std::to_string(step);
+            const auto& gauge = EXTRA_GAUGES[pick(std::size(EXTRA_GAUGES))];
+            request.module = gauge[0];
+            request.gauge = gauge[1];
+            request.window_id = windows[pick(windows.size())];
+            request.x = static_cast<int>(pick(config.screen_width)) - 40;
+            request.y = static_cast<int>(pick(config.screen_height)) - 40;
+            if (pick(2) == 0) request.width = 20 + static_cast<int>(pick(120));
+            std::string error;
+            ASSERT_NE(panel.place(request, &error), nullptr) << error;
+            steps << "placed " << request.id << " (" << request.gauge << ") in window " << request.window_id << " at "
+                  << request.x << ", " << request.y;
+        } else if (panel.gauges().size() > 4) {
+            std::string id = panel.gauges()[pick(panel.gauges().size())]->id;
+            if (pick(2) == 0) {
+                kill_in_cycle = id;
+                cycles = 1;
+                steps << "killed " << id << " during the cycle";
+            } else {
+                std::string error;
+                ASSERT_TRUE(panel.kill(id, &error)) << error;
+                steps << "killed " << id;
+            }
         }
         panel.cycle(cycles);
+        kill_in_cycle.clear();   // no gauge drew in the cycle: it lives on
         steps << "\n";
+        ASSERT_TRUE(changes_are_reported(before)) << "after step " << step << ":\n" << steps.str();
         ASSERT_TRUE(matches_a_fresh_render()) << "after step " << step << ":\n" << steps.str();
+        before = drawing->painter().paint(panel, &config, false).pixels;
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, RandomChanges, ::testing::Values("default", "overlapping"));
+INSTANTIATE_TEST_SUITE_P(Panels, RandomChanges, ::testing::Values("default", "overlapping", "shared_background"));
+
+// Changes all over the panel at once: many small switches far apart.
+TEST_F(IncrementalPaintTest, ChangesAllOverThePanelAreComposedAndReportedEverywhere) {
+    ASSERT_TRUE(load("default"));
+    for (int n = 0; n < 80; ++n) {
+        PlaceRequest request;
+        request.id = "switch" + std::to_string(n);
+        request.module = "VORNAK_L_LIGHT_SW";
+        request.gauge = "VORNAK LNDG LT SW TOLVANE";
+        request.x = 10 + n % 10 * 101;
+        request.y = 5 + n / 10 * 95;
+        request.width = 12;
+        std::string error;
+        ASSERT_NE(panel.place(request, &error), nullptr) << error;
+    }
+    panel.cycle(1);
+    ASSERT_TRUE(matches_a_fresh_render());
+    for (double landing_light : {1.0, 0.0, 1.0}) {
+        std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
+        panel.tokens().set(14, landing_light);
+        panel.cycle(1);
+        EXPECT_TRUE(changes_are_reported(before)) << "landing light " << landing_light;
+        EXPECT_TRUE(matches_a_fresh_render()) << "landing light " << landing_light;
+        EXPECT_NE(drawing->painter().paint(panel, &config, false).pixels, before) << "the switches show it";
+    }
+}
 
 TEST_F(IncrementalPaintTest, ASteadyCycleDrawsAndComposesNothing) {
     ASSERT_TRUE(load("default"));
