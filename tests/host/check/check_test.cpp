@@ -3,6 +3,7 @@
 #include <elf.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "host/check/check.h"
+#include "host/check/module_child.h"
 #include "host/check/record_listing.h"
 
 namespace fs = std::filesystem;
@@ -217,6 +219,53 @@ TEST(Check, ACrashInModuleCodeIsOneDefectAndTheNextFilesAreStillChecked) {
     EXPECT_EQ(listing.status, 1);
     EXPECT_EQ(listing.out, "");
     EXPECT_EQ(listing.err, "crash_in_install: crashed in install (signal 11)\n");
+}
+
+// A process that runs (a zombie has ended: only its parent has not yet
+// looked), waited for a while to end.
+bool still_running(int pid) {
+    for (int tries = 0; tries < 200; ++tries) {
+        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+        std::string text(std::istreambuf_iterator<char>(stat), {});
+        size_t state = text.rfind(") ");
+        if (state == std::string::npos || text[state + 2] == 'Z') return false;
+        usleep(50000);
+    }
+    return true;
+}
+
+// Module code that never gives back what it takes: a child that closes its
+// report pipe and waits, one whose forked process holds the pipe open, one
+// that allocates without end. Each is ended well within its limit and named.
+TEST(Check, ARunawayChildIsEndedWithItsWholeGroupWithinTheLimit) {
+    struct Case {
+        const char* module;
+        const char* failure;   // the outcome's failure
+    } cases[] = {
+        {"runaway_closes_report", "timed out in module init (after 3 s)"},
+        {"runaway_forks", ""},
+        {"runaway_allocates", "ran out of memory in module init"},
+    };
+    Scratch scratch;
+    std::string pid_file = (scratch.folder() / "forked.pid").string();
+    setenv("RUNAWAY_PID_FILE", pid_file.c_str(), 1);
+    for (const Case& c : cases) {
+        std::string path = std::string(CRASHING_MODULES "/") + c.module + ".gau";
+        ChildWork work = [&](ChildReport& report) {
+            ModuleCheck result = check_module_file(path, [&](const char* stage) { report.stage(stage); });
+            for (const std::string& line : result.lines) report.line(line);
+            return result.clean ? 0 : 1;
+        };
+        auto start = std::chrono::steady_clock::now();
+        ChildOutcome outcome = run_in_child(work, {}, 3);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.module;
+        EXPECT_EQ(outcome.failure, c.failure) << c.module;
+    }
+    unsetenv("RUNAWAY_PID_FILE");
+    std::ifstream forked(pid_file);
+    int pid = 0;
+    ASSERT_TRUE(forked >> pid);
+    EXPECT_FALSE(still_running(pid)) << "the process the module forked, " << pid << ", outlived the check";
 }
 
 // The program: a bare file name is the file in the current folder, and
