@@ -8,6 +8,7 @@
 #include <set>
 
 #include "aircraft_state.h"
+#include "input_file.h"
 #include "host_paths.h"
 #include "needle_geometry.h"
 #include "platform/module_resources.h"
@@ -193,12 +194,12 @@ ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
 bool Panel::unload_module(const std::string& module, std::string* error) {
     ModuleFile* file = find_module(module);
     if (file == nullptr) {
-        if (error != nullptr) *error = "module " + module + " is not loaded";
+        if (error != nullptr) *error = "module " + excerpt(module) + " is not loaded";
         return false;
     }
     for (const auto& gauge : gauges_) {
         if (gauge->module == file) {
-            if (error != nullptr) *error = "module " + module + " still has gauge " + gauge->id + " placed";
+            if (error != nullptr) *error = "module " + excerpt(module) + " still has gauge " + excerpt(gauge->id) + " placed";
             return false;
         }
     }
@@ -236,7 +237,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         if (error != nullptr) *error = why;
         return nullptr;
     };
-    if (find_gauge(request.id) != nullptr) return fail("a gauge named " + request.id + " is already placed");
+    if (find_gauge(request.id) != nullptr) return fail("a gauge named " + excerpt(request.id) + " is already placed");
     ModuleFile* module = load_module(request.module, error);
     if (module == nullptr) return nullptr;
     GaugeHeader* header = module->find_gauge(request.gauge);
@@ -244,12 +245,12 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         std::string titles;
         for (GaugeHeader* known : module->gauges())
             titles += (titles.empty() ? "" : ", ") + std::string("\"") + (known->title != nullptr ? known->title : "") + "\"";
-        return fail("module " + module->name() + " has no gauge titled \"" + request.gauge + "\" (its gauges: " + titles + ")");
+        return fail("module " + module->name() + " has no gauge titled \"" + excerpt(request.gauge) + "\" (its gauges: " + titles + ")");
     }
     if (header->format_version != GAUGE_VERSION_610 && header->format_version != GAUGE_VERSION_700)
-        return fail("gauge \"" + request.gauge + "\" has header version " + std::to_string(header->format_version));
+        return fail("gauge \"" + excerpt(request.gauge) + "\" has header version " + std::to_string(header->format_version));
     if (header->root_slot == nullptr || *header->root_slot == nullptr)
-        return fail("gauge \"" + request.gauge + "\" has no root element");
+        return fail("gauge \"" + excerpt(request.gauge) + "\" has no root element");
 
     auto gauge = std::make_unique<PlacedGauge>();
     gauge->id = request.id;
@@ -268,7 +269,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     if (request.width && *request.width <= 0) return fail("a placed width must be above 0");
     if (request.height && *request.height <= 0) return fail("a placed height must be above 0");
     if (gauge->natural_width == 0 && !(request.width && request.height))
-        return fail("gauge \"" + request.gauge + "\" has no background bitmap to take its size from");
+        return fail("gauge \"" + excerpt(request.gauge) + "\" has no background bitmap to take its size from");
     // The size in the request's units, then in pixels.
     double units_w = request.width.value_or(gauge->natural_width), units_h;
     if (request.height)
@@ -286,7 +287,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         gauge->natural_height = gauge->height;
     }
     if (std::string why; !size_pictures(*gauge, why))
-        return fail("gauge \"" + request.gauge + "\" placed at " + std::to_string(gauge->width) + "x" +
+        return fail("gauge \"" + excerpt(request.gauge) + "\" placed at " + std::to_string(gauge->width) + "x" +
                     std::to_string(gauge->height) + ": " + why);
 
     gauges_.push_back(std::move(gauge));
@@ -563,7 +564,7 @@ bool Panel::pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits) {
 bool Panel::kill(const std::string& id, std::string* error) {
     PlacedGauge* gauge = find_gauge(id);
     if (gauge == nullptr) {
-        if (error != nullptr) *error = "no gauge named " + id + " is placed";
+        if (error != nullptr) *error = "no gauge named " + excerpt(id) + " is placed";
         return false;
     }
     if (gauge->version_700()) {

@@ -17,6 +17,7 @@
 #include "host/check/check.h"
 #include "host/check/module_child.h"
 #include "host/check/record_listing.h"
+#include "tests/support/processes.h"
 
 namespace fs = std::filesystem;
 
@@ -221,19 +222,6 @@ TEST(Check, ACrashInModuleCodeIsOneDefectAndTheNextFilesAreStillChecked) {
     EXPECT_EQ(listing.err, "crash_in_install: crashed in install (signal 11)\n");
 }
 
-// A process that runs (a zombie has ended: only its parent has not yet
-// looked), waited for a while to end.
-bool still_running(int pid) {
-    for (int tries = 0; tries < 200; ++tries) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text(std::istreambuf_iterator<char>(stat), {});
-        size_t state = text.rfind(") ");
-        if (state == std::string::npos || text[state + 2] == 'Z') return false;
-        usleep(50000);
-    }
-    return true;
-}
-
 // Module code that never gives back what it takes: a child that closes its
 // report pipe and waits, one whose forked process holds the pipe open, one
 // that allocates without end. Each is ended well within its limit and named.
@@ -265,7 +253,7 @@ TEST(Check, ARunawayChildIsEndedWithItsWholeGroupWithinTheLimit) {
     std::ifstream forked(pid_file);
     int pid = 0;
     ASSERT_TRUE(forked >> pid);
-    EXPECT_FALSE(still_running(pid)) << "the process the module forked, " << pid << ", outlived the check";
+    EXPECT_TRUE(ended_soon(pid)) << "the process the module forked, " << pid << ", outlived the check";
 }
 
 // The program: a bare file name is the file in the current folder, and

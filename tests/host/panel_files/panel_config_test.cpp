@@ -2,9 +2,13 @@
 // and where its windows sit on the screen.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 
 #include "host/panel_files/panel_config.h"
+#include "tests/support/files.h"
 #include "tests/support/panel_fixture.h"
 
 namespace {
@@ -225,6 +229,25 @@ TEST_F(PanelLayoutTest, WindowPosAndWindowSizeAreFractionsOfTheScreen) {
     ASSERT_TRUE(parse_panel_config("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=200\n", "p.cfg", config, &error));
     EXPECT_FALSE(place_panel(panel, config, &error)) << "no height to take";
     EXPECT_EQ(error.rfind("p.cfg:3: ", 0), 0u) << error;
+}
+
+}  // namespace
+
+namespace {
+
+// A panel.cfg saved by an editor that starts files with a UTF-8
+// byte-order mark and ends lines with CR alone reads as any other.
+TEST(PanelConfigTest, AByteOrderMarkAndCarriageReturnsAreNoText) {
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("panel_config_bom-" + std::to_string(getpid()) + ".cfg");
+    write_file(file, "\xEF\xBB\xBF[Window Titles]\rWindow00=Main\r[Window00]\rsize_mm=100,50\r");
+    PanelConfig config;
+    std::string error;
+    EXPECT_TRUE(read_panel_config(file.string(), config, &error)) << error;
+    std::filesystem::remove(file);
+    ASSERT_EQ(config.windows.size(), 1u);
+    EXPECT_EQ(config.windows[0].title, "Main");
+    EXPECT_EQ(config.windows[0].size_mm_height, 50);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include "host/scenario/test_runner.h"
+#include "tests/support/processes.h"
 
 namespace fs = std::filesystem;
 
@@ -238,17 +239,9 @@ TEST_F(ScenarioFolderTest, WhatARunForkedEndsWithIt) {
     EXPECT_EQ(status, 0) << report;
     int pid = 0;
     ASSERT_TRUE(std::ifstream(pid_file) >> pid) << report;
-    // Ended (a zombie until its new parent looks) within a generous bound.
-    bool running = true;
-    for (int tries = 0; running && tries < 200; ++tries) {
-        std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-        std::string text(std::istreambuf_iterator<char>(stat), {});
-        size_t state = text.rfind(") ");
-        running = state != std::string::npos && text[state + 2] != 'Z';
-        if (running) usleep(50000);
-    }
-    EXPECT_FALSE(running) << "the process the run's gauge forked, " << pid << ", outlived it";
-    if (running) kill(pid, SIGKILL);
+    bool ended = ended_soon(pid);
+    EXPECT_TRUE(ended) << "the process the run's gauge forked, " << pid << ", outlived it";
+    if (!ended) kill(pid, SIGKILL);
 }
 
 }  // namespace
