@@ -368,7 +368,8 @@ ModuleCheck check_module_file(const std::string& path, const std::function<void(
     stage("load");
     std::unique_ptr<ModuleFile> file = ModuleFile::open(path, &error);
     if (file == nullptr) {
-        result.lines.push_back(printable(error));
+        // Every line of check names its module first.
+        result.lines.push_back(printable(module_name_of(path)) + ": " + printable(error));
         return result;
     }
     stage("records");

@@ -42,7 +42,7 @@ file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 execute_process(COMMAND ${WINE} ${WINE_HOST} check VORNAK_L_LIGHT_SW.gau WORKING_DIRECTORY ${SCRATCH}
   OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 150)
-expect("check of a file not in the folder" "${status}" "${out}" 1 "no module file VORNAK_L_LIGHT_SW.gau\n")
+expect("check of a file not in the folder" "${status}" "${out}" 1 "VORNAK_L_LIGHT_SW: no module file VORNAK_L_LIGHT_SW.gau\n")
 file(COPY ${gauges}/VORNAK_L_LIGHT_SW.gau ${tests}/crash_in_install.gau DESTINATION ${SCRATCH})
 execute_process(COMMAND ${WINE} ${WINE_HOST} check VORNAK_L_LIGHT_SW.gau crash_in_install.gau VORNAK_L_LIGHT_SW.gau
   WORKING_DIRECTORY ${SCRATCH} OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 150)

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -198,11 +199,21 @@ TEST(Check, ListsEveryDefect) {
     EXPECT_EQ(run.out.find("angle_table row 1"), std::string::npos) << run.out;
 }
 
+// Each is one line, named by its module as every line of check is: a
+// library that is no gauge module, a missing file, a FIFO and a folder.
 TEST(Check, FilesThatAreNoModules) {
-    Outcome run = checked({GAUGE_MODULES_DIR "/libFSSound.so", GAUGE_MODULES_DIR "/no such module.gau"});
+    Scratch scratch;
+    ASSERT_EQ(mkfifo((scratch.folder() / "fifo.gau").c_str(), 0644), 0);
+    fs::create_directory(scratch.folder() / "folder.gau");
+    Outcome run = checked({GAUGE_MODULES_DIR "/libFSSound.so", GAUGE_MODULES_DIR "/no such module.gau",
+                           (scratch.folder() / "fifo.gau").string(), (scratch.folder() / "folder.gau").string()});
     EXPECT_EQ(run.status, 1);
     EXPECT_NE(run.out.find("is not a gauge module: it does not export Linkage\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("no module file " GAUGE_MODULES_DIR "/no such module.gau\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no such module: no module file " GAUGE_MODULES_DIR "/no such module.gau\n"), std::string::npos)
+        << run.out;
+    EXPECT_EQ(lines_of(run.out).size(), 4u) << run.out;
+    for (const char* name : {"libFSSound.so", "no such module", "fifo", "folder"})
+        EXPECT_EQ(lines_for(run.out, name).size(), 1u) << name << " in\n" << run.out;
 }
 
 // Module code that faults ends only the child checking that file.
@@ -268,7 +279,7 @@ TEST(Check, TheProgramChecksTheFileInTheCurrentFolderAndWritesFileByFile) {
         std::ifstream in(out_file);
         return std::string(std::istreambuf_iterator<char>(in), {});
     };
-    EXPECT_EQ(run_in_scratch("check VORNAK_L_LIGHT_SW.gau"), "no module file VORNAK_L_LIGHT_SW.gau\n");
+    EXPECT_EQ(run_in_scratch("check VORNAK_L_LIGHT_SW.gau"), "VORNAK_L_LIGHT_SW: no module file VORNAK_L_LIGHT_SW.gau\n");
     fs::copy_file(module_path("VORNAK_L_LIGHT_SW"), scratch.folder() / "VORNAK_L_LIGHT_SW.gau");
     fs::copy_file(CRASHING_MODULES "/crash_in_install.gau", scratch.folder() / "crash_in_install.gau");
     EXPECT_EQ(run_in_scratch("check VORNAK_L_LIGHT_SW.gau crash_in_install.gau VORNAK_L_LIGHT_SW.gau"),
