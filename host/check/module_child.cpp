@@ -6,7 +6,6 @@
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
-
 #include <new>
 
 #include "host/core/child_process.h"

@@ -233,6 +233,10 @@ TEST(Check, ACrashInModuleCodeIsOneDefectAndTheNextFilesAreStillChecked) {
     EXPECT_EQ(listing.err, "crash_in_install: crashed in install (signal 11)\n");
 }
 
+// Under AddressSanitizer an allocation past the child's bound comes back
+// null, as the C library's does, instead of ending the child at once.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
 // Module code that never gives back what it takes: a child that closes its
 // report pipe and waits, one whose forked process holds the pipe open, one
 // that allocates without end. Each is ended well within its limit and named.

@@ -35,9 +35,11 @@ static Element* root = &background.header;
 }
 
 // Every block kept reachable, so that no allocation can be left out.
-static void* volatile held = nullptr;
+[[maybe_unused]] static void* volatile held = nullptr;
 
-static void GAUGE_CALL runaway_init(void) {
+// The null store that ends an allocation without end is the fault under
+// test: the undefined-behaviour sanitizer leaves it to the signal.
+__attribute__((no_sanitize("undefined"))) static void GAUGE_CALL runaway_init(void) {
 #if defined(RUNAWAY_CLOSES_REPORT)
 #if defined(_WIN32)
     CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
