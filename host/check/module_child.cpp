@@ -33,6 +33,13 @@ constexpr size_t OUT_OF_MEMORY_PROBE = 64u << 20;
 
 const char OUT_OF_MEMORY_MESSAGE[] = "M\n";
 
+// The most of a report check reads: a child (or what it started) that
+// writes on is ended there.
+constexpr size_t MAX_REPORT_BYTES = 64u << 20;
+// What is read of the pipe once the child has ended: what it wrote before,
+// not what a process it started may go on writing.
+constexpr size_t MAX_DRAINED_BYTES = 1u << 20;
+
 // One message a line: "S" stage, "L" output, "W" error output, "E" the
 // status at the end, "M" the child ran out of memory.
 std::string message(char kind, const std::string& text) {
@@ -58,6 +65,7 @@ private:
 class MessageReader {
 public:
     void feed(const char* bytes, size_t size) {
+        received_ += size;
         pending_.append(bytes, size);
         size_t end;
         while ((end = pending_.find('\n')) != std::string::npos) {
@@ -77,6 +85,7 @@ public:
     // The failure of a child that did not finish.
     std::string failure(bool timed_out, int timeout_seconds, const std::string& ending) const {
         if (out_of_memory) return "ran out of memory in " + stage;
+        if (flooded()) return "wrote more than " + std::to_string(MAX_REPORT_BYTES >> 20) + " MiB of report in " + stage;
         if (timed_out) return "timed out in " + stage + " (after " + std::to_string(timeout_seconds) + " s)";
         return ending;
     }
@@ -84,9 +93,11 @@ public:
     std::string stage = "start";
     bool finished = false;
     bool out_of_memory = false;
+    bool flooded() const { return received_ > MAX_REPORT_BYTES; }
 
 private:
     std::string pending_;
+    size_t received_ = 0;
 };
 
 }  // namespace
@@ -183,7 +194,8 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    // Room for what a child writes while the loop below waits between looks.
+    if (!CreatePipe(&read_end, &write_end, &inherit, 1u << 20)) {
         reader.outcome.status = 1;
         reader.outcome.failure = "could not be checked: no pipe (error " + std::to_string(GetLastError()) + ")";
         return reader.outcome;
@@ -210,7 +222,7 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
     // it started holds open, ends no wait.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     bool timed_out = false;
-    char buffer[4096];
+    char buffer[65536];
     auto read_waiting = [&]() {
         DWORD available = 0, got = 0;
         if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) || available == 0) return false;
@@ -218,29 +230,29 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
         reader.feed(buffer, got);
         return true;
     };
-    for (;;) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) break;   // every writer has gone
-        if (available > 0) {
-            read_waiting();
-            continue;
-        }
+    while (!reader.flooded()) {
         if (std::chrono::steady_clock::now() >= deadline) {
             timed_out = true;
             break;
         }
-        if (child_has_ended(child, 5)) {
-            while (read_waiting()) {
+        if (child_has_ended(child)) {
+            for (size_t drained = 0; drained < MAX_DRAINED_BYTES && read_waiting(); drained += sizeof buffer) {
             }
             break;
         }
+        DWORD available = 0;
+        if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) break;   // every writer has gone
+        if (available > 0)
+            read_waiting();
+        else
+            child_has_ended(child, 5);
     }
     bool ended_late = false;
     DWORD code = finish_child_process(child, timed_out ? std::chrono::steady_clock::now() : deadline, ended_late);
     timed_out = timed_out || ended_late;
     CloseHandle(read_end);
     ChildOutcome outcome = reader.outcome;
-    if (reader.finished && !timed_out && !reader.out_of_memory) return outcome;
+    if (reader.finished && !timed_out && !reader.out_of_memory && !reader.flooded()) return outcome;
     outcome.status = 1;
     char text[160];
     if (code >= 0xC0000000u)
@@ -359,7 +371,7 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
     // it forked holds open, ends no wait.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     bool timed_out = false;
-    char buffer[4096];
+    char buffer[65536];
     // Reads what waits in the pipe, waiting at most milliseconds; false at its end or with nothing come.
     auto read_some = [&](int milliseconds) {
         pollfd wanted = {channel[0], POLLIN, 0};
@@ -372,29 +384,29 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
         reader.feed(buffer, static_cast<size_t>(got));
         return true;
     };
-    for (;;) {
+    while (!reader.flooded()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timed_out = true;
             break;
         }
-        pollfd wanted = {channel[0], POLLIN, 0};
-        int ready = poll(&wanted, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
-        if (ready < 0 && errno == EINTR) continue;
-        if (ready == 0) {
-            if (!child_has_ended(pid)) continue;
-            while (read_some(0)) {
+        if (child_has_ended(pid)) {
+            for (size_t drained = 0; drained < MAX_DRAINED_BYTES && read_some(0); drained += sizeof buffer) {
             }
             break;
         }
-        if (!read_some(0)) break;   // the pipe's end
+        pollfd wanted = {channel[0], POLLIN, 0};
+        int ready = poll(&wanted, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+        if (ready < 0 && errno == EINTR) continue;
+        if (ready > 0 && !read_some(0)) break;   // the pipe's end
     }
     close(channel[0]);
     bool ended_late = false;
     int wait_status = finish_child_process(pid, timed_out ? std::chrono::steady_clock::now() : deadline, ended_late);
     timed_out = timed_out || ended_late;
     ChildOutcome outcome = reader.outcome;
-    if (reader.finished && !timed_out && !reader.out_of_memory && WIFEXITED(wait_status)) return outcome;
+    if (reader.finished && !timed_out && !reader.out_of_memory && !reader.flooded() && WIFEXITED(wait_status))
+        return outcome;
     outcome.status = 1;
     std::string ending;
     if (WIFSIGNALED(wait_status))

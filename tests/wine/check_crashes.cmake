@@ -31,10 +31,13 @@ execute_process(COMMAND ${WINE} ${WINE_HOST} inspect ${tests}/crash_in_install.g
 expect("inspect" "${status}" "${out}${errors}" 1 "crash_in_install: crashed in install (exception 0xC0000005)\n")
 
 # Module code that runs away: the child is ended at its limit though it
-# closed its report pipe, and one that allocates without end runs out.
-execute_process(COMMAND ${WINE} ${WINE_HOST} check ${tests}/runaway_allocates.gau ${tests}/runaway_closes_report.gau
+# closed its report pipe, one that allocates without end runs out, one
+# that writes into its report without end is ended there.
+execute_process(COMMAND ${WINE} ${WINE_HOST} check ${tests}/runaway_allocates.gau ${tests}/runaway_floods.gau
+    ${tests}/runaway_closes_report.gau
   OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 270)
 expect("check of runaway modules" "${status}" "${out}" 1 "runaway_allocates: ran out of memory in module init
+runaway_floods: wrote more than 64 MiB of report in module init
 runaway_closes_report: timed out in module init (after 60 s)
 ")
 

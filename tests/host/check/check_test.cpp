@@ -239,7 +239,8 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 
 // Module code that never gives back what it takes: a child that closes its
 // report pipe and waits, one whose forked process holds the pipe open, one
-// that allocates without end. Each is ended well within its limit and named.
+// that allocates without end, one that writes into its report without end.
+// Each is ended well within its limit and named.
 TEST(Check, ARunawayChildIsEndedWithItsWholeGroupWithinTheLimit) {
     struct Case {
         const char* module;
@@ -248,6 +249,7 @@ TEST(Check, ARunawayChildIsEndedWithItsWholeGroupWithinTheLimit) {
         {"runaway_closes_report", "timed out in module init (after 3 s)"},
         {"runaway_forks", ""},
         {"runaway_allocates", "ran out of memory in module init"},
+        {"runaway_floods", "wrote more than 64 MiB of report in module init"},
     };
     Scratch scratch;
     std::string pid_file = (scratch.folder() / "forked.pid").string();

@@ -1,9 +1,10 @@
 // A version-610 module whose init never gives back what it takes, built
-// three ways: RUNAWAY_CLOSES_REPORT closes every file it did not open (the
+// four ways: RUNAWAY_CLOSES_REPORT closes every file it did not open (the
 // report pipe among them) and then waits for ever; RUNAWAY_FORKS starts a
 // process that waits for ever and returns (natively only; with
 // $RUNAWAY_PID_FILE set it writes that process's id there);
-// RUNAWAY_ALLOCATES allocates until it is stopped. Its records are sound, so
+// RUNAWAY_ALLOCATES allocates until it is stopped; RUNAWAY_FLOODS writes
+// into the report pipe (natively every pipe it did not open) without end. Its records are sound, so
 // check runs its init and has to end it.
 #include "framework/host_calls.h"
 #include "framework/module_exports.h"
@@ -13,8 +14,10 @@
 #if defined(_WIN32)
 #include <windows.h>
 #else
-#include <cstdio>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <cstdio>
 #endif
 
 extern GaugeHeader runaway_header;
@@ -55,6 +58,23 @@ __attribute__((no_sanitize("undefined"))) static void GAUGE_CALL runaway_init(vo
             std::fprintf(out, "%d\n", static_cast<int>(pid));
             std::fclose(out);
         }
+    }
+#elif defined(RUNAWAY_FLOODS)
+    static char junk[4096];
+    for (char& c : junk) c = 'x';
+    for (;;) {
+#if defined(_WIN32)
+        DWORD wrote = 0;
+        if (!WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), junk, sizeof junk, &wrote, nullptr)) wait_for_ever();
+#else
+        static int pipes[1024], count = 0;
+        for (int fd = 3; count == 0 && fd < 1024; ++fd) {
+            struct stat what;
+            if (fstat(fd, &what) == 0 && S_ISFIFO(what.st_mode)) pipes[count++] = fd;
+        }
+        for (int i = 0; i < count; ++i)
+            if (write(pipes[i], junk, sizeof junk) < 0) wait_for_ever();
+#endif
     }
 #elif defined(RUNAWAY_ALLOCATES)
     for (;;) {
