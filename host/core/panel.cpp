@@ -185,8 +185,16 @@ bool Panel::module_available(const std::string& module) const {
 
 ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
     if (ModuleFile* loaded = find_module(module)) return loaded;
-    std::unique_ptr<ModuleFile> file = ModuleFile::open(module_path(module), error);
-    if (file == nullptr || !file->bind(host_services_table(), error)) return nullptr;
+    const std::string path = module_path(module);
+    std::unique_ptr<ModuleFile> file = ModuleFile::open(path, error);
+    if (file == nullptr || !file->bind(host_services_table(), error)) {
+        // The name comes from a script or panel line: quoted in part.
+        const std::string quoted = excerpt(path);
+        if (error != nullptr && quoted != path)
+            for (size_t at = 0; (at = error->find(path, at)) != std::string::npos; at += quoted.size())
+                error->replace(at, path.size(), quoted);
+        return nullptr;
+    }
     modules_.push_back(std::move(file));
     return modules_.back().get();
 }

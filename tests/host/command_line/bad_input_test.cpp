@@ -124,6 +124,7 @@ TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
     write_file(folder_ / "long.script", "cycle 1\n" + long_word + "\n");
     write_file(folder_ / "long.cfg", "[Window Titles]\n" + long_word + "\n");
     write_file(folder_ / "cr.script", "cycle 1\rcycle 1\rfrobnicate\r");
+    write_file(folder_ / "long_module.script", "place a " + long_word + "!gauge\n");
     const std::string quoted = std::string(QUOTED_TEXT_MAX_BYTES, 'x') + "...";
 
     const std::string side = "a side may be at most " + std::to_string(PLACED_SIDE_MAX) + " pixels";
@@ -160,6 +161,7 @@ TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
         {"a line of 15 MiB in a panel", {"run", "--panel", "long.cfg", "ok.script"},
          "long.cfg:2: expected KEY=VALUE, got " + quoted + "\n"},
         {"lines ended by CR alone", {"run", "cr.script"}, "cr.script:3: unknown command frobnicate\n"},
+        {"a module name of 15 MiB", {"run", "long_module.script"}, "long_module.script:1: no module file "},
         {"a screen too small", {"render", "--screen", "10x10", "-o", "x.png"}, "panel-host: --screen takes WIDTHxHEIGHT"},
     };
     for (const BadCase& bad : cases) {
