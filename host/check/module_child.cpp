@@ -1,23 +1,47 @@
 #include "module_child.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdlib>
 #include <cstdio>
 #include <cstring>
+#include <new>
+
+#include "host/core/child_process.h"
 
 #if defined(_WIN32)
 #include <windows.h>
 #else
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
 
 namespace {
 
-// One message a line: "S" stage, "L" output, "W" error output, "E" the status at the end.
+// The address space the checked child may take beyond what it holds when
+// it starts (natively; on Windows its job's limit of committed memory).
+constexpr unsigned long long CHILD_MEMORY_LIMIT = 2ull << 30;
+// A child that faults when it cannot get this much more has run out of
+// memory: a module that allocates until it gets nothing fails its next
+// allocation far below it.
+constexpr size_t OUT_OF_MEMORY_PROBE = 64u << 20;
+
+const char OUT_OF_MEMORY_MESSAGE[] = "M\n";
+
+// The most of a report check reads: a child (or what it started) that
+// writes on is ended there.
+constexpr size_t MAX_REPORT_BYTES = 64u << 20;
+// What is read of the pipe once the child has ended: what it wrote before,
+// not what a process it started may go on writing.
+constexpr size_t MAX_DRAINED_BYTES = 1u << 20;
+
+// One message a line: "S" stage, "L" output, "W" error output, "E" the
+// status at the end, "M" the child ran out of memory.
 std::string message(char kind, const std::string& text) {
     std::string out(1, kind);
     out += text;
@@ -41,6 +65,7 @@ private:
 class MessageReader {
 public:
     void feed(const char* bytes, size_t size) {
+        received_ += size;
         pending_.append(bytes, size);
         size_t end;
         while ((end = pending_.find('\n')) != std::string::npos) {
@@ -52,15 +77,27 @@ public:
             else if (kind == 'E') {
                 finished = true;
                 outcome.status = std::atoi(text.c_str());
+            } else if (kind == 'M') {
+                out_of_memory = true;
             }
         }
+    }
+    // The failure of a child that did not finish.
+    std::string failure(bool timed_out, int timeout_seconds, const std::string& ending) const {
+        if (out_of_memory) return "ran out of memory in " + stage;
+        if (flooded()) return "wrote more than " + std::to_string(MAX_REPORT_BYTES >> 20) + " MiB of report in " + stage;
+        if (timed_out) return "timed out in " + stage + " (after " + std::to_string(timeout_seconds) + " s)";
+        return ending;
     }
     ChildOutcome outcome;
     std::string stage = "start";
     bool finished = false;
+    bool out_of_memory = false;
+    bool flooded() const { return received_ > MAX_REPORT_BYTES; }
 
 private:
     std::string pending_;
+    size_t received_ = 0;
 };
 
 }  // namespace
@@ -79,10 +116,20 @@ int run_here(const ChildWork& work, std::vector<ChildLine>& out) {
 
 namespace {
 
+void report_out_of_memory() {
+    DWORD wrote = 0;
+    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), OUT_OF_MEMORY_MESSAGE, sizeof OUT_OF_MEMORY_MESSAGE - 1, &wrote, nullptr);
+}
+
 LONG WINAPI end_with_exception_code(EXCEPTION_POINTERS* exception) {
     // Without the detach notifications ExitProcess would send into the
     // module that just faulted.
     std::fflush(stdout);
+    void* probe = VirtualAlloc(nullptr, OUT_OF_MEMORY_PROBE, MEM_RESERVE | MEM_COMMIT, PAGE_NOACCESS);
+    if (probe == nullptr)
+        report_out_of_memory();
+    else
+        VirtualFree(probe, 0, MEM_RELEASE);
     TerminateProcess(GetCurrentProcess(), exception->ExceptionRecord->ExceptionCode);
     return EXCEPTION_EXECUTE_HANDLER;
 }
@@ -124,7 +171,14 @@ int serve_as_child(const ChildWork& work) {
         std::fwrite(text.data(), 1, text.size(), stdout);
         std::fflush(stdout);
     });
-    int status = work(report);
+    int status = 1;
+    try {
+        status = work(report);
+    } catch (const std::bad_alloc&) {
+        std::fflush(stdout);
+        report_out_of_memory();
+        TerminateProcess(GetCurrentProcess(), 1);
+    }
     std::string end = message('E', std::to_string(status));
     std::fwrite(end.data(), 1, end.size(), stdout);
     std::fflush(stdout);
@@ -140,7 +194,8 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr;
-    if (!CreatePipe(&read_end, &write_end, &inherit, 0)) {
+    // Room for what a child writes while the loop below waits between looks.
+    if (!CreatePipe(&read_end, &write_end, &inherit, 1u << 20)) {
         reader.outcome.status = 1;
         reader.outcome.failure = "could not be checked: no pipe (error " + std::to_string(GetLastError()) + ")";
         return reader.outcome;
@@ -152,54 +207,59 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
     startup.hStdOutput = write_end;
     startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
-    PROCESS_INFORMATION child = {};
+    ChildProcess child;
     std::fflush(stdout);
     std::fflush(stderr);
-    BOOL started = CreateProcessA(program, command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &child);
-    DWORD start_error = GetLastError();
+    bool started = start_child_process(program, command, nullptr, startup, CHILD_MEMORY_LIMIT, child);
     CloseHandle(write_end);
     if (!started) {
         CloseHandle(read_end);
         reader.outcome.status = 1;
-        reader.outcome.failure = "could not be checked: no child process (error " + std::to_string(start_error) + ")";
+        reader.outcome.failure = "could not be checked: no child process (error " + std::to_string(child.start_error) + ")";
         return reader.outcome;
     }
-    ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(timeout_seconds) * 1000;
+    // The limit covers the whole child: a pipe it closed, or one a process
+    // it started holds open, ends no wait.
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     bool timed_out = false;
-    char buffer[4096];
-    for (;;) {
-        DWORD available = 0;
-        if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) break;   // the child has gone
-        if (available > 0) {
-            DWORD got = 0;
-            if (!ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) || got == 0) break;
-            reader.feed(buffer, got);
-            continue;
-        }
-        if (GetTickCount64() > deadline) {
+    char buffer[65536];
+    auto read_waiting = [&]() {
+        DWORD available = 0, got = 0;
+        if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) || available == 0) return false;
+        if (!ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) || got == 0) return false;
+        reader.feed(buffer, got);
+        return true;
+    };
+    while (!reader.flooded()) {
+        if (std::chrono::steady_clock::now() >= deadline) {
             timed_out = true;
-            TerminateProcess(child.hProcess, 1);
             break;
         }
-        WaitForSingleObject(child.hProcess, 5);
+        if (child_has_ended(child)) {
+            for (size_t drained = 0; drained < MAX_DRAINED_BYTES && read_waiting(); drained += sizeof buffer) {
+            }
+            break;
+        }
+        DWORD available = 0;
+        if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) break;   // every writer has gone
+        if (available > 0)
+            read_waiting();
+        else
+            child_has_ended(child, 5);
     }
+    bool ended_late = false;
+    DWORD code = finish_child_process(child, timed_out ? std::chrono::steady_clock::now() : deadline, ended_late);
+    timed_out = timed_out || ended_late;
     CloseHandle(read_end);
-    WaitForSingleObject(child.hProcess, INFINITE);
-    DWORD code = 0;
-    GetExitCodeProcess(child.hProcess, &code);
-    CloseHandle(child.hProcess);
-    CloseHandle(child.hThread);
     ChildOutcome outcome = reader.outcome;
-    if (reader.finished && !timed_out) return outcome;
+    if (reader.finished && !timed_out && !reader.out_of_memory && !reader.flooded()) return outcome;
     outcome.status = 1;
     char text[160];
-    if (timed_out)
-        std::snprintf(text, sizeof text, "timed out in %s (after %d s)", reader.stage.c_str(), timeout_seconds);
-    else if (code >= 0xC0000000u)
+    if (code >= 0xC0000000u)
         std::snprintf(text, sizeof text, "crashed in %s (exception 0x%08lX)", reader.stage.c_str(), code);
     else
         std::snprintf(text, sizeof text, "ended in %s (exit status %lu)", reader.stage.c_str(), code);
-    outcome.failure = text;
+    outcome.failure = reader.failure(timed_out, timeout_seconds, text);
     return outcome;
 }
 
@@ -224,6 +284,47 @@ void write_all(int fd, const std::string& text) {
     }
 }
 
+int report_fd = -1;   // the child's end of the report pipe
+
+// A fatal signal in the child: says first whether memory had run out.
+void on_fatal_signal(int signal_number) {
+    void* probe = mmap(nullptr, OUT_OF_MEMORY_PROBE, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    if (probe == MAP_FAILED) {
+        ssize_t ignored = write(report_fd, OUT_OF_MEMORY_MESSAGE, sizeof OUT_OF_MEMORY_MESSAGE - 1);
+        (void)ignored;
+    } else {
+        munmap(probe, OUT_OF_MEMORY_PROBE);
+    }
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+// The child's bounds: CHILD_MEMORY_LIMIT more address space than it holds
+// now, and its faults told apart from running out of memory.
+void limit_child(int fd) {
+    report_fd = fd;
+    if (std::FILE* statm = std::fopen("/proc/self/statm", "r")) {
+        unsigned long long pages = 0;
+        if (std::fscanf(statm, "%llu", &pages) == 1) {
+            rlim_t limit = static_cast<rlim_t>(pages * static_cast<unsigned long long>(sysconf(_SC_PAGESIZE)) + CHILD_MEMORY_LIMIT);
+            rlimit bound = {limit, limit};
+            setrlimit(RLIMIT_AS, &bound);
+        }
+        std::fclose(statm);
+    }
+    // Its own stack for the handler: a stack overflow is a fault too.
+    static char handler_stack[1 << 16];
+    stack_t alternate = {};
+    alternate.ss_sp = handler_stack;
+    alternate.ss_size = sizeof handler_stack;
+    sigaltstack(&alternate, nullptr);
+    struct sigaction action = {};
+    action.sa_handler = on_fatal_signal;
+    action.sa_flags = SA_ONSTACK | SA_NODEFER;
+    sigemptyset(&action.sa_mask);
+    for (int fatal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE}) sigaction(fatal, &action, nullptr);
+}
+
 }  // namespace
 
 ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&, int timeout_seconds) {
@@ -236,6 +337,7 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
         close(channel[0]);
@@ -245,49 +347,73 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
         return reader.outcome;
     }
     if (pid == 0) {
+        enter_own_process_group(parent);
         close(channel[0]);
         signal(SIGPIPE, SIG_DFL);
         int fd = channel[1];
+        limit_child(fd);
         StreamReport report([fd](const std::string& text) { write_all(fd, text); });
-        int status = work(report);
+        int status = 1;
+        try {
+            status = work(report);
+        } catch (const std::bad_alloc&) {
+            write_all(fd, OUT_OF_MEMORY_MESSAGE);
+            _exit(1);
+        }
         write_all(fd, message('E', std::to_string(status)));
         std::fflush(stdout);
         std::fflush(stderr);
         _exit(status);
     }
+    place_in_own_process_group(pid);
     close(channel[1]);
+    // The limit covers the whole child: a pipe it closed, or one a process
+    // it forked holds open, ends no wait.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     bool timed_out = false;
-    char buffer[4096];
-    for (;;) {
+    char buffer[65536];
+    // Reads what waits in the pipe, waiting at most milliseconds; false at its end or with nothing come.
+    auto read_some = [&](int milliseconds) {
+        pollfd wanted = {channel[0], POLLIN, 0};
+        int ready = poll(&wanted, 1, milliseconds);
+        if (ready < 0 && errno == EINTR) return true;
+        if (ready <= 0) return false;
+        ssize_t got = read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) return true;
+        if (got <= 0) return false;
+        reader.feed(buffer, static_cast<size_t>(got));
+        return true;
+    };
+    while (!reader.flooded()) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timed_out = true;
-            kill(pid, SIGKILL);
+            break;
+        }
+        if (child_has_ended(pid)) {
+            for (size_t drained = 0; drained < MAX_DRAINED_BYTES && read_some(0); drained += sizeof buffer) {
+            }
             break;
         }
         pollfd wanted = {channel[0], POLLIN, 0};
-        int ready = poll(&wanted, 1, static_cast<int>(left.count()));
+        int ready = poll(&wanted, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready <= 0) continue;
-        ssize_t got = read(channel[0], buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        reader.feed(buffer, static_cast<size_t>(got));
+        if (ready > 0 && !read_some(0)) break;   // the pipe's end
     }
     close(channel[0]);
-    int wait_status = 0;
-    while (waitpid(pid, &wait_status, 0) < 0 && errno == EINTR) {
-    }
+    bool ended_late = false;
+    int wait_status = finish_child_process(pid, timed_out ? std::chrono::steady_clock::now() : deadline, ended_late);
+    timed_out = timed_out || ended_late;
     ChildOutcome outcome = reader.outcome;
-    if (reader.finished && !timed_out && WIFEXITED(wait_status)) return outcome;
+    if (reader.finished && !timed_out && !reader.out_of_memory && !reader.flooded() && WIFEXITED(wait_status))
+        return outcome;
     outcome.status = 1;
-    if (timed_out)
-        outcome.failure = "timed out in " + reader.stage + " (after " + std::to_string(timeout_seconds) + " s)";
-    else if (WIFSIGNALED(wait_status))
-        outcome.failure = "crashed in " + reader.stage + " (signal " + std::to_string(WTERMSIG(wait_status)) + ")";
+    std::string ending;
+    if (WIFSIGNALED(wait_status))
+        ending = "crashed in " + reader.stage + " (signal " + std::to_string(WTERMSIG(wait_status)) + ")";
     else
-        outcome.failure = "ended in " + reader.stage + " (exit status " + std::to_string(WEXITSTATUS(wait_status)) + ")";
+        ending = "ended in " + reader.stage + " (exit status " + std::to_string(WEXITSTATUS(wait_status)) + ")";
+    outcome.failure = reader.failure(timed_out, timeout_seconds, ending);
     return outcome;
 }
 

@@ -114,6 +114,7 @@ struct Session {
     bool trace = false;                  // every service call the gauges make goes to the log
     int screen_width = DEFAULT_SCREEN_WIDTH, screen_height = DEFAULT_SCREEN_HEIGHT;
     bool verbose = false;
+    bool reported = false;               // an option's own message is out: no usage after it
 };
 
 // The default panel folder: beside the program in the build.
@@ -218,6 +219,7 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
                 width * height > PLACED_PICTURE_MAX_PIXELS) {
                 std::fprintf(stderr, "panel-host: --screen takes WIDTHxHEIGHT, 64 to %d each, %lld pixels at most\n",
                              PLACED_SIDE_MAX, PLACED_PICTURE_MAX_PIXELS);
+                session.reported = true;
                 return false;
             }
             session.screen_width = static_cast<int>(width);
@@ -268,7 +270,7 @@ int host_main(int argc, char** argv) {
     if (command == "run" || command == "render") {
         Session session;
         bool render = command == "render";
-        if (!read_options(argv[0], args, render, session)) return usage();
+        if (!read_options(argv[0], args, render, session)) return session.reported ? 2 : usage();
         return run_session(session, render);
     }
 #ifdef PANEL_HOST_VIEWS

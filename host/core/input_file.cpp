@@ -15,6 +15,29 @@ bool check_input_text(const std::string& name, const std::string& text, std::str
     return false;
 }
 
+std::string normalized_input_text(const std::string& text) {
+    static const char byte_order_mark[] = "\xEF\xBB\xBF";
+    size_t start = text.compare(0, 3, byte_order_mark) == 0 ? 3 : 0;
+    std::string out;
+    out.reserve(text.size() - start);
+    for (size_t i = start; i < text.size(); ++i) {
+        if (text[i] != '\r') {
+            out += text[i];
+        } else {
+            out += '\n';
+            if (i + 1 < text.size() && text[i + 1] == '\n') ++i;
+        }
+    }
+    return out;
+}
+
+std::string excerpt(const std::string& text) {
+    if (text.size() <= QUOTED_TEXT_MAX_BYTES) return text;
+    size_t cut = QUOTED_TEXT_MAX_BYTES;
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+    return text.substr(0, cut) + "...";
+}
+
 bool read_input_file(const std::string& name, const char* what, std::string& text, std::string* error) {
     auto fail = [&](const std::string& why) {
         if (error != nullptr) *error = name + ": " + why;
@@ -44,5 +67,6 @@ bool read_input_file(const std::string& name, const char* what, std::string& tex
         }
     }
     if (in.bad()) return fail(std::string("cannot read ") + what);
+    text = normalized_input_text(text);
     return check_input_text(name, text, error);
 }

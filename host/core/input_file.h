@@ -1,6 +1,8 @@
 // The files a user hands the host to read as text (scenario scripts, panel
 // configurations). They may be anything: only a regular file is read, at
-// most INPUT_FILE_MAX_BYTES of it, and a NUL byte marks it as no text.
+// most INPUT_FILE_MAX_BYTES of it, and a NUL byte marks it as no text. A
+// UTF-8 byte-order mark at the start is left out, and every line end
+// (LF, CR LF, or CR alone) comes back as one line feed.
 #pragma once
 
 #include <cstddef>
@@ -16,3 +18,15 @@ bool read_input_file(const std::string& path, const char* what, std::string& tex
 
 // "NAME:LINE: ..." for the first NUL byte of text; true when there is none.
 bool check_input_text(const std::string& name, const std::string& text, std::string* error);
+
+// The text of a file as the host reads it: without a leading byte-order
+// mark, every CR LF and lone CR a line feed.
+std::string normalized_input_text(const std::string& text);
+
+// The most of an input line a message quotes.
+constexpr std::size_t QUOTED_TEXT_MAX_BYTES = 120;
+
+// A piece of an input line as a message quotes it: longer than
+// QUOTED_TEXT_MAX_BYTES, it is cut (never inside a UTF-8 character) and
+// ends in "...".
+std::string excerpt(const std::string& text);

@@ -313,7 +313,9 @@ std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::strin
         return nullptr;
     };
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored)) return fail("no module file " + path, "no such file");
+    if (!std::filesystem::is_regular_file(path, ignored))
+        return fail("no module file " + path,
+                    std::filesystem::exists(path, ignored) ? "not a regular file" : "no such file");
     std::string reason;
     void* handle = load_library(path, &reason);
     if (handle == nullptr) return fail(path + ": " + reason, reason);

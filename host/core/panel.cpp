@@ -8,6 +8,7 @@
 #include <set>
 
 #include "aircraft_state.h"
+#include "input_file.h"
 #include "host_paths.h"
 #include "needle_geometry.h"
 #include "platform/module_resources.h"
@@ -197,11 +198,19 @@ bool Panel::module_available(const std::string& module) const {
 
 ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
     if (ModuleFile* loaded = find_module(module)) return loaded;
+    // The name comes from a script or panel line: quoted in part.
+    auto failed = [&]() -> ModuleFile* {
+        const std::string quoted = excerpt(module);
+        if (error != nullptr && quoted != module)
+            for (size_t at = 0; (at = error->find(module, at)) != std::string::npos; at += quoted.size())
+                error->replace(at, module.size(), quoted);
+        return nullptr;
+    };
     std::string name;
     std::string path = module_path(module, &name, error);
-    if (path.empty()) return nullptr;
+    if (path.empty()) return failed();
     std::unique_ptr<ModuleFile> file = ModuleFile::open(path, error, nullptr, name);
-    if (file == nullptr || !file->bind(host_services_table(), error)) return nullptr;
+    if (file == nullptr || !file->bind(host_services_table(), error)) return failed();
     modules_.push_back(std::move(file));
     return modules_.back().get();
 }
@@ -209,12 +218,12 @@ ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
 bool Panel::unload_module(const std::string& module, std::string* error) {
     ModuleFile* file = find_module(module);
     if (file == nullptr) {
-        if (error != nullptr) *error = "module " + module + " is not loaded";
+        if (error != nullptr) *error = "module " + excerpt(module) + " is not loaded";
         return false;
     }
     for (const auto& gauge : gauges_) {
         if (gauge->module == file) {
-            if (error != nullptr) *error = "module " + module + " still has gauge " + gauge->id + " placed";
+            if (error != nullptr) *error = "module " + excerpt(module) + " still has gauge " + excerpt(gauge->id) + " placed";
             return false;
         }
     }
@@ -252,7 +261,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         if (error != nullptr) *error = why;
         return nullptr;
     };
-    if (find_gauge(request.id) != nullptr) return fail("a gauge named " + request.id + " is already placed");
+    if (find_gauge(request.id) != nullptr) return fail("a gauge named " + excerpt(request.id) + " is already placed");
     ModuleFile* module = load_module(request.module, error);
     if (module == nullptr) return nullptr;
     GaugeHeader* header = module->find_gauge(request.gauge);
@@ -260,12 +269,12 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         std::string titles;
         for (GaugeHeader* known : module->gauges())
             titles += (titles.empty() ? "" : ", ") + std::string("\"") + (known->title != nullptr ? known->title : "") + "\"";
-        return fail("module " + module->name() + " has no gauge titled \"" + request.gauge + "\" (its gauges: " + titles + ")");
+        return fail("module " + module->name() + " has no gauge titled \"" + excerpt(request.gauge) + "\" (its gauges: " + titles + ")");
     }
     if (header->format_version != GAUGE_VERSION_610 && header->format_version != GAUGE_VERSION_700)
-        return fail("gauge \"" + request.gauge + "\" has header version " + std::to_string(header->format_version));
+        return fail("gauge \"" + excerpt(request.gauge) + "\" has header version " + std::to_string(header->format_version));
     if (header->root_slot == nullptr || *header->root_slot == nullptr)
-        return fail("gauge \"" + request.gauge + "\" has no root element");
+        return fail("gauge \"" + excerpt(request.gauge) + "\" has no root element");
 
     auto gauge = std::make_unique<PlacedGauge>();
     gauge->id = request.id;
@@ -284,7 +293,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     if (request.width && *request.width <= 0) return fail("a placed width must be above 0");
     if (request.height && *request.height <= 0) return fail("a placed height must be above 0");
     if (gauge->natural_width == 0 && !(request.width && request.height))
-        return fail("gauge \"" + request.gauge + "\" has no background bitmap to take its size from");
+        return fail("gauge \"" + excerpt(request.gauge) + "\" has no background bitmap to take its size from");
     // The size in the request's units, then in pixels.
     double units_w = request.width.value_or(gauge->natural_width), units_h;
     if (request.height)
@@ -302,7 +311,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         gauge->natural_height = gauge->height;
     }
     if (std::string why; !size_pictures(*gauge, why))
-        return fail("gauge \"" + request.gauge + "\" placed at " + std::to_string(gauge->width) + "x" +
+        return fail("gauge \"" + excerpt(request.gauge) + "\" placed at " + std::to_string(gauge->width) + "x" +
                     std::to_string(gauge->height) + ": " + why);
 
     gauges_.push_back(std::move(gauge));
@@ -614,7 +623,7 @@ void Panel::retire(PlacedGauge& gauge) {
 bool Panel::kill(const std::string& id, std::string* error) {
     PlacedGauge* gauge = find_gauge(id);
     if (gauge == nullptr) {
-        if (error != nullptr) *error = "no gauge named " + id + " is placed";
+        if (error != nullptr) *error = "no gauge named " + excerpt(id) + " is placed";
         return false;
     }
     by_id_.erase(gauge->id);

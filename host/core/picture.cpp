@@ -22,9 +22,14 @@ struct DibLayout {
     std::uint64_t stride = 0;
 };
 
+constexpr std::uint32_t CORE_HEADER_SIZE = 12;
+const char* const CORE_HEADER_REFUSED = "bitmaps with the 12-byte core header are not supported";
+
 bool read_layout(const unsigned char* bytes, std::uint32_t size, DibLayout& layout, std::string* error) {
-    if (bytes == nullptr || size < 40) return fail(error, "shorter than a bitmap header");
+    if (bytes == nullptr || size < 4) return fail(error, "shorter than a bitmap header");
     std::uint32_t header_size = read_u32(bytes);
+    if (header_size == CORE_HEADER_SIZE) return fail(error, CORE_HEADER_REFUSED);
+    if (size < 40) return fail(error, "shorter than a bitmap header");
     if (header_size < 40 || header_size > size) return fail(error, "bad bitmap header size");
     // Wide enough that the top-down sign comes off even at INT32_MIN.
     std::int64_t width = static_cast<std::int32_t>(read_u32(bytes + 4));
@@ -42,7 +47,7 @@ bool read_layout(const unsigned char* bytes, std::uint32_t size, DibLayout& layo
     if (palette_size > 256) return fail(error, "palette larger than 256 colours");
     std::uint64_t stride = (std::uint64_t(width) * bits / 8 + 3) & ~std::uint64_t(3);
     std::uint64_t needed = header_size + std::uint64_t(palette_size) * 4 + stride * std::uint64_t(height);
-    if (needed > size) return fail(error, "bitmap bits run past the resource");
+    if (needed > size) return fail(error, "the bitmap's bits run past its end");
     layout.width = static_cast<int>(width);
     layout.height = static_cast<int>(height);
     layout.bits = bits;
@@ -98,20 +103,25 @@ std::optional<Picture> decode_dib(const void* data, std::uint32_t size, std::str
 std::optional<Picture> decode_bmp_file(const void* data, std::size_t size, std::string* error) {
     const auto* bytes = static_cast<const unsigned char*>(data);
     constexpr std::size_t FILE_HEADER = 14;
-    if (bytes == nullptr || size < FILE_HEADER + 40 || bytes[0] != 'B' || bytes[1] != 'M')
+    if (bytes == nullptr || size < FILE_HEADER + 4 || bytes[0] != 'B' || bytes[1] != 'M')
         return fail(error, "not a BMP file"), std::nullopt;
     if (size > 0xFFFFFFFFu) return fail(error, "too large for a BMP file"), std::nullopt;
-    std::uint32_t bits_at = read_u32(bytes + 10);
     std::uint32_t header_size = read_u32(bytes + FILE_HEADER);
+    if (header_size == CORE_HEADER_SIZE) return fail(error, CORE_HEADER_REFUSED), std::nullopt;
+    if (size < FILE_HEADER + 40) return fail(error, "shorter than a bitmap header"), std::nullopt;
+    std::uint32_t bits_at = read_u32(bytes + 10);
     std::uint16_t bits = read_u16(bytes + FILE_HEADER + 14);
     std::uint32_t colours_used = read_u32(bytes + FILE_HEADER + 32);
     if (header_size < 40 || header_size > size - FILE_HEADER) return fail(error, "bad bitmap header size"), std::nullopt;
-    std::uint64_t palette_bytes = bits == 8 ? std::uint64_t(colours_used != 0 && colours_used <= 256 ? colours_used : 256) * 4 : 0;
+    if (bits == 8 && colours_used > 256) return fail(error, "palette larger than 256 colours"), std::nullopt;
+    std::uint64_t palette_bytes = bits == 8 ? std::uint64_t(colours_used != 0 ? colours_used : 256) * 4 : 0;
     std::uint64_t packed_at = FILE_HEADER + header_size + palette_bytes;
+    if (packed_at > size) return fail(error, "the bitmap's palette runs past the end of the file"), std::nullopt;
     if (bits_at == packed_at || bits_at == 0)
         return decode_dib(bytes + FILE_HEADER, static_cast<std::uint32_t>(size - FILE_HEADER), error);
     // Bits elsewhere than right after the palette: lay them out as a DIB.
-    if (bits_at < packed_at || bits_at > size) return fail(error, "bitmap bits outside the file"), std::nullopt;
+    if (bits_at < packed_at) return fail(error, "the bitmap's bits start inside its header or palette"), std::nullopt;
+    if (bits_at > size) return fail(error, "the bitmap's bits start past the end of the file"), std::nullopt;
     std::vector<unsigned char> dib(bytes + FILE_HEADER, bytes + packed_at);
     dib.insert(dib.end(), bytes + bits_at, bytes + size);
     return decode_dib(dib.data(), static_cast<std::uint32_t>(dib.size()), error);

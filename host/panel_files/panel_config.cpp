@@ -128,19 +128,19 @@ bool parse_gauge_line(const std::string& value, PanelGaugeLine& gauge, std::stri
     std::vector<std::string> fields = split_commas(value, 6);
     size_t bang = fields[0].find('!');
     if (bang == std::string::npos || bang == 0 || bang + 1 == fields[0].size())
-        return why = "expected MODULE!GAUGE, X, Y[, W[, H]][, PARAMETER], got " + value, false;
+        return why = "expected MODULE!GAUGE, X, Y[, W[, H]][, PARAMETER], got " + excerpt(value), false;
     gauge.module = trim(fields[0].substr(0, bang));
     gauge.gauge = trim(fields[0].substr(bang + 1));
     std::string problem = escaping_name_problem(gauge.module);
     if (!problem.empty())
-        return why = "module " + gauge.module + " is " + problem + ": modules are named inside the modules folder", false;
-    if (fields.size() < 3) return why = "a gauge needs X and Y: " + value, false;
+        return why = "module " + excerpt(gauge.module) + " is " + problem + ": modules are named inside the modules folder", false;
+    if (fields.size() < 3) return why = "a gauge needs X and Y: " + excerpt(value), false;
     if (!parse_coordinate(fields[1], gauge.x) || !parse_coordinate(fields[2], gauge.y))
-        return why = "bad gauge position in " + value, false;
+        return why = "bad gauge position in " + excerpt(value), false;
     for (size_t i = 3; i < 5 && i < fields.size(); ++i) {
         if (fields[i].empty()) continue;
         int size;
-        if (!parse_coordinate(fields[i], size) || size <= 0) return why = "bad gauge size " + fields[i], false;
+        if (!parse_coordinate(fields[i], size) || size <= 0) return why = "bad gauge size " + excerpt(fields[i]), false;
         (i == 3 ? gauge.width : gauge.height) = size;
     }
     if (fields.size() == 6) gauge.parameter = fields[5];
@@ -206,7 +206,7 @@ private:
         if (text.empty()) return true;
         if (text[0] == '[') return section(text);
         size_t equals = text.find('=');
-        if (equals == std::string::npos) return fail("expected KEY=VALUE, got " + text);
+        if (equals == std::string::npos) return fail("expected KEY=VALUE, got " + excerpt(text));
         std::string key = lower(trim(text.substr(0, equals))), value = trim(text.substr(equals + 1));
         switch (kind_) {
             case Section::titles: return title(key, value);
@@ -218,7 +218,7 @@ private:
     }
 
     bool section(const std::string& text) {
-        if (text.back() != ']') return fail("unterminated section name " + text);
+        if (text.back() != ']') return fail("unterminated section name " + excerpt(text));
         std::string written = trim(text.substr(1, text.size() - 2)), name = lower(written);
         if (sections_seen_.insert(name).second) sections_.push_back(written);
         window_ = nullptr;
@@ -228,7 +228,7 @@ private:
             kind_ = Section::lighting;
         } else if (name.rfind("window", 0) == 0) {
             int number = number_after(name, 6);
-            if (number < 0 || number > MAX_WINDOW_NUMBER) return fail("a window section is [WindowNN], got " + text);
+            if (number < 0 || number > MAX_WINDOW_NUMBER) return fail("a window section is [WindowNN], got " + excerpt(text));
             auto [at, added] = section_of_.emplace(number, windows_.size());
             if (!added)
                 return fail(text + " appears twice (first at line " + std::to_string(windows_[at->second].window.line) + ")");
@@ -242,7 +242,7 @@ private:
             kind_ = Section::window;
         } else {
             kind_ = Section::other;
-            if (other_sections_.insert(name).second) note(number_, text + " is not used by this host");
+            if (other_sections_.insert(name).second) note(number_, excerpt(text) + " is not used by this host");
         }
         return true;
     }
@@ -250,7 +250,7 @@ private:
     bool title(const std::string& key, const std::string& value) {
         int number = key.rfind("window", 0) == 0 ? number_after(key, 6) : -1;
         if (number < 0 || number > MAX_WINDOW_NUMBER) {
-            note(number_, "[Window Titles] key " + key + " is not WindowNN: ignored");
+            note(number_, "[Window Titles] key " + excerpt(key) + " is not WindowNN: ignored");
             return true;
         }
         auto [at, added] = titles_.emplace(number, std::make_pair(value, number_));
@@ -262,13 +262,13 @@ private:
         if (key != "darkness") return true;
         double darkness;
         if (!parse_real(value, darkness) || !(darkness >= 0.0 && darkness <= 1.0))
-            return fail("darkness is a number from 0 to 1, got " + value);
+            return fail("darkness is a number from 0 to 1, got " + excerpt(value));
         config_.darkness = darkness;
         return true;
     }
 
     bool flag(const std::string& key, const std::string& value, bool& target) {
-        if (value != "0" && value != "1") return fail(key + " is 0 or 1, got " + value);
+        if (value != "0" && value != "1") return fail(key + " is 0 or 1, got " + excerpt(value));
         target = value == "1";
         return true;
     }
@@ -325,7 +325,7 @@ private:
                 int w = 0, h = 0;
                 if (values.size() > 2 || !parse_coordinate(values[0], w) || w <= 0 ||
                     (values.size() == 2 && (!parse_coordinate(values[1], h) || h <= 0)))
-                    return fail("size_mm is W[,H], whole numbers from 1 to " + std::to_string(COORDINATE_LIMIT) + ", got " + value);
+                    return fail("size_mm is W[,H], whole numbers from 1 to " + std::to_string(COORDINATE_LIMIT) + ", got " + excerpt(value));
                 window.size_mm_width = w;
                 if (values.size() == 2) window.size_mm_height = h;
                 return true;
@@ -333,14 +333,14 @@ private:
             case KEY_RATIO: {
                 double ratio;
                 if (!parse_real(value, ratio) || !(ratio > 0.0 && ratio <= 16.0))
-                    return fail("window_size_ratio is a number above 0, at most 16, got " + value);
+                    return fail("window_size_ratio is a number above 0, at most 16, got " + excerpt(value));
                 window.size_ratio = ratio;
                 return true;
             }
             case KEY_POSITION: {
                 long long position;
                 if (!parse_whole(value, position) || position < 0 || position > 8)
-                    return fail("position is 0 to 8 (0 top left .. 8 bottom right), got " + value);
+                    return fail("position is 0 to 8 (0 top left .. 8 bottom right), got " + excerpt(value));
                 window.position = static_cast<int>(position);
                 return true;
             }
@@ -348,7 +348,7 @@ private:
                 double x;
                 std::optional<double> y;
                 if (!parse_fractions(value, x, y, 4.0) || !y)
-                    return fail("window_pos is X,Y as fractions of the screen, got " + value);
+                    return fail("window_pos is X,Y as fractions of the screen, got " + excerpt(value));
                 window.pos_x = x;
                 window.pos_y = y;
                 return true;
@@ -358,7 +358,7 @@ private:
                 double w;
                 std::optional<double> h;
                 if (!parse_fractions(value, w, h, 4.0) || !(w > 0.0 && h.value_or(1.0) > 0.0))
-                    return fail("window_size is W[,H] as fractions of the screen, above 0, got " + value);
+                    return fail("window_size is W[,H] as fractions of the screen, above 0, got " + excerpt(value));
                 window.size_x = w;
                 window.size_y = h;
                 return true;
@@ -377,9 +377,9 @@ private:
                                return std::isalnum(c) || c == '_';
                            })) {
                     window_->ident_line = 0;
-                    warn(number_, "ident " + value + " is no ident name the simulator knows: the window answers to no toggle gauge");
+                    warn(number_, "ident " + excerpt(value) + " is no ident name the simulator knows: the window answers to no toggle gauge");
                 } else {
-                    return fail("ident is a window id or an ident name (MAIN_PANEL, GPS_PANEL, ...), got " + value);
+                    return fail("ident is a window id or an ident name (MAIN_PANEL, GPS_PANEL, ...), got " + excerpt(value));
                 }
                 return true;
             }
@@ -389,7 +389,7 @@ private:
                 bool good = values.size() == 3;
                 for (size_t i = 0; good && i < 3; ++i)
                     good = parse_whole(values[i], channel[i]) && channel[i] >= 0 && channel[i] <= 255;
-                if (!good) return fail("background_color is R,G,B, each 0 to 255, got " + value);
+                if (!good) return fail("background_color is R,G,B, each 0 to 255, got " + excerpt(value));
                 window.background_color = static_cast<std::uint32_t>(channel[0] << 16 | channel[1] << 8 | channel[2]);
                 return true;
             }
@@ -399,7 +399,7 @@ private:
             case KEY_ZORDER: {
                 long long zorder;
                 if (!parse_whole(value, zorder) || zorder < -1000000 || zorder > 1000000)
-                    return fail("zorder is a whole number, got " + value);
+                    return fail("zorder is a whole number, got " + excerpt(value));
                 window.zorder = static_cast<int>(zorder);
                 return true;
             }
@@ -470,7 +470,7 @@ private:
         }
         for (const std::string& key : ignored_order_) {
             auto [line, times] = ignored_keys_.at(key);
-            note(line, "key " + key + (times > 1 ? " (" + std::to_string(times) + " times)" : std::string()) +
+            note(line, "key " + excerpt(key) + (times > 1 ? " (" + std::to_string(times) + " times)" : std::string()) +
                            " is not used by this host");
         }
         std::stable_sort(config_.notes.begin(), config_.notes.end(), [&](const std::string& a, const std::string& b) {

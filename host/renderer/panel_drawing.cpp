@@ -1,6 +1,7 @@
 #include "panel_drawing.h"
 
 #include "host/core/host_paths.h"
+#include "host/core/input_file.h"
 #include "png_file.h"
 
 bool parse_darkness(const std::string& text, double& darkness) {
@@ -29,7 +30,7 @@ void PanelDrawing::add_commands(ScenarioRunner& runner) {
         double darkness;
         if (line.words.size() != 2) return *error = "usage: darkness day|dusk|night|X", false;
         if (!parse_darkness(line.words[1], darkness))
-            return *error = "darkness is day, dusk, night or a number from 0 to 1, got " + line.words[1], false;
+            return *error = "darkness is day, dusk, night or a number from 0 to 1, got " + excerpt(line.words[1]), false;
         if (config_ == nullptr) return *error = "darkness needs a panel configuration (--panel)", false;
         config_->darkness = darkness;
         return true;

@@ -123,7 +123,7 @@ bool ScenarioRunner::run_text(const std::string& file_name, const std::string& t
 
 PlacedGauge* ScenarioRunner::gauge_named(const std::string& id, std::string* error) {
     PlacedGauge* gauge = panel_.find_gauge(id);
-    if (gauge == nullptr) *error = "no gauge named " + id + " is placed";
+    if (gauge == nullptr) *error = "no gauge named " + excerpt(id) + " is placed";
     return gauge;
 }
 
@@ -137,7 +137,7 @@ bool ScenarioRunner::run_line(const ScriptLine& line, std::string* error) {
     auto coordinate = [&](const std::string& text, int& value) {
         long long parsed;
         if (!parse_int(text, parsed) || parsed < -1000000 || parsed > 1000000) {
-            *error = "bad coordinate " + text;
+            *error = "bad coordinate " + excerpt(text);
             return false;
         }
         value = static_cast<int>(parsed);
@@ -149,8 +149,8 @@ bool ScenarioRunner::run_line(const ScriptLine& line, std::string* error) {
         if (w.size() != 3) return usage("set TOKEN VALUE");
         long long token;
         double value;
-        if (!parse_int(w[1], token) || token < 0 || token > 0xFFFFFFFFll) return *error = "bad token " + w[1], false;
-        if (!parse_number(w[2], value)) return *error = "bad value " + w[2], false;
+        if (!parse_int(w[1], token) || token < 0 || token > 0xFFFFFFFFll) return *error = "bad token " + excerpt(w[1]), false;
+        if (!parse_number(w[2], value)) return *error = "bad value " + excerpt(w[2]), false;
         panel_.tokens().set(static_cast<u32>(token), value);
         return true;
     }
@@ -177,7 +177,7 @@ bool ScenarioRunner::run_line(const ScriptLine& line, std::string* error) {
         // The left button comes up: a key the press turned to START springs back.
         if (w.size() != 2) return usage("release ID");
         if (gauge_named(w[1], error) == nullptr) return false;
-        if (pressed_id_ != w[1]) return *error = "the left button is not down on " + w[1] + " (click it first)", false;
+        if (pressed_id_ != w[1]) return *error = "the left button is not down on " + excerpt(w[1]) + " (click it first)", false;
         pressed_id_.clear();
         if (key_springs_back(key_at_press_, key_switch_position(panel_.tokens())))
             panel_.trigger_key_event(KEY_EVENT_STARTER_RELEASED, 0);
@@ -225,11 +225,11 @@ bool ScenarioRunner::run_line(const ScriptLine& line, std::string* error) {
     if (command == "fault") {
         if (w.size() != 2) return usage("fault NAME | fault none");
         if (!fault_) return *error = "this host has no platform stand-ins to fail", false;
-        if (!fault_(w[1])) return *error = "unknown fault " + w[1], false;
+        if (!fault_(w[1])) return *error = "unknown fault " + excerpt(w[1]), false;
         return true;
     }
     if (auto found = extra_.find(command); found != extra_.end()) return found->second(line, error);
-    *error = "unknown command " + command;
+    *error = "unknown command " + excerpt(command);
     return false;
 }
 
@@ -250,13 +250,13 @@ bool ScenarioRunner::place(const ScriptLine& line, std::string* error) {
     request.id = args[0];
     size_t bang = args[1].find('!');
     if (bang == std::string::npos || bang == 0 || bang + 1 == args[1].size())
-        return *error = "expected MODULE!GAUGE, got " + args[1], false;
+        return *error = "expected MODULE!GAUGE, got " + excerpt(args[1]), false;
     request.module = args[1].substr(0, bang);
     request.gauge = args[1].substr(bang + 1);
     long long numbers[4];
     for (size_t i = 2; i < args.size(); ++i) {
         if (!parse_int(args[i], numbers[i - 2]) || numbers[i - 2] < -1000000 || numbers[i - 2] > 1000000)
-            return *error = "bad number " + args[i], false;
+            return *error = "bad number " + excerpt(args[i]), false;
     }
     if (args.size() >= 4) {
         request.x = static_cast<int>(numbers[0]);

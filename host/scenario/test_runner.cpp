@@ -5,9 +5,8 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <set>
-#include <thread>
 
+#include "host/core/child_process.h"
 #include "host/core/host_paths.h"
 #include "scenario.h"
 
@@ -15,7 +14,6 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
-#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -119,8 +117,8 @@ ChildResult run_child(const std::vector<std::string>& argv, const fs::path& fold
                            FILE_ATTRIBUTE_NORMAL, nullptr);
     };
     HANDLE in = open("NUL", GENERIC_READ, OPEN_EXISTING);
-    HANDLE out = open(out_file, GENERIC_WRITE, CREATE_ALWAYS);
-    HANDLE err = open(err_file, GENERIC_WRITE, CREATE_ALWAYS);
+    HANDLE out = open(out_file, GENERIC_WRITE, CREATE_NEW);
+    HANDLE err = open(err_file, GENERIC_WRITE, CREATE_NEW);
     std::string command_line;
     for (const std::string& arg : argv) command_line += (command_line.empty() ? "" : " ") + quote_argument(arg);
     STARTUPINFOA startup{};
@@ -129,23 +127,15 @@ ChildResult run_child(const std::vector<std::string>& argv, const fs::path& fold
     startup.hStdInput = in;
     startup.hStdOutput = out;
     startup.hStdError = err;
-    PROCESS_INFORMATION process{};
+    ChildProcess child;
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     if (out != INVALID_HANDLE_VALUE && err != INVALID_HANDLE_VALUE &&
-        CreateProcessA(argv[0].c_str(), command_line.data(), nullptr, nullptr, TRUE, 0, nullptr,
-                       folder.string().c_str(), &startup, &process)) {
+        start_child_process(argv[0], command_line, folder.string().c_str(), startup, 0, child)) {
         result.started = true;
-        if (WaitForSingleObject(process.hProcess, static_cast<DWORD>(timeout_seconds) * 1000) == WAIT_TIMEOUT) {
-            TerminateProcess(process.hProcess, 124);
-            WaitForSingleObject(process.hProcess, INFINITE);
-            result.timed_out = true;
-        }
-        DWORD code = 0;
-        GetExitCodeProcess(process.hProcess, &code);
-        result.status = static_cast<int>(code);
-        CloseHandle(process.hThread);
-        CloseHandle(process.hProcess);
+        result.status = static_cast<int>(finish_child_process(child, deadline, result.timed_out));
     } else {
-        result.problem = "cannot start " + argv[0] + " (error " + std::to_string(GetLastError()) + ")";
+        result.problem = "cannot start " + argv[0] + " (error " +
+                         std::to_string(child.start_error != 0 ? child.start_error : GetLastError()) + ")";
     }
     for (HANDLE handle : {in, out, err})
         if (handle != INVALID_HANDLE_VALUE) CloseHandle(handle);
@@ -162,35 +152,28 @@ ChildResult run_child(const std::vector<std::string>& argv, const fs::path& fold
     pointers.push_back(nullptr);
     std::string folder_name = folder.string(), out_name = out_file.string(), err_name = err_file.string();
     std::fflush(nullptr);
+    pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {
         result.problem = "cannot start " + argv[0];
         return result;
     }
     if (child == 0) {
+        enter_own_process_group(parent);
         int in = open("/dev/null", O_RDONLY);
-        int out = open(out_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        // Made new in the run's own folder: nothing there is written over.
+        int out = open(out_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+        int err = open(err_name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
         if (in < 0 || out < 0 || err < 0 || chdir(folder_name.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0)
             _exit(126);
         execv(pointers[0], pointers.data());
         _exit(127);
     }
+    place_in_own_process_group(child);
     result.started = true;
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
-    int status = 0;
-    auto pause = std::chrono::milliseconds(1);
-    while (waitpid(child, &status, WNOHANG) == 0) {
-        if (std::chrono::steady_clock::now() >= deadline) {
-            kill(child, SIGKILL);
-            waitpid(child, &status, 0);
-            result.timed_out = true;
-            break;
-        }
-        std::this_thread::sleep_for(pause);
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
-    }
+    int status = finish_child_process(child, deadline, result.timed_out);
     if (WIFEXITED(status)) {
         result.status = WEXITSTATUS(status);
         if (result.status == 126 || result.status == 127) result.problem = "it may not have started: " + argv[0];
@@ -203,11 +186,24 @@ ChildResult run_child(const std::vector<std::string>& argv, const fs::path& fold
 
 #endif
 
-int process_id() {
+// A new folder in parent, named prefix and a suffix that makes it new:
+// nothing that was there before is ever used, emptied or removed.
+bool make_fresh_folder(const fs::path& parent, const std::string& prefix, fs::path& made) {
 #if defined(_WIN32)
-    return static_cast<int>(GetCurrentProcessId());
+    static unsigned counter = 0;
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        char suffix[32];
+        std::snprintf(suffix, sizeof suffix, ".%lu-%u", GetCurrentProcessId(), counter++);
+        fs::path candidate = parent / (prefix + suffix);
+        if (CreateDirectoryA(candidate.string().c_str(), nullptr)) return made = candidate, true;
+        if (GetLastError() != ERROR_ALREADY_EXISTS) return false;
+    }
+    return false;
 #else
-    return static_cast<int>(getpid());
+    std::string name = (parent / (prefix + ".XXXXXX")).string();
+    if (mkdtemp(name.data()) == nullptr) return false;
+    made = name;
+    return true;
 #endif
 }
 
@@ -239,18 +235,36 @@ bool find_scenarios(const std::string& path, std::vector<Scenario>& found, std::
     return true;
 }
 
-// A scratch folder name for a scenario: its name with the separators
-// turned into dots, made unique.
-std::string scratch_name(const Scenario& scenario, std::set<std::string>& used) {
+// The start of a scenario's scratch folder name: its name with the
+// separators turned into dots.
+std::string scratch_name(const Scenario& scenario) {
     std::string name = fs::path(scenario.name).replace_extension().generic_string();
     while (name.rfind("../", 0) == 0) name.erase(0, 3);
     std::replace(name.begin(), name.end(), '/', '.');
     name.erase(std::remove(name.begin(), name.end(), ':'), name.end());
     while (!name.empty() && name.front() == '.') name.erase(0, 1);
     if (name.empty()) name = "scenario";
-    std::string unique = name;
-    for (int n = 2; !used.insert(unique).second; ++n) unique = name + "-" + std::to_string(n);
-    return unique;
+    return name;
+}
+
+// The run arguments of NAME.args that name files or folders (the values of
+// --modules, --data and --panel, and scripts) are taken from the scenario's
+// folder, so a scenario moves with its files.
+void resolve_from(const fs::path& folder, std::vector<std::string>& words) {
+    std::error_code error;
+    auto resolved = [&](const std::string& word) {
+        fs::path path(word);
+        return path.is_absolute() ? word : fs::absolute(folder / path, error).lexically_normal().string();
+    };
+    for (size_t i = 0; i < words.size(); ++i) {
+        const std::string& word = words[i];
+        if ((word == "--modules" || word == "--data" || word == "--panel") && i + 1 < words.size())
+            words[i + 1] = resolved(words[i + 1]), ++i;
+        else if (word == "--screen")
+            ++i;
+        else if (word.rfind("-", 0) != 0)
+            words[i] = resolved(word);
+    }
 }
 
 bool native_only(const std::string& script_text) { return script_text.rfind("# native-only", 0) == 0; }
@@ -266,8 +280,9 @@ std::string indented(const std::string& text) {
 
 enum class Outcome { passed, failed, skipped };
 
-// Runs one scenario; what went wrong is appended to report.
-Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, const fs::path& scratch,
+// Runs one scenario in a scratch folder it makes in root (scratch, left
+// empty when it ran none); what went wrong is appended to report.
+Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, const fs::path& root, fs::path& scratch,
                 std::string& report) {
     std::string why;
     fs::path base = fs::path(scenario.script).replace_extension();
@@ -283,19 +298,21 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
     std::vector<std::string> argv = {options.program, "run"};
     argv.insert(argv.end(), options.run_args.begin(), options.run_args.end());
     // A data folder of its own for the files the gauges write; NAME.args may name another.
-    fs::path data = scratch / "data";
+    const size_t data_at = argv.size() + 1;
     argv.push_back("--data");
-    argv.push_back(data.string());
+    argv.push_back("");
     fs::path args_file = fs::path(base).concat(".args");
     if (fs::exists(args_file, error)) {
         std::string text;
-        std::vector<std::string> words;
+        std::vector<std::string> words, all;
         if (!read_text(args_file, MAX_ARGS_BYTES, text, &why)) return report += "  " + why + "\n", Outcome::failed;
         for (const Lines& lines = split_lines(text); const std::string& line : lines.text) {
             if (!split_script_line(line, words, &why))
                 return report += "  " + args_file.string() + ": " + why + "\n", Outcome::failed;
-            argv.insert(argv.end(), words.begin(), words.end());
+            all.insert(all.end(), words.begin(), words.end());
         }
+        resolve_from(base.parent_path(), all);
+        argv.insert(argv.end(), all.begin(), all.end());
     }
     argv.push_back(scenario.script.string());
     long long expected_status = 0;
@@ -310,16 +327,18 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
             return report += "  " + status_file.string() + ": expected one exit status, 0 to 255\n", Outcome::failed;
     }
 
-    fs::remove_all(scratch, error);
-    fs::create_directories(scratch, error);
-    fs::create_directories(data, error);
-    if (error) return report += "  cannot make the scratch folder " + scratch.string() + "\n", Outcome::failed;
+    if (!make_fresh_folder(root, scratch_name(scenario), scratch))
+        return report += "  cannot make a scratch folder in " + root.string() + "\n", Outcome::failed;
+    fs::path data = scratch / "data";
+    argv[data_at] = data.string();
+    fs::create_directory(data, error);
+    if (error) return report += "  cannot make the data folder " + data.string() + "\n", Outcome::failed;
     fs::path sound = fs::path(options.data.empty() ? default_data_folder(options.program.c_str()) : options.data) / "Sound";
     std::error_code absent;
     if (fs::is_directory(sound, absent)) fs::copy(sound, data / "Sound", fs::copy_options::recursive, error);
     if (error) return report += "  cannot copy " + sound.string() + " into " + data.string() + "\n", Outcome::failed;
-    // The run's own files beside the scratch folder: the gauges see an empty one.
-    fs::path out_file = fs::path(scratch).concat(".out"), err_file = fs::path(scratch).concat(".err");
+    // The gauges run in the data folder: the run's own files beside it.
+    fs::path out_file = scratch / "output", err_file = scratch / "errors";
     ChildResult child = run_child(argv, scratch, out_file, err_file, options.timeout_seconds);
     if (!child.started) return report += "  " + child.problem + "\n", Outcome::failed;
     bool failed = false;
@@ -346,10 +365,6 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
         failed = true;
     }
     if (failed && !errors.empty()) report += "  standard error:\n" + indented(errors);
-    if (!failed) {
-        fs::remove(out_file, error);
-        fs::remove(err_file, error);
-    }
     return failed ? Outcome::failed : Outcome::passed;
 }
 
@@ -460,14 +475,27 @@ int run_scenario_tests(const std::vector<std::string>& paths, const ScenarioTest
             ++failed;
         }
     }
+    // Every folder test makes is new, and only those are removed: a
+    // --scratch folder that holds files keeps them.
     std::error_code error;
     bool own_scratch = options.scratch.empty();
-    fs::path root = own_scratch ? fs::temp_directory_path(error) / ("panel-host-test-" + std::to_string(process_id()))
-                                : fs::absolute(options.scratch, error);
-    std::set<std::string> used;
+    fs::path root;
+    if (own_scratch) {
+        if (!scenarios.empty() && !make_fresh_folder(fs::temp_directory_path(error), "panel-host-test", root)) {
+            std::fprintf(out, "FAIL cannot make a scratch folder in %s\n", fs::temp_directory_path(error).string().c_str());
+            ++failed;
+            scenarios.clear();
+        }
+    } else {
+        root = fs::absolute(options.scratch, error);
+        fs::create_directories(root, error);
+    }
+    std::vector<fs::path> made;
     for (const Scenario& scenario : scenarios) {
         std::string report;
-        Outcome outcome = run_one(scenario, options, root / scratch_name(scenario, used), report);
+        fs::path scratch;
+        Outcome outcome = run_one(scenario, options, root, scratch, report);
+        if (!scratch.empty()) made.push_back(scratch);
         const char* word = outcome == Outcome::passed ? "PASS" : outcome == Outcome::failed ? "FAIL" : "SKIP";
         std::fprintf(out, "%s %s%s\n", word, scenario.name.c_str(),
                      outcome == Outcome::skipped ? " (native-only: this host has no platform stand-ins)" : "");
@@ -475,10 +503,14 @@ int run_scenario_tests(const std::vector<std::string>& paths, const ScenarioTest
         std::fflush(out);
         (outcome == Outcome::passed ? passed : outcome == Outcome::failed ? failed : skipped) += 1;
     }
-    if (own_scratch && failed == 0)
-        fs::remove_all(root, error);
-    else if (failed > 0 && !scenarios.empty())
+    if (failed == 0) {
+        for (const fs::path& folder : made) fs::remove_all(folder, error);
+        if (own_scratch && !root.empty()) fs::remove(root, error);
+    } else if (!made.empty()) {
         std::fprintf(out, "scratch folders: %s\n", root.string().c_str());
+    } else if (own_scratch && !root.empty()) {
+        fs::remove(root, error);
+    }
     std::fprintf(out, "%d passed, %d failed", passed, failed);
     if (skipped > 0) std::fprintf(out, ", %d skipped", skipped);
     std::fputs("\n", out);

@@ -1,11 +1,12 @@
 // panel-host test: scenario scripts with their expected output. Every
 // NAME.script found (a folder is searched) runs as `panel-host run` in a
-// process of its own, in a fresh scratch folder with a data folder of its
-// own inside (SCRATCH/data, the Sound folder copied in), and what it prints is
-// compared with NAME.expected beside it; NAME.args holds further run
-// arguments (before the script), NAME.status the exit status expected when
-// it is not 0. Each difference is shown as a unified diff; the last line
-// says "N passed, N failed".
+// process group of its own, in a scratch folder made new for it with a data
+// folder of its own inside (SCRATCH/data, the Sound folder copied in), and
+// what it prints is compared with NAME.expected beside it; NAME.args holds
+// further run arguments (before the script; its paths taken from the
+// scenario's folder), NAME.status the exit status expected when it is not
+// 0. Each difference is shown as a unified diff; the last line says "N
+// passed, N failed".
 #pragma once
 
 #include <cstdio>
@@ -19,7 +20,9 @@ struct ScenarioTestOptions {
     // (empty: the program's default). The gauges run in their data folder
     // and write their files there, so each run has one of its own.
     std::string data;
-    std::string scratch;                 // empty: a fresh folder in the temporary folder, removed when all passed
+    // Where the scratch folders are made (empty: in a new folder in the
+    // temporary folder); those made are removed when all passed.
+    std::string scratch;
     int timeout_seconds = 300;           // a run still going then is ended and fails
     // False on a host without the platform stand-ins: scenarios whose first
     // line starts with "# native-only" are skipped, and the lines only the

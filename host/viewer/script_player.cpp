@@ -4,6 +4,8 @@
 #include <cmath>
 #include <sstream>
 
+#include "host/core/input_file.h"
+
 namespace {
 
 bool parse_coordinate(const std::string& text, int& value) {
@@ -50,7 +52,7 @@ bool ScriptPlayer::start_pointer(const ScriptLine& line, std::string* error) {
         return false;
     }
     PlacedGauge* gauge = panel_.find_gauge(w[1]);
-    if (gauge == nullptr) return *error = "no gauge named " + w[1] + " is placed", false;
+    if (gauge == nullptr) return *error = "no gauge named " + excerpt(w[1]) + " is placed", false;
     long long cycles;
     if (!parse_coordinate(w[2], from_x_) || !parse_coordinate(w[3], from_y_)) return *error = "bad coordinate", false;
     if (sweep && (!parse_coordinate(w[4], to_x_) || !parse_coordinate(w[5], to_y_)))

@@ -1,6 +1,7 @@
-# check and inspect under Wine on modules whose code faults, and on a bare
-# file name: a fault is one line naming the stage and the exception, the
-# other files are still checked, and X.gau is the file in the current folder.
+# check and inspect under Wine on modules whose code faults or runs away,
+# and on a bare file name: a fault is one line naming the stage and the
+# exception, the other files are still checked, and X.gau is the file in
+# the current folder.
 #
 # -DSCRATCH, plus WINDOWS_BUILD and WINE_DIR.
 include(${CMAKE_CURRENT_LIST_DIR}/wine_env.cmake)
@@ -28,6 +29,17 @@ VORNAK_PRIMER: ok
 execute_process(COMMAND ${WINE} ${WINE_HOST} inspect ${tests}/crash_in_install.gau
   OUTPUT_VARIABLE out ERROR_VARIABLE errors RESULT_VARIABLE status TIMEOUT 150)
 expect("inspect" "${status}" "${out}${errors}" 1 "crash_in_install: crashed in install (exception 0xC0000005)\n")
+
+# Module code that runs away: the child is ended at its limit though it
+# closed its report pipe, one that allocates without end runs out, one
+# that writes into its report without end is ended there.
+execute_process(COMMAND ${WINE} ${WINE_HOST} check ${tests}/runaway_allocates.gau ${tests}/runaway_floods.gau
+    ${tests}/runaway_closes_report.gau
+  OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 270)
+expect("check of runaway modules" "${status}" "${out}" 1 "runaway_allocates: ran out of memory in module init
+runaway_floods: wrote more than 64 MiB of report in module init
+runaway_closes_report: timed out in module init (after 60 s)
+")
 
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})

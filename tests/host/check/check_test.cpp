@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,7 +16,9 @@
 #include <vector>
 
 #include "host/check/check.h"
+#include "host/check/module_child.h"
 #include "host/check/record_listing.h"
+#include "tests/support/processes.h"
 
 namespace fs = std::filesystem;
 
@@ -195,12 +199,22 @@ TEST(Check, ListsEveryDefect) {
     EXPECT_EQ(run.out.find("angle_table row 1"), std::string::npos) << run.out;
 }
 
+// Each is one line, named by its module as every line of check is: a
+// library that is no gauge module, a missing file, a FIFO and a folder.
 TEST(Check, FilesThatAreNoModules) {
-    Outcome run = checked({GAUGE_MODULES_DIR "/libFSSound.so", GAUGE_MODULES_DIR "/no such module.gau"});
+    Scratch scratch;
+    ASSERT_EQ(mkfifo((scratch.folder() / "fifo.gau").c_str(), 0644), 0);
+    fs::create_directory(scratch.folder() / "folder.gau");
+    Outcome run = checked({GAUGE_MODULES_DIR "/libFSSound.so", GAUGE_MODULES_DIR "/no such module.gau",
+                           (scratch.folder() / "fifo.gau").string(), (scratch.folder() / "folder.gau").string()});
     EXPECT_EQ(run.status, 1);
-    EXPECT_EQ(run.out,
-              "libFSSound.so: not a gauge module: it does not export Linkage\n"
-              "no such module: no such file\n");
+    EXPECT_NE(run.out.find("libFSSound.so: not a gauge module: it does not export Linkage\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("no such module: no such file\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("fifo: not a regular file\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("folder: not a regular file\n"), std::string::npos) << run.out;
+    EXPECT_EQ(lines_of(run.out).size(), 4u) << run.out;
+    for (const char* name : {"libFSSound.so", "no such module", "fifo", "folder"})
+        EXPECT_EQ(lines_for(run.out, name).size(), 1u) << name << " in\n" << run.out;
 }
 
 // Module code that faults ends only the child checking that file.
@@ -218,6 +232,46 @@ TEST(Check, ACrashInModuleCodeIsOneDefectAndTheNextFilesAreStillChecked) {
     EXPECT_EQ(listing.status, 1);
     EXPECT_EQ(listing.out, "");
     EXPECT_EQ(listing.err, "crash_in_install: crashed in install (signal 11)\n");
+}
+
+// Under AddressSanitizer an allocation past the child's bound comes back
+// null, as the C library's does, instead of ending the child at once.
+extern "C" const char* __asan_default_options() { return "allocator_may_return_null=1"; }
+
+// Module code that never gives back what it takes: a child that closes its
+// report pipe and waits, one whose forked process holds the pipe open, one
+// that allocates without end, one that writes into its report without end.
+// Each is ended well within its limit and named.
+TEST(Check, ARunawayChildIsEndedWithItsWholeGroupWithinTheLimit) {
+    struct Case {
+        const char* module;
+        const char* failure;   // the outcome's failure
+    } cases[] = {
+        {"runaway_closes_report", "timed out in module init (after 3 s)"},
+        {"runaway_forks", ""},
+        {"runaway_allocates", "ran out of memory in module init"},
+        {"runaway_floods", "wrote more than 64 MiB of report in module init"},
+    };
+    Scratch scratch;
+    std::string pid_file = (scratch.folder() / "forked.pid").string();
+    setenv("RUNAWAY_PID_FILE", pid_file.c_str(), 1);
+    for (const Case& c : cases) {
+        std::string path = std::string(CRASHING_MODULES "/") + c.module + ".gau";
+        ChildWork work = [&](ChildReport& report) {
+            ModuleCheck result = check_module_file(path, [&](const char* stage) { report.stage(stage); });
+            for (const std::string& line : result.lines) report.line(line);
+            return result.clean ? 0 : 1;
+        };
+        auto start = std::chrono::steady_clock::now();
+        ChildOutcome outcome = run_in_child(work, {}, 3);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.module;
+        EXPECT_EQ(outcome.failure, c.failure) << c.module;
+    }
+    unsetenv("RUNAWAY_PID_FILE");
+    std::ifstream forked(pid_file);
+    int pid = 0;
+    ASSERT_TRUE(forked >> pid);
+    EXPECT_TRUE(ended_soon(pid)) << "the process the module forked, " << pid << ", outlived the check";
 }
 
 // The program: a bare file name is the file in the current folder, and

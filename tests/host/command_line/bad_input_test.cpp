@@ -119,6 +119,13 @@ TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
     // Sparse: as large as the limit allows and one byte more, in no time.
     write_file(folder_ / "huge.script", "");
     fs::resize_file(folder_ / "huge.script", INPUT_FILE_MAX_BYTES + 1);
+    // A line of 15 MiB is quoted in part; CR alone ends lines too.
+    const std::string long_word(15u << 20, 'x');
+    write_file(folder_ / "long.script", "cycle 1\n" + long_word + "\n");
+    write_file(folder_ / "long.cfg", "[Window Titles]\n" + long_word + "\n");
+    write_file(folder_ / "cr.script", "cycle 1\rcycle 1\rfrobnicate\r");
+    write_file(folder_ / "long_module.script", "place a " + long_word + "!gauge\n");
+    const std::string quoted = std::string(QUOTED_TEXT_MAX_BYTES, 'x') + "...";
 
     const std::string side = "a side may be at most " + std::to_string(PLACED_SIDE_MAX) + " pixels";
     const BadCase cases[] = {
@@ -150,13 +157,20 @@ TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
          "wide.cfg:5: gauge \"ToggleYoke\" placed at 23000x23000: " + side},
         {"a configured window too large", {"run", "--panel", "window.cfg", "ok.script"},
          "window.cfg:4: size_mm is W[,H], whole numbers from 1 to 1000000"},
+        {"a line of 15 MiB in a script", {"run", "long.script"}, "long.script:2: unknown command " + quoted + "\n"},
+        {"a line of 15 MiB in a panel", {"run", "--panel", "long.cfg", "ok.script"},
+         "long.cfg:2: expected KEY=VALUE, got " + quoted + "\n"},
+        {"lines ended by CR alone", {"run", "cr.script"}, "cr.script:3: unknown command frobnicate\n"},
+        {"a module name of 15 MiB", {"run", "long_module.script"}, "long_module.script:1: no module file "},
+        {"a screen too small", {"render", "--screen", "10x10", "-o", "x.png"}, "panel-host: --screen takes WIDTHxHEIGHT"},
     };
     for (const BadCase& bad : cases) {
         SCOPED_TRACE(bad.what);
         Outcome outcome = run_host(bad.args, folder_);
         EXPECT_EQ(outcome.status, 2) << outcome.err;
         EXPECT_EQ(outcome.err.rfind(bad.message, 0), 0u) << outcome.err;
-        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
+        EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err.substr(0, 1000);
+        EXPECT_LT(outcome.err.size(), 400u) << outcome.err.substr(0, 1000);
         EXPECT_LT(outcome.peak_kb, MEMORY_ALLOWED_KB);
     }
 }

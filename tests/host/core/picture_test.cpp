@@ -84,6 +84,61 @@ TEST(Pictures, RefusesImpossibleDimensionsWithoutDecoding) {
     EXPECT_EQ(decoded->at(2, 1), 0xFF0000FFu);  // the last row in the bytes is now the bottom one
 }
 
+// A .bmp file of a DIB: the file header, the bits right after the palette.
+std::vector<unsigned char> bmp_file(std::vector<unsigned char> dib_bytes, int palette_entries) {
+    std::vector<unsigned char> file(14, 0);
+    file[0] = 'B';
+    file[1] = 'M';
+    put32(file, 2, static_cast<std::uint32_t>(14 + dib_bytes.size()));
+    put32(file, 10, static_cast<std::uint32_t>(14 + 40 + palette_entries * 4));
+    file.insert(file.end(), dib_bytes.begin(), dib_bytes.end());
+    return file;
+}
+
+// Background bitmap files as a careless or hostile tool writes them: each
+// refused with what is wrong with it.
+TEST(Pictures, RefusesBadBitmapFilesSayingWhy) {
+    struct Case {
+        const char* what;
+        std::vector<unsigned char> file;
+        const char* error;
+    };
+    std::vector<Case> cases;
+    auto changed = [](std::vector<unsigned char> file, size_t at, std::uint32_t value) {
+        put32(file, at, value);
+        return file;
+    };
+    std::vector<unsigned char> eight = bmp_file(dib(8), 2), twenty_four = bmp_file(dib(24), 0);
+    std::vector<unsigned char> core(14 + 12 + 6 * 4, 0);
+    core[0] = 'B', core[1] = 'M', core[14] = 12;
+    cases.push_back({"a 12-byte core header", core, "bitmaps with the 12-byte core header are not supported"});
+    cases.push_back({"a palette count past the file", changed(eight, 14 + 32, 200),
+                     "the bitmap's palette runs past the end of the file"});
+    cases.push_back({"a palette of 300 colours", changed(eight, 14 + 32, 300), "palette larger than 256 colours"});
+    cases.push_back({"bits inside the header", changed(twenty_four, 10, 20),
+                     "the bitmap's bits start inside its header or palette"});
+    cases.push_back({"bits past the end", changed(twenty_four, 10, 100000),
+                     "the bitmap's bits start past the end of the file"});
+    std::vector<unsigned char> short_rows(twenty_four.begin(), twenty_four.end() - 1);
+    cases.push_back({"the last row cut short", short_rows, "the bitmap's bits run past its end"});
+    cases.push_back({"a header size of 39", changed(twenty_four, 14, 39), "bad bitmap header size"});
+    cases.push_back({"no BM", changed(twenty_four, 0, 0x4D42 << 8), "not a BMP file"});
+    std::vector<unsigned char> header_cut(twenty_four.begin(), twenty_four.begin() + 30);
+    cases.push_back({"a file shorter than its header", header_cut, "shorter than a bitmap header"});
+    for (const Case& c : cases) {
+        std::string error;
+        EXPECT_FALSE(decode_bmp_file(c.file.data(), c.file.size(), &error)) << c.what;
+        EXPECT_EQ(error, c.error) << c.what;
+    }
+    // Bits after a gap are found where the file header says.
+    std::vector<unsigned char> gap = twenty_four;
+    gap.insert(gap.begin() + 14 + 40, 8, 0);
+    put32(gap, 10, 14 + 40 + 8);
+    auto decoded = decode_bmp_file(gap.data(), gap.size());
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->at(2, 0), 0xFF0000FFu);
+}
+
 TEST(Pictures, ScalesToAnExactSize) {
     auto picture = decode_dib(dib(24).data(), static_cast<std::uint32_t>(dib(24).size()));
     Picture big = scale_picture(*picture, 6, 4);

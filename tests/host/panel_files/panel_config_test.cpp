@@ -625,3 +625,22 @@ TEST_F(PanelFolderFilesTest, AllBackgroundsTogetherHaveOneBound) {
 }
 
 }  // namespace
+
+namespace {
+
+// A panel.cfg saved by an editor that starts files with a UTF-8
+// byte-order mark and ends lines with CR alone reads as any other.
+TEST(PanelConfigTest, AByteOrderMarkAndCarriageReturnsAreNoText) {
+    std::filesystem::path file =
+        std::filesystem::temp_directory_path() / ("panel_config_bom-" + std::to_string(getpid()) + ".cfg");
+    write_file(file, "\xEF\xBB\xBF[Window Titles]\rWindow00=Main\r[Window00]\rsize_mm=100,50\r");
+    PanelConfig config;
+    std::string error;
+    EXPECT_TRUE(read_panel_config(file.string(), config, &error)) << error;
+    std::filesystem::remove(file);
+    ASSERT_EQ(config.windows.size(), 1u);
+    EXPECT_EQ(config.windows[0].title, "Main");
+    EXPECT_EQ(config.windows[0].size_mm_height, 50);
+}
+
+}  // namespace

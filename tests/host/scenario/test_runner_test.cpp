@@ -3,11 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <signal.h>
 #include <unistd.h>
 
 #include "host/scenario/test_runner.h"
+#include "tests/support/processes.h"
 
 namespace fs = std::filesystem;
 
@@ -84,14 +88,16 @@ TEST_F(ScenarioFolderTest, EachScenarioIsJudgedAndTheLastLineCounts) {
     write("differs.expected", "goodbye\n");
     write("unpaired.script", "echo hello\n");
     // The arguments and the exit status a scenario expects beside it: a
-    // script error stops the run with status 2, and `--data .` is the
-    // run's own scratch folder.
+    // script error stops the run with status 2; the paths in NAME.args are
+    // taken from the scenario's folder (`--data .` is that folder, without
+    // a Sound folder; first.part a script run before NAME.script).
     write("status.script", "echo before\nfrobnicate\n");
     write("status.expected", "before\n");
     write("status.status", "2\n");
     write("args.script", "place adf brv_adf!adf_radio\n");
-    write("args.args", "--data .\n");
-    write("args.expected", "fssound load 0\n");
+    write("args.args", "--data .\nfirst.part\n");
+    write("first.part", "echo first\n");
+    write("args.expected", "first\nfssound load 0\n");
     write("wrong_status.script", "echo fine\n");
     write("wrong_status.expected", "fine\n");
     write("wrong_status.status", "2\n");
@@ -140,6 +146,102 @@ TEST_F(ScenarioFolderTest, ARunThatGoesOnTooLongIsEndedAndNothingFoundFails) {
     EXPECT_EQ(status, 1);
     EXPECT_NE(report.find("no .script file in it"), std::string::npos) << report;
     EXPECT_TRUE(report.ends_with("0 passed, 1 failed\n")) << report;
+}
+
+// What a folder holds, file by file, with each file's text.
+std::map<std::string, std::string> contents(const fs::path& folder) {
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+        std::string name = fs::relative(entry.path(), folder).generic_string();
+        std::ifstream in(entry.path());
+        found[name] = entry.is_directory() ? "(folder)" : std::string(std::istreambuf_iterator<char>(in), {});
+    }
+    return found;
+}
+
+// test makes its scratch folders new and removes only those: a --scratch
+// folder holding files named as the scenario's folder and outputs would be
+// keeps every one, whether the scenarios pass or fail.
+TEST_F(ScenarioFolderTest, AScratchFolderThatHoldsFilesKeepsThem) {
+    struct Case {
+        const char* expected;   // hours.expected
+        int status;
+        bool folder_kept;       // the scenario's own scratch folder is left to look at
+    } cases[] = {
+        {"hello\n", 0, false},
+        {"goodbye\n", 1, true},
+    };
+    write("hours.script", "echo hello\n");
+    fs::path scratch = options.scratch;
+    for (const Case& c : cases) {
+        write("hours.expected", c.expected);
+        fs::remove_all(scratch);
+        fs::create_directories(scratch / "hours" / "data");
+        for (const char* name : {"hours/logbook.txt", "hours/data/Halcor1.dat", "hours.out", "hours.err", "output"})
+            std::ofstream(scratch / name) << "the user's " << name << "\n";
+        auto before = contents(scratch);
+        int status = -1;
+        std::string report = run_folder(status);
+        EXPECT_EQ(status, c.status) << report;
+        auto after = contents(scratch);
+        for (const auto& [name, text] : before) EXPECT_EQ(after[name], text) << name;
+        EXPECT_EQ(after.size() > before.size(), c.folder_kept) << report;
+        EXPECT_EQ(report.find("scratch folders: " + scratch.string() + "\n") != std::string::npos, c.folder_kept)
+            << report;
+    }
+}
+
+// Without --scratch the folders are made in a folder of test's own in the
+// temporary folder: gone when all passed, kept and named when any failed.
+TEST_F(ScenarioFolderTest, WithoutAScratchFolderItsOwnIsRemovedOrNamed) {
+    fs::path temporary = folder / "temporary";
+    fs::create_directories(temporary);
+    const char* was = std::getenv("TMPDIR");
+    std::string kept = was != nullptr ? was : "";
+    setenv("TMPDIR", temporary.c_str(), 1);
+    options.scratch.clear();
+    write("one.script", "echo hello\n");
+    write("one.expected", "hello\n");
+    int status = -1;
+    std::string report = run_folder(status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_TRUE(fs::is_empty(temporary)) << report;
+
+    write("one.expected", "goodbye\n");
+    report = run_folder(status);
+    if (was != nullptr)
+        setenv("TMPDIR", kept.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(status, 1);
+    size_t named = report.find("scratch folders: " + temporary.string() + "/panel-host-test.");
+    ASSERT_NE(named, std::string::npos) << report;
+    size_t end = report.find('\n', named);
+    fs::path own = report.substr(named + 17, end - named - 17);
+    ASSERT_TRUE(fs::is_directory(own)) << own;
+    // The run's output is kept with it, in the scenario's own folder.
+    bool output_kept = false;
+    for (const auto& entry : fs::directory_iterator(own))
+        output_kept = output_kept || std::ifstream(entry.path() / "output").good();
+    EXPECT_TRUE(output_kept) << report;
+}
+
+// What a run's gauges start ends with the run: test ends its whole process group.
+TEST_F(ScenarioFolderTest, WhatARunForkedEndsWithIt) {
+    write("forks.script", "place f runaway_forks!runaway\necho placed\n");
+    write("forks.args", "--modules " RUNAWAY_MODULES "\n");
+    write("forks.expected", "placed\n");
+    std::string pid_file = (folder / "forked.pid").string();
+    setenv("RUNAWAY_PID_FILE", pid_file.c_str(), 1);
+    int status = -1;
+    std::string report = run_folder(status);
+    unsetenv("RUNAWAY_PID_FILE");
+    EXPECT_EQ(status, 0) << report;
+    int pid = 0;
+    ASSERT_TRUE(std::ifstream(pid_file) >> pid) << report;
+    bool ended = ended_soon(pid);
+    EXPECT_TRUE(ended) << "the process the run's gauge forked, " << pid << ", outlived it";
+    if (!ended) kill(pid, SIGKILL);
 }
 
 }  // namespace

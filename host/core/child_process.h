@@ -1,0 +1,55 @@
+// The host's child processes (check's checked child, test's runs) are
+// ended whole: each runs in a group of its own (natively a process group,
+// on Windows a job object), so what it started ends with it, and no wait
+// for one is without a deadline.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#if defined(_WIN32)
+struct _STARTUPINFOA;   // windows.h stays out: its names clash with the host's
+#else
+#include <sys/types.h>
+#endif
+
+using ChildDeadline = std::chrono::steady_clock::time_point;
+
+#if defined(_WIN32)
+
+struct ChildProcess {
+    void* process = nullptr;   // HANDLEs
+    void* job = nullptr;       // null when the job could not be made: then only the process is ended
+    unsigned long start_error = 0;
+};
+
+// Starts program suspended, puts it in a job of its own that ends all of
+// it when closed (memory_limit bytes of committed memory per process, 0 for
+// none), then lets it run. False with start_error set when it did not start.
+bool start_child_process(const std::string& program, std::string command_line, const char* folder,
+                         _STARTUPINFOA& startup, unsigned long long memory_limit, ChildProcess& child);
+
+// True once the process has ended, waiting at most milliseconds.
+bool child_has_ended(const ChildProcess& child, unsigned long milliseconds = 0);
+
+// Waits for the process until the deadline, then ends the whole job
+// (timed_out when the process was still running) and closes it; the exit code.
+unsigned long finish_child_process(ChildProcess& child, ChildDeadline deadline, bool& timed_out);
+
+#else
+
+// In the child, right after the fork: a process group of its own, and
+// killed should the parent die first.
+void enter_own_process_group(pid_t parent);
+
+// In the parent, right after the fork: the same group, whichever runs first.
+void place_in_own_process_group(pid_t child);
+
+// True once the child has ended (not yet reaped).
+bool child_has_ended(pid_t child);
+
+// Waits for the child until the deadline (timed_out when it was still
+// running), ends its whole process group and reaps it; the wait status.
+int finish_child_process(pid_t child, ChildDeadline deadline, bool& timed_out);
+
+#endif

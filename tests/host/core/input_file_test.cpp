@@ -1,0 +1,69 @@
+// The input reader: what a script or panel file reads as, its size limit
+// to the byte, and how much of a line a message quotes.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "host/core/input_file.h"
+#include "tests/support/files.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+TEST(InputFile, ByteOrderMarkAndLineEnds) {
+    struct Case {
+        const char* file;
+        const char* read;
+    } cases[] = {
+        {"\xEF\xBB\xBF" "cycle 1\n", "cycle 1\n"},
+        {"cycle 1\rcycle 2\r", "cycle 1\ncycle 2\n"},
+        {"cycle 1\r\ncycle 2\r\n", "cycle 1\ncycle 2\n"},
+        {"a\r\r\nb\n\rc", "a\n\nb\n\nc"},
+        // A mark anywhere else is text, and a part of one is no mark.
+        {"a\n\xEF\xBB\xBF" "b\n", "a\n\xEF\xBB\xBF" "b\n"},
+        {"\xEF\xBB" "a", "\xEF\xBB" "a"},
+        {"\xEF\xBB\xBF", ""},
+    };
+    fs::path file = fs::temp_directory_path() / ("input_file_test-" + std::to_string(getpid()));
+    for (const Case& c : cases) {
+        write_file(file, c.file);
+        std::string text, error;
+        ASSERT_TRUE(read_input_file(file.string(), "the script", text, &error)) << error;
+        EXPECT_EQ(text, c.read) << c.file;
+    }
+    fs::remove(file);
+}
+
+// Exactly the limit is read; one byte more is not.
+TEST(InputFile, TheSizeLimitToTheByte) {
+    fs::path file = fs::temp_directory_path() / ("input_file_limit-" + std::to_string(getpid()));
+    write_file(file, std::string(INPUT_FILE_MAX_BYTES - 1, '#') + "\n");
+    std::string text, error;
+    EXPECT_TRUE(read_input_file(file.string(), "the script", text, &error)) << error;
+    EXPECT_EQ(text.size(), INPUT_FILE_MAX_BYTES);
+    fs::resize_file(file, INPUT_FILE_MAX_BYTES + 1);
+    EXPECT_FALSE(read_input_file(file.string(), "the script", text, &error));
+    EXPECT_EQ(error, file.string() + ": larger than 16 MiB, the most an input file may hold");
+    fs::remove(file);
+}
+
+TEST(InputFile, AMessageQuotesAtMostAPieceOfALine) {
+    const std::string most(QUOTED_TEXT_MAX_BYTES, 'x');
+    struct Case {
+        std::string line, quoted;
+    } cases[] = {
+        {"", ""},
+        {most, most},
+        {most + "y", most + "..."},
+        {std::string(15u << 20, 'z'), std::string(QUOTED_TEXT_MAX_BYTES, 'z') + "..."},
+        // A character of two bytes across the cut is left out whole.
+        {most.substr(1) + "\xC3\xA9" + "tail", most.substr(1) + "..."},
+    };
+    for (const Case& c : cases) EXPECT_EQ(excerpt(c.line), c.quoted) << c.line.substr(0, 200);
+}
+
+}  // namespace
