@@ -1,0 +1,28 @@
+// Which module code runs now, kept where a fault handler can read it
+// without allocating: a fault in a gauge routine is then one line naming
+// the module, the gauge and the routine.
+#pragma once
+
+#include <cstddef>
+
+struct RunningCode {
+    const char* module = nullptr;    // the module's name
+    const char* gauge = nullptr;     // the gauge's title; null for module init and deinit
+    const char* id = nullptr;        // the placed gauge's id
+    const char* routine = nullptr;   // "update", "install", "module init" ...
+};
+
+// Around every call into module code; the strings must outlive the call.
+// Returns what ran before, for leave_module_code.
+RunningCode enter_module_code(const RunningCode& now);
+void leave_module_code(const RunningCode& before);
+
+// "MODULE!GAUGE (ID): crashed in ROUTINE (CAUSE)", or "MODULE: crashed in
+// ROUTINE (CAUSE)" outside a gauge, with its line end, into buffer; false
+// when no module code runs. Safe in a signal handler.
+bool module_code_fault_line(char* buffer, size_t size, const char* cause);
+
+// Natively, from now on: a fault signal in module code writes that line
+// on standard error and ends the process with status 3. A fault anywhere
+// else is left to the system, as before.
+void report_module_code_faults();
