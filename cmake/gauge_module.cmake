@@ -21,6 +21,8 @@ include_guard(GLOBAL)
 # Added to the link of every Windows module; beside this file in the tree
 # and in the kit.
 set(GAUGE_MODULE_LINK_CHECKS ${CMAKE_CURRENT_LIST_DIR}/gauge_module_load.ld)
+# Run before every native module's link, for the same refusal.
+set(GAUGE_MODULE_CONSTRUCTOR_CHECK ${CMAKE_CURRENT_LIST_DIR}/gauge_module_constructors.cmake)
 if(NOT DEFINED GAUGE_OUTPUT_DIR)
   set(GAUGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/gauges)
 endif()
@@ -128,6 +130,12 @@ function(add_gauge_module name)
     # module, so its symbols are left undefined here.
     if(NOT GAUGE_SANITIZERS)
       target_link_options(${name} PRIVATE -Wl,--no-undefined)
+      # As the Windows link does, natively too: no object that needs code
+      # run at load (the sanitizers add their own constructors).
+      add_custom_command(TARGET ${name} PRE_LINK
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DOBJECTS=$<TARGET_OBJECTS:${name}>"
+                -P ${GAUGE_MODULE_CONSTRUCTOR_CHECK}
+        VERBATIM)
     endif()
     # Its libraries are found beside it and nowhere else, as on Windows:
     # the run path is exactly $ORIGIN, without the build folder CMake adds.

@@ -109,6 +109,11 @@ private:
         if (found_ != nullptr) found_->emplace(reinterpret_cast<std::uintptr_t>(record), where(name));
     }
 
+    // A list an element names: "gauge \"T\": element 2's children list".
+    void record_start_of_element(const void* record, const std::string& what) {
+        if (found_ != nullptr) found_->emplace(reinterpret_cast<std::uintptr_t>(record), context_ + "'s " + what);
+    }
+
     // The record another list or record starts at the address, by its
     // defect name (relative to this gauge where it is one of its own).
     const std::string* record_at(const void* address) const {
@@ -200,7 +205,7 @@ private:
         }
         gauge_context_ = context_;
         headers_.insert(header);
-        record_start(header, "the header");
+        if (found_ != nullptr) found_->emplace(reinterpret_cast<std::uintptr_t>(header), context_ + "'s header");
         size_t defects_before = walk_.defects.size();
         if (v700) note_overlap(header, sizeof(GaugeHeader), sizeof(v700::GaugeHeader));
         hook(header->on_query, "on_query");
@@ -270,7 +275,7 @@ private:
         }
         if (element->failure_list != nullptr) {
             pointer(&element->failure_list, "failure_list");
-            record_start(element->failure_list, "its failure_list");
+            record_start_of_element(element->failure_list, "failure_list");
             for (size_t row = 0; row < MAX_FAILURE_ROWS; ++row) {
                 const FailureRecord* record = &element->failure_list[row];
                 if (!image_.holds(record, sizeof *record)) {
@@ -285,7 +290,7 @@ private:
         kind_fields(element, v700);
         if (element->children == nullptr) return;
         pointer(&element->children, "children");
-        record_start(element->children, "its children list");
+        record_start_of_element(element->children, "children list");
         std::vector<Element*> children;
         for (size_t i = 0; i < MAX_CHILDREN; ++i) {
             Element* const* entry = &element->children[i];
@@ -317,7 +322,7 @@ private:
                 auto* needle = element_record<v610::NeedleElement>(element);
                 hook(needle->var_hook, "var_hook");
                 if (needle->angle_table != nullptr) {
-                    record_start(needle->angle_table, "its angle_table");
+                    record_start_of_element(needle->angle_table, "angle_table");
                     size_t rows = std::min<size_t>(needle->angle_table_rows, MAX_TABLE_ROWS);
                     target(&needle->angle_table, needle->angle_table, std::max<size_t>(rows, 1), WRITE, "angle_table");
                 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -356,6 +357,82 @@ TEST(Check, RandomlyCorruptedModulesEndInDefectsOrOk) {
             EXPECT_EQ(listing.err.find(own), std::string::npos) << listing.err;
     }
     RecordProperty("module_code_faults", module_code_faults);
+}
+
+// One row of broken_modules.table.
+struct BrokenModule {
+    std::string mistake, check_line, run_line, trace_line;
+    int run_status = 0;
+};
+
+std::string trimmed(const std::string& text) {
+    size_t begin = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+    return begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+}
+
+std::string with_names(std::string line, const std::string& module) {
+    for (auto [from, to] : {std::pair<std::string, std::string>{"MODULE", module}, {"FAULT", "signal 11"}})
+        for (size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
+            line.replace(at, from.size(), to);
+    return line;
+}
+
+std::vector<BrokenModule> broken_modules() {
+    std::vector<BrokenModule> rows;
+    std::ifstream in(BROKEN_MODULES_TABLE);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '|');) fields.push_back(trimmed(field));
+        fields.resize(5);
+        std::string module = "broken_" + fields[0];
+        rows.push_back({fields[0], with_names(fields[1], module), with_names(fields[2], module),
+                        with_names(fields[4], module), std::atoi(fields[3].c_str())});
+    }
+    return rows;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    for (const std::string& found : lines_of(text))
+        if (found == line) return true;
+    return false;
+}
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every mistake of the table is named by check and by run, in one line
+// each, and neither tool crashes on it.
+TEST(BrokenModules, CheckAndRunNameEachMistake) {
+    Scratch scratch;
+    std::vector<BrokenModule> rows = broken_modules();
+    ASSERT_GE(rows.size(), 12u);
+    for (const BrokenModule& row : rows) {
+        SCOPED_TRACE(row.mistake);
+        std::string module = "broken_" + row.mistake;
+        std::string path = std::string(BROKEN_MODULES_DIR) + "/" + module + ".gau";
+        Outcome check = checked({path});
+        EXPECT_TRUE(has_line(check.out, row.check_line)) << check.out;
+        EXPECT_EQ(check.status, has_line(check.out, module + ": ok") ? 0 : 1) << check.out;
+
+        fs::path script = scratch.folder() / (row.mistake + ".script");
+        std::ofstream(script) << "place g " << module << "!broken\ncycle 2\nclick g 5 5\nkill g\n";
+        fs::path out = scratch.folder() / "out.txt", err = scratch.folder() / "err.txt";
+        std::string command = "'" PANEL_HOST_PROGRAM "' run --trace --modules '" BROKEN_MODULES_DIR "' '" + script.string() +
+                              "' > '" + out.string() + "' 2> '" + err.string() + "'";
+        int status = std::system(command.c_str());
+        std::string run_out = file_text(out), run_err = file_text(err);
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), row.run_status) << run_err;
+        if (row.run_line.empty())
+            EXPECT_EQ(run_err, "");
+        else
+            EXPECT_TRUE(has_line(run_err, row.run_line)) << run_err;
+        if (!row.trace_line.empty()) EXPECT_TRUE(has_line(run_out, row.trace_line)) << run_out;
+    }
 }
 
 }  // namespace

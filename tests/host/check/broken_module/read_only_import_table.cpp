@@ -1,0 +1,8 @@
+// The module's own ImportTable in place of the framework's, and constant:
+// the host could not write its services address there.
+#include "framework/module_linkage.h"
+
+// extern: a constant has internal linkage otherwise.
+extern "C" GAUGE_EXPORT const ImportTableRecord ImportTable;
+const ImportTableRecord ImportTable = {.table_id = IMPORT_TABLE_ID, .services = nullptr, .reserved = 0,
+                                       .reserved2 = nullptr};
