@@ -189,8 +189,16 @@ static Element* root = &background.header;
 // A second root whose version-700 record would run past the end of the
 // module's writable data, where a version-610 one still fits.
 // The linker's end of the module's data, its own (not the program's).
+#if defined(_WIN32)
+extern "C" char _bss_end__[];   // __bss_end__: the end of .bss, the last writable section
+#define DATA_END _bss_end__
+#else
 extern "C" __attribute__((visibility("hidden"))) char _end[];
-static Element* short_root = reinterpret_cast<Element*>(_end - sizeof(v610::StaticImageElement));
+#define DATA_END _end
+#endif
+// Zeros there (a static image of bitmap 0), whatever else the module holds.
+[[gnu::used]] static char zeros[sizeof(v700::StaticImageElement)];
+static Element* short_root = reinterpret_cast<Element*>(DATA_END - sizeof(v610::StaticImageElement));
 #define ROOT_SLOT &short_root
 #else
 #define ROOT_SLOT &root
