@@ -36,24 +36,16 @@ endif()
 function(gauge_generate_resources prefix module manifest)
   get_filename_component(manifest ${manifest} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(out ${CMAKE_BINARY_DIR}/resources/${module})
-  # The files the manifest takes pictures and sounds from (file "PATH",
-  # relative to its folder) rebuild the resources when they change; a
-  # changed manifest is read again at configure time for new ones.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
-  get_filename_component(manifest_dir ${manifest} DIRECTORY)
-  file(STRINGS ${manifest} file_lines REGEX "^[ \t]*(bitmap|wave)[ \t].*[ \t]file[ \t]+\"")
-  set(art_files "")
-  foreach(line IN LISTS file_lines)
-    if(line MATCHES "[ \t]file[ \t]+\"([^\"]+)\"")
-      get_filename_component(art_file "${CMAKE_MATCH_1}" ABSOLUTE BASE_DIR ${manifest_dir})
-      list(APPEND art_files ${art_file})
-    endif()
-  endforeach()
+  # resgen lists the files the manifest takes pictures and sounds from
+  # (file "PATH", relative to its folder) in a depfile, so a change to one
+  # rebuilds the resources and a missing one is resgen's FILE:LINE.
   add_custom_command(
     OUTPUT ${out}/native_resources.cpp ${out}/resources.rc
     COMMAND ${GAUGE_RESGEN} --manifest ${manifest} --out-dir ${out}
             --native-source ${out}/native_resources.cpp --rc ${out}/resources.rc
-    DEPENDS ${manifest} ${art_files} ${GAUGE_RESGEN_DEPENDS}
+            --depfile ${out}/resources.d
+    DEPENDS ${manifest} ${GAUGE_RESGEN_DEPENDS}
+    DEPFILE ${out}/resources.d
     COMMENT "Generating the resources of ${module}"
     VERBATIM)
   set(${prefix}_NATIVE_SOURCE ${out}/native_resources.cpp PARENT_SCOPE)
