@@ -6,6 +6,7 @@
 
 #include "host/core/record_bounds.h"
 #include "record_tree.h"
+#include "resource_walk.h"
 
 namespace {
 
@@ -432,6 +433,7 @@ RecordWalk walk_module_records(const ModuleFile& module) {
     RecordStarts starts = record_starts(module);
     RecordWalk walk;
     Walker(module, walk, nullptr, &starts).module_records();
+    walk_resources(module, walk);
     return walk;
 }
 

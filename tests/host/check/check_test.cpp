@@ -4,6 +4,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -307,6 +308,39 @@ TEST(Check, EveryMovedPointerIsADefect) {
         EXPECT_EQ(listing.out, "") << copy.module;
         EXPECT_EQ(listing.err.find("crashed"), std::string::npos) << listing.err;
         EXPECT_NE(listing.err.find(copy.field), std::string::npos) << copy.module << ": " << listing.err;
+    }
+}
+
+// A wave resource's bytes changed where the sound code would trust them:
+// check reads each chunk's size as stated and names the wave.
+TEST(Check, ABrokenWaveResourceIsADefect) {
+    struct Break {
+        const char* what;
+        size_t offset;        // from the start of the RIFF file
+        std::uint32_t value;  // written little-endian
+        const char* named_as;
+    };
+    const Break breaks[] = {
+        {"RIFF size", 4, 0x7FFFFFF0, "its RIFF size 2147483632 runs past its data"},
+        {"fmt size", 16, 0x7FFFFFF0, "its \"fmt \" chunk's size 2147483632 runs past its RIFF size"},
+        {"fmt size below 16", 16, 8, "its \"fmt \" chunk's size 8 is below 16"},
+        {"format tag", 20, 3, "its samples are not PCM (format 3)"},
+    };
+    Scratch scratch;
+    ElfModule elf = ElfModule::read(module_path("VORNAK_L_LIGHT_SW"));
+    const char riff[] = "RIFF";
+    auto found = std::search(elf.bytes.begin(), elf.bytes.end(), riff, riff + 4);
+    ASSERT_NE(found, elf.bytes.end());
+    size_t wave = static_cast<size_t>(found - elf.bytes.begin());
+    ASSERT_EQ(std::string(elf.bytes.data() + wave + 12, 4), "fmt ");
+    for (const Break& change : breaks) {
+        std::vector<char> bytes = elf.bytes;
+        for (int i = 0; i < 4; ++i) bytes[wave + change.offset + i] = static_cast<char>(change.value >> (8 * i));
+        std::string path = scratch.write(std::string("wave_") + std::to_string(&change - breaks) + ".gau", bytes);
+        Outcome run = checked({path});
+        EXPECT_EQ(run.status, 1) << change.what;
+        EXPECT_NE(run.out.find(" (wave CLICK2): " + std::string(change.named_as) + "\n"), std::string::npos)
+            << change.what << ":\n" << run.out;
     }
 }
 
