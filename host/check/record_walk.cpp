@@ -4,6 +4,7 @@
 #include <map>
 #include <set>
 
+#include "function_entries.h"
 #include "host/core/record_bounds.h"
 #include "record_tree.h"
 #include "resource_walk.h"
@@ -47,6 +48,9 @@ class Walker {
 public:
     Walker(const ModuleFile& module, RecordWalk& walk, RecordStarts* found = nullptr, const RecordStarts* known = nullptr)
         : module_(module), image_(module.image()), walk_(walk), found_(found), known_(known) {}
+
+    // Callbacks must name one of these where the module says where its functions start.
+    void hold_callbacks_to(const std::set<std::uintptr_t>* entries) { entries_ = entries; }
 
     // Walks every gauge as records of this version, whatever its header says.
     void read_as(u32 version) { forced_version_ = version; }
@@ -164,7 +168,10 @@ private:
     void callback(const void* field, const void* code, const std::string& name) {
         if (code == nullptr) return;
         pointer(field, name);
-        if (!image_.holds_code(code)) defect(name + " points outside the module's code");
+        if (!image_.holds_code(code))
+            defect(name + " points outside the module's code");
+        else if (entries_ != nullptr && entries_->count(reinterpret_cast<std::uintptr_t>(code)) == 0)
+            defect(name + " points into the module's code but not at the start of a function");
     }
 
     // A NUL-terminated string within limit bytes, wholly inside the module.
@@ -400,6 +407,7 @@ private:
     RecordWalk& walk_;
     RecordStarts* found_;
     const RecordStarts* known_;
+    const std::set<std::uintptr_t>* entries_ = nullptr;
     u32 forced_version_ = 0;
     bool overlaps_next_ = false;
     std::string context_, gauge_context_;
@@ -431,8 +439,11 @@ RecordStarts record_starts(const ModuleFile& module) {
 
 RecordWalk walk_module_records(const ModuleFile& module) {
     RecordStarts starts = record_starts(module);
+    std::optional<std::set<std::uintptr_t>> entries = function_entries(module);
     RecordWalk walk;
-    Walker(module, walk, nullptr, &starts).module_records();
+    Walker walker(module, walk, nullptr, &starts);
+    if (entries) walker.hold_callbacks_to(&*entries);
+    walker.module_records();
     walk_resources(module, walk);
     return walk;
 }
@@ -440,5 +451,8 @@ RecordWalk walk_module_records(const ModuleFile& module) {
 void walk_installed(const ModuleFile& module, const std::string& gauge, const MouseRect* mouse_list,
                     const std::vector<ModuleVar*>& bound_vars, RecordWalk& walk) {
     RecordStarts starts = record_starts(module);
-    Walker(module, walk, nullptr, &starts).installed(gauge, mouse_list, bound_vars);
+    std::optional<std::set<std::uintptr_t>> entries = function_entries(module);
+    Walker walker(module, walk, nullptr, &starts);
+    if (entries) walker.hold_callbacks_to(&*entries);
+    walker.installed(gauge, mouse_list, bound_vars);
 }

@@ -247,10 +247,16 @@ bool names_a_record(const std::string& field) {
     return field == "owner";
 }
 
+// A field that names code.
+bool names_a_callback(const std::string& field) {
+    return field.rfind("on_", 0) == 0 || field.find("hook") != std::string::npos || field == "service_handler" ||
+           field == "module_init" || field == "module_deinit";
+}
+
 // Each pointer of every module's records moved, one at a time, in a copy
 // of the file: check and inspect name that field. 256 MiB away it leaves
 // the module; moved by one byte, a record pointer names an address its
-// record cannot be read at.
+// record cannot be read at, and a callback the inside of a function.
 TEST(Check, EveryMovedPointerIsADefect) {
     struct Move {
         const char* what;
@@ -262,6 +268,8 @@ TEST(Check, EveryMovedPointerIsADefect) {
         {"256 MiB away", std::int64_t(256) << 20, [](const std::string&) { return true; },
          {" does not lie wholly inside the module", " points outside the module's code"}},
         {"by 1 byte", 1, names_a_record, {" is not aligned to "}},
+        {"by 1 byte, inside the code", 1, names_a_callback,
+         {" points into the module's code but not at the start of a function"}},
     };
     Scratch scratch;
     struct Copy {
