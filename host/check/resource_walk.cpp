@@ -57,25 +57,30 @@ std::string wave_problem(const unsigned char* bytes, size_t size) {
 
 #if defined(_WIN32)
 
+namespace {
+
+struct Waves {
+    std::vector<std::string> names;
+    std::vector<WORD> ids;
+};
+
+BOOL CALLBACK note_wave(HMODULE, LPCSTR, LPSTR name, LONG_PTR data) {
+    auto* found = reinterpret_cast<Waves*>(data);
+    if (IS_INTRESOURCE(name))
+        found->ids.push_back(static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name)));
+    else
+        found->names.push_back(std::string(name, strnlen(name, NAME_LIMIT)));
+    return found->names.size() + found->ids.size() < RESOURCE_LIMIT;
+}
+
+}  // namespace
+
 // The loader reads the resource directory itself; what the modules'
 // sound code reads is each wave's bytes.
 void walk_resources(const ModuleFile& module, RecordWalk& walk) {
     auto handle = static_cast<HMODULE>(module.handle());
-    struct Waves {
-        std::vector<std::string> names;
-        std::vector<WORD> ids;
-    } waves;
-    EnumResourceNamesA(
-        handle, "WAVE",
-        [](HMODULE, LPCSTR, LPSTR name, LONG_PTR data) -> BOOL {
-            auto* found = reinterpret_cast<Waves*>(data);
-            if (IS_INTRESOURCE(name))
-                found->ids.push_back(static_cast<WORD>(reinterpret_cast<std::uintptr_t>(name)));
-            else if (found->names.size() < RESOURCE_LIMIT)
-                found->names.push_back(std::string(name, strnlen(name, NAME_LIMIT)));
-            return found->names.size() + found->ids.size() < RESOURCE_LIMIT;
-        },
-        reinterpret_cast<LONG_PTR>(&waves));
+    Waves waves;
+    EnumResourceNamesA(handle, "WAVE", note_wave, reinterpret_cast<LONG_PTR>(&waves));
     auto check = [&](LPCSTR name, const std::string& shown) {
         HRSRC found = FindResourceA(handle, name, "WAVE");
         HGLOBAL loaded = found != nullptr ? LoadResource(handle, found) : nullptr;
