@@ -11,6 +11,7 @@
 #include "host/core/panel.h"
 #include "record_tree.h"
 #include "record_walk.h"
+#include "relocated_load.h"
 
 namespace {
 
@@ -457,6 +458,9 @@ ModuleCheck check_module_file(const std::string& path, const std::function<void(
     }
     file.reset();
     append(result.lines, checker.defects());
+#if defined(_WIN32)
+    if (bindable) append(result.lines, relocated_defects(path, result.lines, stage));
+#endif
     result.clean = result.lines.empty();
     append(result.lines, checker.notes());
     if (result.clean) result.lines.push_back(printable(module_name_of(path)) + ": ok");
