@@ -1,6 +1,8 @@
 #include "module_code_faults.h"
 
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 
 #if !defined(_WIN32)
 #include <signal.h>
@@ -108,4 +110,16 @@ void report_module_code_faults() {
     sigemptyset(&action.sa_mask);
     for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(number, &action, nullptr);
 #endif
+}
+
+void report_unbalanced_call(long bytes) {
+    char cause[96];
+    std::snprintf(cause, sizeof cause, "the stack %ld bytes off: is it declared GAUGE_CALL?", bytes);
+    char line[512];
+    if (module_code_fault_line(line, sizeof line, cause)) {
+        std::fflush(stdout);
+        std::fputs(line, stderr);
+    }
+    std::fflush(stderr);
+    std::_Exit(3);
 }

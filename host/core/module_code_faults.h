@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 struct RunningCode {
     const char* module = nullptr;    // the module's name
@@ -26,3 +27,21 @@ bool module_code_fault_line(char* buffer, size_t size, const char* cause);
 // on standard error and ends the process with status 3. A fault anywhere
 // else is left to the system, as before.
 void report_module_code_faults();
+
+// The stack pointer where it is read, on 32-bit Windows; 0 elsewhere. A
+// routine of the module's declared without GAUGE_CALL there leaves the
+// stack as many bytes off as its arguments took (it does not pop them).
+[[gnu::always_inline]] inline std::uintptr_t stack_pointer_now() {
+#if defined(_WIN32) && !defined(_WIN64)
+    std::uintptr_t at;
+    __asm__ volatile("movl %%esp, %0" : "=r"(at) : : "memory");
+    return at;
+#else
+    return 0;
+#endif
+}
+
+// Ends the process, status 3, with "MODULE!GAUGE (ID): ROUTINE left the
+// stack N bytes off: is it declared GAUGE_CALL?": nothing the host does
+// after such a call can be trusted.
+[[noreturn]] void report_unbalanced_call(long bytes);

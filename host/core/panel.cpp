@@ -274,7 +274,9 @@ void Panel::with_gauge(PlacedGauge& gauge, const char* routine, Call&& call) {
     bind_host_fields(gauge);
     RunningCode before =
         enter_module_code({gauge.module->name().c_str(), gauge.title.c_str(), gauge.id.c_str(), routine});
+    std::uintptr_t stack = stack_pointer_now();
     call();
+    if (std::uintptr_t after = stack_pointer_now(); after != stack) report_unbalanced_call(long(stack) - long(after));
     leave_module_code(before);
     active_ = outer;
     if (outer != nullptr) bind_host_fields(*outer);
