@@ -419,7 +419,7 @@ ModuleCheck check_module_file(const std::string& path, const std::function<void(
         EventLog quiet;
         Panel panel(quiet);
         ModuleFile* bound = nullptr;
-        if (bindable) {
+        if (bindable && walk.sound()) {
             stage("module init");
             bound = panel.load_module(full_path, &error);
             if (bound == nullptr) checker.defect("cannot be bound: " + error);

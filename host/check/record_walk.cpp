@@ -72,10 +72,12 @@ public:
                 defect("Linkage's gauge list runs out of the module");
                 break;
             }
-            if (*entry == nullptr) break;
+            // Through the packed record: the entry may sit off a pointer's alignment.
+            GaugeHeader* header = linkage->gauge_headers[i];
+            if (header == nullptr) break;
             std::string field = "gauge_headers[" + std::to_string(i) + "]";
             pointer(entry, field);
-            headers.push_back(*entry);
+            headers.push_back(header);
         }
         context_ = "ImportTable";
         if (!image_.holds(module_.import_table(), sizeof(ImportTableRecord), WRITE))

@@ -19,6 +19,10 @@ function(broken_modules output_dir)
       # Its own ImportTable comes first on the link line and is the one kept.
       target_link_options(${name} PRIVATE -Wl,--allow-multiple-definition)
     endif()
+    if(GAUGE_SANITIZERS)
+      # The mistakes are the point: the sanitizers would stop them before the host sees them.
+      target_compile_options(${name} PRIVATE -fno-sanitize=all)
+    endif()
     set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${output_dir} RUNTIME_OUTPUT_DIRECTORY ${output_dir})
     list(APPEND names ${name})
   endforeach()
