@@ -21,6 +21,8 @@ include_guard(GLOBAL)
 # Added to the link of every Windows module; beside this file in the tree
 # and in the kit.
 set(GAUGE_MODULE_LINK_CHECKS ${CMAKE_CURRENT_LIST_DIR}/gauge_module_load.ld)
+# Run before every native module's link, for the same refusal.
+set(GAUGE_MODULE_CONSTRUCTOR_CHECK ${CMAKE_CURRENT_LIST_DIR}/gauge_module_constructors.cmake)
 if(NOT DEFINED GAUGE_OUTPUT_DIR)
   set(GAUGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/gauges)
 endif()
@@ -34,24 +36,16 @@ endif()
 function(gauge_generate_resources prefix module manifest)
   get_filename_component(manifest ${manifest} ABSOLUTE BASE_DIR ${CMAKE_CURRENT_SOURCE_DIR})
   set(out ${CMAKE_BINARY_DIR}/resources/${module})
-  # The files the manifest takes pictures and sounds from (file "PATH",
-  # relative to its folder) rebuild the resources when they change; a
-  # changed manifest is read again at configure time for new ones.
-  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${manifest})
-  get_filename_component(manifest_dir ${manifest} DIRECTORY)
-  file(STRINGS ${manifest} file_lines REGEX "^[ \t]*(bitmap|wave)[ \t].*[ \t]file[ \t]+\"")
-  set(art_files "")
-  foreach(line IN LISTS file_lines)
-    if(line MATCHES "[ \t]file[ \t]+\"([^\"]+)\"")
-      get_filename_component(art_file "${CMAKE_MATCH_1}" ABSOLUTE BASE_DIR ${manifest_dir})
-      list(APPEND art_files ${art_file})
-    endif()
-  endforeach()
+  # resgen lists the files the manifest takes pictures and sounds from
+  # (file "PATH", relative to its folder) in a depfile, so a change to one
+  # rebuilds the resources and a missing one is resgen's FILE:LINE.
   add_custom_command(
     OUTPUT ${out}/native_resources.cpp ${out}/resources.rc
     COMMAND ${GAUGE_RESGEN} --manifest ${manifest} --out-dir ${out}
             --native-source ${out}/native_resources.cpp --rc ${out}/resources.rc
-    DEPENDS ${manifest} ${art_files} ${GAUGE_RESGEN_DEPENDS}
+            --depfile ${out}/resources.d
+    DEPENDS ${manifest} ${GAUGE_RESGEN_DEPENDS}
+    DEPFILE ${out}/resources.d
     COMMENT "Generating the resources of ${module}"
     VERBATIM)
   set(${prefix}_NATIVE_SOURCE ${out}/native_resources.cpp PARENT_SCOPE)
@@ -190,6 +184,12 @@ function(add_gauge_module name)
     # module, so its symbols are left undefined here.
     if(NOT GAUGE_SANITIZERS)
       target_link_options(${name} PRIVATE -Wl,--no-undefined)
+      # As the Windows link does, natively too: no object that needs code
+      # run at load (the sanitizers add their own constructors).
+      add_custom_command(TARGET ${name} PRE_LINK
+        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DOBJECTS=$<TARGET_OBJECTS:${name}>"
+                -P ${GAUGE_MODULE_CONSTRUCTOR_CHECK}
+        VERBATIM)
     endif()
     # Its libraries are found beside it and nowhere else, as on Windows:
     # the run path is exactly $ORIGIN, without the build folder CMake adds.

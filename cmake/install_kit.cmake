@@ -61,6 +61,7 @@ install(FILES
   ${CMAKE_BINARY_DIR}/kit/GaugeKitConfigVersion.cmake
   ${CMAKE_CURRENT_LIST_DIR}/gauge_module.cmake
   ${CMAKE_CURRENT_LIST_DIR}/gauge_module_load.ld
+  ${CMAKE_CURRENT_LIST_DIR}/gauge_module_constructors.cmake
   DESTINATION ${GAUGE_KIT_CMAKE_DIR})
 if(GAUGE_TARGET_WINDOWS)
   install(FILES ${CMAKE_CURRENT_LIST_DIR}/toolchain-mingw-i686.cmake DESTINATION ${GAUGE_KIT_CMAKE_DIR})

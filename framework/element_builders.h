@@ -45,3 +45,29 @@ constexpr MouseRect click_area(MouseArea area, s32 pointer_shape, ClickHandler h
     return {.entry_type = MOUSE_CLICK_AREA, .area = area, .pointer_shape = pointer_shape, .help_text_id = 0,
             .event_mask = event_mask, .key_event = 0, .on_click = handler};
 }
+
+// A click area with no handler: the host sends key_event itself.
+constexpr MouseRect key_event_area(MouseArea area, s32 pointer_shape, u32 key_event,
+                                   u32 event_mask = MOUSE_LEFT_PRESS) {
+    return {.entry_type = MOUSE_CLICK_AREA, .area = area, .pointer_shape = pointer_shape, .help_text_id = 0,
+            .event_mask = event_mask, .key_event = key_event, .on_click = nullptr};
+}
+
+// The frame of every click-area list: a group start carrying the gauge's
+// help text id, its group end and the end of list.
+constexpr MouseRect click_group_start(u32 help_text_id) {
+    return {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = help_text_id};
+}
+constexpr MouseRect click_group_end() { return {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1}; }
+constexpr MouseRect click_list_end() { return {.entry_type = MOUSE_LIST_END, .pointer_shape = -1}; }
+
+// Lists whose end cannot be left out.
+//   static GAUGE_CHILDREN(face_children, &needle.header, &lamp.header);
+// defines Element* face_children[] = {&needle.header, &lamp.header, nullptr}, and
+//   static GAUGE_CLICK_AREAS(knob_areas, 0xAB40, click_area(...), click_area(...));
+// the list: group start (with the help text id), the areas, group end and end of list.
+// A list without areas is GAUGE_CLICK_AREAS(name, help_text_id).
+#define GAUGE_CHILDREN(name, ...) Element* name[] = {__VA_ARGS__, nullptr}
+#define GAUGE_CLICK_AREAS(name, help_text_id, ...)                                                   \
+    MouseRect name[] = {click_group_start(help_text_id), __VA_OPT__(__VA_ARGS__, ) click_group_end(), \
+                        click_list_end()}

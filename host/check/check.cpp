@@ -7,9 +7,11 @@
 #include <set>
 
 #include "module_child.h"
+#include "host/core/aircraft_state.h"
 #include "host/core/panel.h"
 #include "record_tree.h"
 #include "record_walk.h"
+#include "relocated_load.h"
 
 namespace {
 
@@ -36,7 +38,8 @@ bool bytes_zero(const void* field, size_t size) {
 // The checks on records the walk has found wholly inside the module.
 class ModuleChecker {
 public:
-    ModuleChecker(ModuleFile& module, std::function<void(const char*)> stage) : module_(module), stage_(std::move(stage)) {}
+    ModuleChecker(ModuleFile& module, std::function<void(const char*)> stage, bool pictures = true)
+        : module_(module), stage_(std::move(stage)), pictures_(pictures) {}
 
     // Linkage and ImportTable as the module's data holds them, before the
     // host binds the module (which writes the services pointer).
@@ -68,10 +71,11 @@ public:
     void installed(GaugeHeader* header, const PlacedGauge& gauge) {
         gauge_ = printable(header->title);
         element_.clear();
-        if (gauge.mouse_list == nullptr)
-            defect("its install routine attaches no click-area list");
-        else
-            check_mouse_list(gauge.mouse_list, "the installed click-area list");
+        if (gauge.mouse_before_install)
+            defect("its install routine calls mouse_list_install before element_list_install "
+                   "(the background's size exists only after it)");
+        // A gauge without click areas attaches none.
+        if (gauge.mouse_list != nullptr) check_mouse_list(gauge.mouse_list, "the installed click-area list");
         for (ModuleVar* var : gauge.bound_vars) {
             element_.clear();
             if (var->token_id == 0) defect("its install routine binds a variable without a token");
@@ -88,6 +92,8 @@ public:
     }
 
     std::vector<std::string>& defects() { return defects_; }
+    // Lines that leave the module clean: "MODULE: note: ...".
+    const std::vector<std::string>& notes() const { return notes_; }
     // The host can install the gauges: every list it walks ends within the walk limits.
     bool installable() const { return installable_; }
 
@@ -196,7 +202,7 @@ private:
         stage_("pictures");
         auto loaded = load_bitmap(module_.handle(), id, &error);
         stage_("records");
-        if (!loaded) defect(role + ": " + error);
+        if (!loaded && pictures_) defect(role + ": " + error);
         return loaded;
     }
 
@@ -304,10 +310,7 @@ private:
 
     void check_mouse_list(const MouseRect* first, const std::string& what) {
         element_.clear();
-        if (first == nullptr) {
-            defect(what + " is missing");
-            return;
-        }
+        if (first == nullptr) return;   // a gauge may have no click areas
         if (first[0].entry_type != MOUSE_GROUP_START) defect(what + " does not open with a group start");
         reserved(first[0].reserved, what + " entry 0's reserved");
         size_t i = 1;
@@ -318,6 +321,9 @@ private:
             if (area.event_mask == 0) defect(name + " answers no event");
             if (area.on_click == nullptr && area.key_event == 0) defect(name + " has neither a handler nor a key event");
             if (area.help_text_id != 0) defect(name + " carries a help text id (group starts do)");
+            if (area.on_click == nullptr && area.key_event != 0 && !host_knows_key_event(area.key_event))
+                note(name + ": key event " + hex(area.key_event) +
+                     " is not one the host knows: a click only logs it (is the id mistyped?)");
             reserved(area.reserved, name + "'s reserved");
             if (background_size_.x > 0 &&
                 (area.area.x < 0 || area.area.y < 0 || area.area.x + area.area.width > background_size_.x ||
@@ -339,11 +345,24 @@ private:
         reserved(first[i + 1].reserved, what + " entry " + std::to_string(i + 1) + "'s reserved");
     }
 
+    void note(const std::string& what) {
+        std::string where = printable(module_.name()) + ": note:";
+        if (!gauge_.empty()) where += " gauge \"" + gauge_ + "\":";
+        notes_.push_back(where + " " + what);
+    }
+
+    static bool host_knows_key_event(u32 id) {
+        for (const KeyEventInfo& known : known_key_events())
+            if (known.id == id) return true;
+        return false;
+    }
+
     ModuleFile& module_;
     std::function<void(const char*)> stage_;
+    bool pictures_;
     std::string gauge_, element_;
     PixelPoint background_size_{};
-    std::vector<std::string> defects_;
+    std::vector<std::string> defects_, notes_;
     bool installable_ = true;
 };
 
@@ -354,6 +373,17 @@ void append(std::vector<std::string>& to, const std::vector<std::string>& lines)
 #undef is_zero
 
 }  // namespace
+
+std::vector<std::string> module_record_defects(ModuleFile& module) {
+    RecordWalk walk = walk_module_records(module);
+    if (!linkage_bounds_problem(module).empty()) return walk.defects;
+    ModuleChecker checker(module, [](const char*) {}, false);
+    checker.linkage();
+    std::vector<std::string> lines = walk.defects;
+    if (walk.sound()) checker.gauges();
+    append(lines, checker.defects());
+    return lines;
+}
 
 ModuleCheck check_module_file(const std::string& path, const std::function<void(const char*)>& stage_hook) {
     auto stage = [&](const char* name) {
@@ -390,7 +420,7 @@ ModuleCheck check_module_file(const std::string& path, const std::function<void(
         EventLog quiet;
         Panel panel(quiet);
         ModuleFile* bound = nullptr;
-        if (bindable) {
+        if (bindable && walk.sound()) {
             stage("module init");
             bound = panel.load_module(full_path, &error);
             if (bound == nullptr) checker.defect("cannot be bound: " + error);
@@ -429,7 +459,11 @@ ModuleCheck check_module_file(const std::string& path, const std::function<void(
     }
     file.reset();
     append(result.lines, checker.defects());
+#if defined(_WIN32)
+    if (bindable) append(result.lines, relocated_defects(path, result.lines, stage));
+#endif
     result.clean = result.lines.empty();
+    append(result.lines, checker.notes());
     if (result.clean) result.lines.push_back(printable(module_name_of(path)) + ": ok");
     return result;
 }

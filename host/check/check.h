@@ -16,6 +16,12 @@ struct ModuleCheck {
 };
 ModuleCheck check_module_file(const std::string& path, const std::function<void(const char* stage)>& stage = {});
 
+// What check finds in a module's records without running any of its code
+// or decoding its pictures: the lines run, render and view refuse a
+// module with before its init runs. Empty when there is nothing.
+class ModuleFile;
+std::vector<std::string> module_record_defects(ModuleFile& module);
+
 // Every pointer field of a module's records, as "0xOFFSET NAME" lines with
 // the field's offset from the start of the module's image.
 std::vector<std::string> module_pointer_fields(const std::string& path);

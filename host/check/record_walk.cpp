@@ -1,9 +1,13 @@
 #include "record_walk.h"
 
 #include <cstring>
+#include <map>
 #include <set>
 
+#include "function_entries.h"
+#include "host/core/record_bounds.h"
 #include "record_tree.h"
+#include "resource_walk.h"
 
 namespace {
 
@@ -36,9 +40,20 @@ static_assert(alignof(v700::StringElement) <= alignof(Element) && alignof(v700::
 // misaligned).
 #define hook(field, name) callback(&(field), reinterpret_cast<const void*>(field), name)
 
+// Where each record the walk reaches starts, and what defects call it: a
+// list that reads on into one of them has lost its end.
+using RecordStarts = std::map<std::uintptr_t, std::string>;
+
 class Walker {
 public:
-    Walker(const ModuleFile& module, RecordWalk& walk) : module_(module), image_(module.image()), walk_(walk) {}
+    Walker(const ModuleFile& module, RecordWalk& walk, RecordStarts* found = nullptr, const RecordStarts* known = nullptr)
+        : module_(module), image_(module.image()), walk_(walk), found_(found), known_(known) {}
+
+    // Callbacks must name one of these where the module says where its functions start.
+    void hold_callbacks_to(const std::set<std::uintptr_t>* entries) { entries_ = entries; }
+
+    // Walks every gauge as records of this version, whatever its header says.
+    void read_as(u32 version) { forced_version_ = version; }
 
     void module_records() {
         context_ = "Linkage";
@@ -57,10 +72,12 @@ public:
                 defect("Linkage's gauge list runs out of the module");
                 break;
             }
-            if (*entry == nullptr) break;
+            // Through the packed record: the entry may sit off a pointer's alignment.
+            GaugeHeader* header = linkage->gauge_headers[i];
+            if (header == nullptr) break;
             std::string field = "gauge_headers[" + std::to_string(i) + "]";
             pointer(entry, field);
-            headers.push_back(*entry);
+            headers.push_back(header);
         }
         context_ = "ImportTable";
         if (!image_.holds(module_.import_table(), sizeof(ImportTableRecord), WRITE))
@@ -70,8 +87,12 @@ public:
         for (size_t i = 0; i < headers.size(); ++i) gauge(headers[i], i);
     }
 
+    // One gauge alone, as the records of the given version.
+    void gauge_only(GaugeHeader* header, size_t index) { gauge(header, index); }
+
     void installed(const std::string& gauge_name, const MouseRect* list, const std::vector<ModuleVar*>& vars) {
         context_ = "gauge \"" + printable(gauge_name) + "\"";
+        gauge_context_ = context_;
         if (list != nullptr) mouse_list(list, "the installed click-area list");
         for (ModuleVar* var : vars)
             if (!image_.holds(var, sizeof *var, WRITE))
@@ -90,6 +111,36 @@ private:
     std::string where(const std::string& field) const { return context_.empty() ? field : context_ + ": " + field; }
 
     void pointer(const void* field, const std::string& name) { walk_.pointers.push_back({field, where(name)}); }
+
+    void record_start(const void* record, const std::string& name) {
+        if (found_ != nullptr) found_->emplace(reinterpret_cast<std::uintptr_t>(record), where(name));
+    }
+
+    // A list an element names: "gauge \"T\": element 2's children list".
+    void record_start_of_element(const void* record, const std::string& what) {
+        if (found_ != nullptr) found_->emplace(reinterpret_cast<std::uintptr_t>(record), context_ + "'s " + what);
+    }
+
+    // The record another list or record starts at the address, by its
+    // defect name (relative to this gauge where it is one of its own).
+    const std::string* record_at(const void* address) const {
+        if (known_ == nullptr) return nullptr;
+        auto found = known_->find(reinterpret_cast<std::uintptr_t>(address));
+        return found != known_->end() ? &found->second : nullptr;
+    }
+    // A version-700 record whose part past the version-610 layout holds the
+    // start of another record: a sign it was declared as version 610.
+    void note_overlap(const void* record, size_t size_610, size_t size_700) {
+        if (known_ == nullptr || size_700 <= size_610) return;
+        auto begin = reinterpret_cast<std::uintptr_t>(record);
+        auto next = known_->lower_bound(begin + size_610);
+        if (next != known_->end() && next->first < begin + size_700) overlaps_next_ = true;
+    }
+
+    std::string named(const std::string& name) const {
+        std::string own = gauge_context_ + ": ";
+        return name.rfind(own, 0) == 0 ? name.substr(own.size()) : name;
+    }
 
     // A record read in place must sit where its layout's alignment puts it:
     // elsewhere its fields cannot be read as such. True (and a defect) when it does not.
@@ -119,7 +170,10 @@ private:
     void callback(const void* field, const void* code, const std::string& name) {
         if (code == nullptr) return;
         pointer(field, name);
-        if (!image_.holds_code(code)) defect(name + " points outside the module's code");
+        if (!image_.holds_code(code))
+            defect(name + " points outside the module's code");
+        else if (entries_ != nullptr && entries_->count(reinterpret_cast<std::uintptr_t>(code)) == 0)
+            defect(name + " points into the module's code but not at the start of a function");
     }
 
     // A NUL-terminated string within limit bytes, wholly inside the module.
@@ -148,8 +202,9 @@ private:
             return;
         }
         if (misaligned<GaugeHeader>(header, field)) return;
-        bool v700 = header->format_version == GAUGE_VERSION_700;
-        if (v700 && !image_.holds(header, sizeof(v700::GaugeHeader), WRITE)) {
+        u32 version = forced_version_ != 0 ? forced_version_ : header->format_version;
+        bool v700 = version == GAUGE_VERSION_700;
+        if (forced_version_ == 0 && header->format_version == GAUGE_VERSION_700 && !image_.holds(header, sizeof(v700::GaugeHeader), WRITE)) {
             defect(field + " does not lie wholly inside the module's writable data (a version-700 header)");
             return;
         }
@@ -160,6 +215,9 @@ private:
         }
         gauge_context_ = context_;
         headers_.insert(header);
+        if (found_ != nullptr) found_->emplace(reinterpret_cast<std::uintptr_t>(header), context_ + "'s header");
+        size_t defects_before = walk_.defects.size();
+        if (v700) note_overlap(header, sizeof(GaugeHeader), sizeof(v700::GaugeHeader));
         hook(header->on_query, "on_query");
         hook(header->on_install, "on_install");
         hook(header->on_initialize, "on_initialize");
@@ -181,13 +239,37 @@ private:
             walk_element(*header->root_slot, v700, seen, next);
         }
         context_ = gauge_context;
+        if (forced_version_ == 0 && overlaps_next_ && walk_.defects.size() > defects_before)
+            version_mismatch(header, index, defects_before);
+        overlaps_next_ = false;
+    }
+
+    // Records declared for the other version read wrong at every field
+    // past the shorter layout. When they read sound as that version, that
+    // is the one defect to name.
+    void version_mismatch(GaugeHeader* header, size_t index, size_t defects_before) {
+        u32 declared = header->format_version;
+        if (declared != GAUGE_VERSION_610 && declared != GAUGE_VERSION_700) return;
+        u32 other = declared == GAUGE_VERSION_700 ? GAUGE_VERSION_610 : GAUGE_VERSION_700;
+        RecordWalk trial;
+        Walker reader(module_, trial, nullptr, known_);
+        reader.read_as(other);
+        reader.headers_ = headers_;
+        reader.gauge_only(header, index);
+        if (!trial.sound()) return;
+        walk_.defects.resize(defects_before);
+        context_ = gauge_context_;
+        defect("its records are version-" + std::to_string(other) + " records but its header says " +
+               std::to_string(declared));
     }
 
     void walk_element(Element* element, bool v700, std::set<const Element*>& seen, int& next) {
         if (seen.count(element) != 0 || seen.size() >= MAX_TREE_ELEMENTS) return;
         seen.insert(element);
         context_ = gauge_context_ + ": element " + std::to_string(next++);
+        if (found_ != nullptr) found_->emplace(reinterpret_cast<std::uintptr_t>(element), context_);
         size_t size = element_record_size(element->kind, v700);
+        if (v700) note_overlap(element, element_record_size(element->kind, false), size);
         if (!image_.holds(element, size, WRITE)) {
             defect("the record does not lie wholly inside the module's writable data");
             return;
@@ -203,6 +285,7 @@ private:
         }
         if (element->failure_list != nullptr) {
             pointer(&element->failure_list, "failure_list");
+            record_start_of_element(element->failure_list, "failure_list");
             for (size_t row = 0; row < MAX_FAILURE_ROWS; ++row) {
                 const FailureRecord* record = &element->failure_list[row];
                 if (!image_.holds(record, sizeof *record)) {
@@ -217,9 +300,14 @@ private:
         kind_fields(element, v700);
         if (element->children == nullptr) return;
         pointer(&element->children, "children");
+        record_start_of_element(element->children, "children list");
         std::vector<Element*> children;
         for (size_t i = 0; i < MAX_CHILDREN; ++i) {
             Element* const* entry = &element->children[i];
+            if (const std::string* other = i > 0 ? record_at(entry) : nullptr) {
+                defect("its children list has no end (it runs into " + named(*other) + ")");
+                break;
+            }
             if (!image_.holds(entry, sizeof *entry)) {
                 defect(i == 0 ? "children does not lie wholly inside the module"
                               : "children runs out of the module before its null end");
@@ -244,6 +332,7 @@ private:
                 auto* needle = element_record<v610::NeedleElement>(element);
                 hook(needle->var_hook, "var_hook");
                 if (needle->angle_table != nullptr) {
+                    record_start_of_element(needle->angle_table, "angle_table");
                     size_t rows = std::min<size_t>(needle->angle_table_rows, MAX_TABLE_ROWS);
                     target(&needle->angle_table, needle->angle_table, std::max<size_t>(rows, 1), WRITE, "angle_table");
                 }
@@ -278,18 +367,39 @@ private:
 
     void mouse_list(const MouseRect* first, const std::string& name) {
         std::string list_context = context_;
-        for (size_t i = 0; i < MAX_MOUSE_ENTRIES; ++i) {
-            const MouseRect* entry = &first[i];
-            context_ = list_context;
-            if (!image_.holds(entry, sizeof *entry)) {
-                defect(i == 0 ? name + " does not lie wholly inside the module"
-                              : name + " runs out of the module before its end of list");
-                break;
+        record_start(first, name);
+        ClickListRead read = read_click_list(image_, first, MAX_MOUSE_ENTRIES);
+        size_t entries = read.problem == ClickListRead::Problem::none ? read.entries : read.at;
+        size_t last = read.problem == ClickListRead::Problem::none ? read.entries - 1 : std::min(read.at, MAX_MOUSE_ENTRIES - 1);
+        for (size_t i = 1; i <= last; ++i)
+            if (const std::string* other = record_at(&first[i])) {
+                defect(name + " has no end of list (it runs into " + named(*other) + ")");
+                return;
             }
-            if (i == 0 && misaligned<MouseRect>(entry, name)) break;
+        using Problem = ClickListRead::Problem;
+        switch (read.problem) {
+            case Problem::none:
+                break;
+            case Problem::misaligned:
+                defect(name + " is not aligned to " + std::to_string(alignof(MouseRect)) + " bytes");
+                return;
+            case Problem::outside:
+                defect(read.at == 0 ? name + " does not lie wholly inside the module"
+                                    : name + " runs out of the module before its end of list");
+                break;
+            case Problem::unended:
+                defect(name + " has no end of list after its group end (entry " + std::to_string(read.at) +
+                       " is no end of list)");
+                break;
+            case Problem::too_long:
+                defect(name + " has no end of list within " + std::to_string(MAX_MOUSE_ENTRIES) + " entries");
+                break;
+        }
+        // The handlers of the entries read as the list's own.
+        for (size_t i = 0; i < entries; ++i) {
             context_ = where(name + " entry " + std::to_string(i));
-            hook(entry->on_click, "on_click");
-            if (entry->entry_type == MOUSE_LIST_END) break;
+            hook(first[i].on_click, "on_click");
+            context_ = list_context;
         }
         context_ = list_context;
     }
@@ -297,6 +407,11 @@ private:
     const ModuleFile& module_;
     const ModuleImage& image_;
     RecordWalk& walk_;
+    RecordStarts* found_;
+    const RecordStarts* known_;
+    const std::set<std::uintptr_t>* entries_ = nullptr;
+    u32 forced_version_ = 0;
+    bool overlaps_next_ = false;
     std::string context_, gauge_context_;
     std::set<const GaugeHeader*> headers_;
 };
@@ -312,13 +427,34 @@ std::string printable(const std::string& text) {
     return out;
 }
 
+namespace {
+
+// A first walk finds where the records start; the second walks with them known.
+RecordStarts record_starts(const ModuleFile& module) {
+    RecordWalk quiet;
+    RecordStarts starts;
+    Walker(module, quiet, &starts).module_records();
+    return starts;
+}
+
+}  // namespace
+
 RecordWalk walk_module_records(const ModuleFile& module) {
+    RecordStarts starts = record_starts(module);
+    std::optional<std::set<std::uintptr_t>> entries = function_entries(module);
     RecordWalk walk;
-    Walker(module, walk).module_records();
+    Walker walker(module, walk, nullptr, &starts);
+    if (entries) walker.hold_callbacks_to(&*entries);
+    walker.module_records();
+    walk_resources(module, walk);
     return walk;
 }
 
 void walk_installed(const ModuleFile& module, const std::string& gauge, const MouseRect* mouse_list,
                     const std::vector<ModuleVar*>& bound_vars, RecordWalk& walk) {
-    Walker(module, walk).installed(gauge, mouse_list, bound_vars);
+    RecordStarts starts = record_starts(module);
+    std::optional<std::set<std::uintptr_t>> entries = function_entries(module);
+    Walker walker(module, walk, nullptr, &starts);
+    if (entries) walker.hold_callbacks_to(&*entries);
+    walker.installed(gauge, mouse_list, bound_vars);
 }

@@ -3,6 +3,7 @@
 // the engine control module looks for), a pilot who answers every message
 // box at once, and the sound library's reports in the event log.
 #include "host/core/host_platform.h"
+#include "host/core/module_code_faults.h"
 
 #include <windows.h>
 
@@ -74,6 +75,14 @@ void open_sound_library(const std::string& data_folder) {
 // a debugger or a dialog nobody answers.
 LONG WINAPI report_fault(EXCEPTION_POINTERS* exception) {
     const EXCEPTION_RECORD* record = exception->ExceptionRecord;
+    char cause[32], line[512];
+    std::snprintf(cause, sizeof cause, "exception 0x%08lX", record->ExceptionCode);
+    if (module_code_fault_line(line, sizeof line, cause)) {
+        std::fflush(stdout);
+        std::fputs(line, stderr);
+        std::fflush(stderr);
+        ExitProcess(3);
+    }
     char module_name[MAX_PATH] = "?";
     HMODULE module = nullptr;
     if (GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,

@@ -15,6 +15,7 @@
 #include "host/core/host_paths.h"
 #include "host/core/host_platform.h"
 #include "host/core/input_file.h"
+#include "host/core/module_code_faults.h"
 #include "host/core/panel.h"
 #include "host/panel_files/panel_config.h"
 #include "host/scenario/scenario.h"
@@ -246,6 +247,13 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
     return render ? !session.output.empty() : !session.scripts.empty();
 }
 
+// run, render and view load a module only once check finds its records
+// sound, and a fault in its code is one line naming the routine.
+void guard_module_code() {
+    Panel::set_module_vetting(module_record_defects);
+    report_module_code_faults();
+}
+
 int host_main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
@@ -267,6 +275,7 @@ int host_main(int argc, char** argv) {
             return 0;
         }
     }
+    if (command == "run" || command == "render" || command == "view") guard_module_code();
     if (command == "run" || command == "render") {
         Session session;
         bool render = command == "render";

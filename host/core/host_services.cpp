@@ -3,15 +3,32 @@
 // While the panel traces calls, each is logged first, with its arguments
 // named by what they are (an element by kind and bitmap, a module by name,
 // a header by title), never by address, so that a trace reads the same on
-// every run and on every build.
+// every run and on every build. An argument is read only once it is found
+// inside the calling gauge's module, as check reads records; one that is
+// not is named as such and not followed.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
 #include "panel.h"
+#include "record_bounds.h"
 
 namespace {
 
 constexpr size_t MAX_TRACED_AREAS = 1024;
+
+const char* const OUTSIDE = "an address outside the module";
+
+// The image of the module whose code calls now; null between calls.
+const ModuleImage* calling_image(const Panel& panel) {
+    const PlacedGauge* gauge = panel.active_gauge();
+    return gauge != nullptr && gauge->module != nullptr ? &gauge->module->image() : nullptr;
+}
+
+bool inside(const Panel& panel, const void* record, size_t size) {
+    const ModuleImage* image = calling_image(panel);
+    return image != nullptr && image->holds(record, size);
+}
 
 std::string hex(u32 value) {
     char text[16];
@@ -35,16 +52,27 @@ std::string module_name(const Panel& panel, ModuleHandle handle) {
     return handle == nullptr ? "null" : "an unknown module handle";
 }
 
-std::string header_name(const GaugeHeader* header) {
+// Only the headers Linkage lists have titles the walk has read.
+std::string header_name(const Panel& panel, const GaugeHeader* header) {
     if (header == nullptr) return "null";
+    const PlacedGauge* gauge = panel.active_gauge();
+    if (gauge == nullptr || gauge->module == nullptr) return OUTSIDE;
+    std::vector<GaugeHeader*> listed = gauge->module->gauges();
+    if (std::find(listed.begin(), listed.end(), header) == listed.end())
+        return inside(panel, header, sizeof *header) ? "a header its Linkage does not list" : OUTSIDE;
     return header->title != nullptr ? "\"" + std::string(header->title) + "\"" : "an untitled header";
 }
 
-std::string areas_name(const MouseRect* first) {
+std::string areas_name(const Panel& panel, const MouseRect* first) {
     if (first == nullptr) return "null";
+    const ModuleImage* image = calling_image(panel);
+    if (image == nullptr) return OUTSIDE;
+    ClickListRead read = read_click_list(*image, first, MAX_TRACED_AREAS);
+    if (read.problem == ClickListRead::Problem::outside && read.at == 0) return OUTSIDE;
+    if (read.problem != ClickListRead::Problem::none) return "a click-area list without its end";
     size_t areas = 0;
     u32 help = 0;
-    for (size_t i = 0; i < MAX_TRACED_AREAS && first[i].entry_type != MOUSE_LIST_END; ++i) {
+    for (size_t i = 0; i < read.entries; ++i) {
         if (first[i].entry_type == MOUSE_CLICK_AREA) ++areas;
         if (first[i].entry_type == MOUSE_GROUP_START && help == 0) help = first[i].help_text_id;
     }
@@ -59,9 +87,13 @@ std::string size_name(const Panel& panel, const PixelPoint* size) {
     const PlacedGauge* gauge = panel.active_gauge();
     bool root_size = gauge != nullptr && !gauge->elements.empty() &&
                      size == &gauge->elements.front().host_picture.head.size;
+    // Before its tree is installed a gauge has no picture whose size it could pass.
+    if (!root_size && !inside(panel, size, sizeof *size)) return OUTSIDE;
     return std::string(root_size ? "root size " : "size ") + std::to_string(size->x) + "x" + std::to_string(size->y);
 }
 
+// A variable may be a temporary on the gauge's stack (lookup_var), which
+// the host itself reads and writes: it is followed as the host follows it.
 std::string var_name(const ModuleVar* var) { return var == nullptr ? "null" : "token " + std::to_string(var->token_id); }
 
 // Logs "call ID OPERATION(ARGUMENTS)" when the panel traces; the arguments
@@ -124,19 +156,19 @@ void GAUGE_CALL kill(Element* root) {
 void GAUGE_CALL mouse_install(MouseRect* first, GaugeHeader* header, PixelPoint* size) {
     on_panel([&](Panel& p) {
         trace(p, "mouse_list_install",
-              [&] { return areas_name(first) + ", " + header_name(header) + ", " + size_name(p, size); });
+              [&] { return areas_name(p, first) + ", " + header_name(p, header) + ", " + size_name(p, size); });
         p.mouse_list_install(first, header, size);
     });
 }
 void GAUGE_CALL mouse_register(MouseRect* first, GaugeHeader* header) {
     on_panel([&](Panel& p) {
-        trace(p, "mouse_list_register", [&] { return areas_name(first) + ", " + header_name(header); });
+        trace(p, "mouse_list_register", [&] { return areas_name(p, first) + ", " + header_name(p, header); });
         p.mouse_list_register(first, header);
     });
 }
 void GAUGE_CALL mouse_unregister(MouseRect* first, GaugeHeader* header) {
     on_panel([&](Panel& p) {
-        trace(p, "mouse_list_unregister", [&] { return areas_name(first) + ", " + header_name(header); });
+        trace(p, "mouse_list_unregister", [&] { return areas_name(p, first) + ", " + header_name(p, header); });
         p.mouse_list_unregister(first, header);
     });
 }

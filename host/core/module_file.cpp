@@ -393,7 +393,8 @@ std::vector<GaugeHeader*> ModuleFile::gauges() const {
     for (size_t i = 0; i < MAX_GAUGES_PER_MODULE; ++i) {
         if (!image_.holds(&linkage_->gauge_headers[i], sizeof(GaugeHeader*)) || linkage_->gauge_headers[i] == nullptr)
             break;
-        headers.push_back(linkage_->gauge_headers[i]);
+        GaugeHeader* header = linkage_->gauge_headers[i];   // by value: the packed entry may be misaligned
+        headers.push_back(header);
     }
     return headers;
 }

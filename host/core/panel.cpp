@@ -10,6 +10,8 @@
 #include "aircraft_state.h"
 #include "input_file.h"
 #include "host_paths.h"
+#include "module_code_faults.h"
+#include "record_bounds.h"
 #include "needle_geometry.h"
 #include "platform/module_resources.h"
 
@@ -18,6 +20,19 @@ namespace {
 Panel* current_panel = nullptr;
 unsigned long long last_elements_generation = 0;
 unsigned long long last_gauge_list_generation = 0;
+Panel::ModuleVetting module_vetting;
+
+// A service code as a routine a fault report names.
+const char* service_routine(s32 code) {
+    static const char* const names[] = {
+        "service handler (code 0)",  "service handler (code 1)",  "service handler (code 2)",
+        "service handler (code 3)",  "service handler (code 4)",  "service handler (code 5)",
+        "service handler (code 6)",  "service handler (code 7)",  "service handler (code 8)",
+        "service handler (code 9)",  "service handler (code 10)", "service handler (code 11)",
+        "service handler (code 12)",
+    };
+    return code >= 0 && code < static_cast<s32>(std::size(names)) ? names[code] : "service handler";
+}
 
 constexpr size_t MAX_ELEMENTS = 4096;
 constexpr size_t MAX_MOUSE_RECTS = 1024;
@@ -165,7 +180,10 @@ Panel::~Panel() {
         retire(gauge);
     }
     gauges_.clear();
-    while (!modules_.empty()) modules_.pop_back();
+    while (!modules_.empty()) {
+        release_module(*modules_.back());
+        modules_.pop_back();
+    }
     if (current_panel == this) current_panel = previous_current_;
 }
 
@@ -210,9 +228,37 @@ ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
     std::string path = module_path(module, &name, error);
     if (path.empty()) return failed();
     std::unique_ptr<ModuleFile> file = ModuleFile::open(path, error, nullptr, name);
-    if (file == nullptr || !file->bind(host_services_table(), error)) return failed();
+    if (file == nullptr) return failed();
+    if (module_vetting) {
+        std::vector<std::string> defects = module_vetting(*file);
+        if (!defects.empty()) {
+            if (error != nullptr) {
+                *error = "module " + file->name() + " fails check:";
+                for (const std::string& line : defects) *error += "\n" + line;
+            }
+            return nullptr;
+        }
+    }
+    RunningCode before = enter_module_code({file->name().c_str(), nullptr, nullptr, "module init"});
+    bool bound = file->bind(host_services_table(), error);
+    leave_module_code(before);
+    if (!bound) return failed();
     modules_.push_back(std::move(file));
     return modules_.back().get();
+}
+
+void Panel::set_module_vetting(ModuleVetting vetting) { module_vetting = std::move(vetting); }
+
+void Panel::release_module(ModuleFile& module) {
+    RunningCode before = enter_module_code({module.name().c_str(), nullptr, nullptr, "module deinit"});
+    module.release();
+    leave_module_code(before);
+}
+
+void Panel::warn_missing_picture(const PlacedGauge& gauge, u32 bitmap_id) {
+    if (gauge.install_only || !missing_pictures_.insert({gauge.module->name(), bitmap_id}).second) return;
+    std::fprintf(stderr, "panel-host: warning: %s: bitmap %u is missing: gauge \"%s\" draws nothing in its place\n",
+                 gauge.module->name().c_str(), bitmap_id, gauge.title.c_str());
 }
 
 bool Panel::unload_module(const std::string& module, std::string* error) {
@@ -228,7 +274,7 @@ bool Panel::unload_module(const std::string& module, std::string* error) {
         }
     }
     pictures_.forget(file->handle());
-    file->release();
+    release_module(*file);
     modules_.erase(std::find_if(modules_.begin(), modules_.end(),
                                 [&](const auto& owned) { return owned.get() == file; }));
     return true;
@@ -247,11 +293,16 @@ PlacedGauge* Panel::gauge_for(Element* root) {
 }
 
 template <class Call>
-void Panel::with_gauge(PlacedGauge& gauge, Call&& call) {
+void Panel::with_gauge(PlacedGauge& gauge, const char* routine, Call&& call) {
     PlacedGauge* outer = active_;
     active_ = &gauge;
     bind_host_fields(gauge);
+    RunningCode before =
+        enter_module_code({gauge.module->name().c_str(), gauge.title.c_str(), gauge.id.c_str(), routine});
+    std::uintptr_t stack = stack_pointer_now();
     call();
+    if (std::uintptr_t after = stack_pointer_now(); after != stack) report_unbalanced_call(long(stack) - long(after));
+    leave_module_code(before);
     active_ = outer;
     if (outer != nullptr) bind_host_fields(*outer);
 }
@@ -278,6 +329,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
 
     auto gauge = std::make_unique<PlacedGauge>();
     gauge->id = request.id;
+    gauge->title = request.gauge;
     gauge->module = module;
     gauge->header = header;
     gauge->x = request.x;
@@ -331,9 +383,13 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
             placed.mouse_active = placed.mouse_list != nullptr;
         }
     } else {
-        with_gauge(placed, [&] {
+        with_gauge(placed, "query", [&] {
             if (header->on_query) header->on_query();
+        });
+        with_gauge(placed, "install", [&] {
             if (header->on_install) header->on_install(module->handle());
+        });
+        with_gauge(placed, "initialize", [&] {
             if (header->on_initialize && !request.install_only) header->on_initialize();
         });
     }
@@ -342,7 +398,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
 
 void Panel::service(PlacedGauge& gauge, s32 code, HostWord extra) {
     if (!gauge.version_700() || gauge.header->service_handler == nullptr) return;
-    with_gauge(gauge, [&] { gauge.header->service_handler(gauge.header, code, extra); });
+    with_gauge(gauge, service_routine(code), [&] { gauge.header->service_handler(gauge.header, code, extra); });
 }
 
 void Panel::bind_host_fields(PlacedGauge& gauge) {
@@ -405,7 +461,14 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     if (gauge.installed) release_elements(gauge);
     double sx = gauge.scale_x(), sy = gauge.scale_y();
     u32 step = picture_step(gauge.header);
-    auto load = [&](u32 id) { return placed_picture(module_instance, id, sx, sy); };
+    auto load = [&](u32 id) {
+        std::optional<Picture> picture = placed_picture(module_instance, id, sx, sy);
+        if (!picture) {
+            warn_missing_picture(gauge, id);
+            return Picture{};
+        }
+        return std::move(*picture);
+    };
 
     walk_elements(gauge.root(), [&](Element* element, int parent, int depth) {
         ElementState state;
@@ -432,16 +495,17 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
 }
 
 // Decoded and scaled once for every gauge that shows it at that size.
-Picture Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y) {
+std::optional<Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y) {
     std::optional<DibSize> size = bitmap_size(module, bitmap_id);
-    if (!size) return Picture{};
+    if (!size) return std::nullopt;
     int width = scaled(size->width, scale_x), height = scaled(size->height, scale_y);
     std::shared_ptr<const Picture> picture = pictures_.get(module, bitmap_id, width, height, [&]() -> std::optional<Picture> {
         std::optional<Picture> full = load_bitmap(module, bitmap_id);
         if (!full) return std::nullopt;
         return scale_picture(*full, width, height);
     });
-    return picture != nullptr ? *picture : Picture{};
+    if (picture == nullptr) return std::nullopt;
+    return *picture;
 }
 
 void Panel::release_elements(PlacedGauge& gauge) {
@@ -547,12 +611,16 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
 void Panel::update_gauge(PlacedGauge& gauge) {
     if (gauge.version_700()) {
         service(gauge, 6, 0);
-        with_gauge(gauge, [&] { refresh_elements(gauge); });
+        with_gauge(gauge, "update", [&] { refresh_elements(gauge); });
         if (draw_hook_) draw_hook_(gauge);
     } else {
-        with_gauge(gauge, [&] {
+        with_gauge(gauge, "update", [&] {
             if (gauge.header->on_update) gauge.header->on_update();
+        });
+        with_gauge(gauge, "generate", [&] {
             if (gauge.header->on_generate) gauge.header->on_generate(0);
+        });
+        with_gauge(gauge, "draw", [&] {
             if (gauge.header->on_draw) gauge.header->on_draw();
         });
     }
@@ -594,7 +662,7 @@ bool Panel::pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits) {
     const MouseRect* rect = event_bits != 0 && gauge_shown(gauge) ? area_at(gauge, x, y, event_bits) : nullptr;
     if (rect == nullptr) return false;
     if (rect->on_click != nullptr) {
-        with_gauge(gauge, [&] {
+        with_gauge(gauge, "click", [&] {
             PixelPoint position{x, y};
             rect->on_click(&position, event_bits);
         });
@@ -611,7 +679,7 @@ void Panel::retire(PlacedGauge& gauge) {
         gauge.mouse_list = nullptr;
         release_elements(gauge);
     } else {
-        with_gauge(gauge, [&] {
+        with_gauge(gauge, "kill", [&] {
             if (gauge.header->on_kill) gauge.header->on_kill();
         });
         if (gauge.installed) release_elements(gauge);
@@ -685,8 +753,23 @@ void Panel::element_list_kill(Element* root) {
 
 void Panel::mouse_list_install(MouseRect* first, GaugeHeader*, PixelPoint*) {
     if (active_ == nullptr) return;
-    active_->mouse_list = first;
-    active_->mouse_active = false;
+    PlacedGauge& gauge = *active_;
+    auto warn = [&](const char* what) {
+        if (!gauge.install_only) std::fprintf(stderr, "panel-host: warning: gauge %s: %s\n", gauge.id.c_str(), what);
+    };
+    if (!gauge.installed && !gauge.mouse_before_install) {
+        gauge.mouse_before_install = true;
+        warn("its install routine calls mouse_list_install before element_list_install");
+    }
+    // The list is read at every pointer event: only one found whole inside the module is attached.
+    if (first != nullptr &&
+        read_click_list(gauge.module->image(), first, MAX_MOUSE_RECTS).problem != ClickListRead::Problem::none) {
+        warn("mouse_list_install was given a click-area list that does not lie whole, with its end, inside the "
+             "module: its clicks are left out");
+        first = nullptr;
+    }
+    gauge.mouse_list = first;
+    gauge.mouse_active = false;
 }
 
 void Panel::mouse_list_register(MouseRect* first, GaugeHeader*) {

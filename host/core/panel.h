@@ -51,7 +51,14 @@ public:
     void set_modules_folder(const std::string& folder) { modules_folder_ = folder; }
     const std::string& modules_folder() const { return modules_folder_; }
 
+    // What every panel asks of a module file before any of its code runs
+    // (the command line gives check's record checks): its defect lines,
+    // none when it may be loaded. Unset: nothing is asked.
+    using ModuleVetting = std::function<std::vector<std::string>(ModuleFile& module)>;
+    static void set_module_vetting(ModuleVetting vetting);
+
     ModuleFile* load_module(const std::string& module, std::string* error);
+    const std::vector<std::unique_ptr<ModuleFile>>& modules() const { return modules_; }
     bool unload_module(const std::string& module, std::string* error);
     ModuleFile* find_module(const std::string& name) const;
     // The module is loaded or its file is there to load.
@@ -137,12 +144,18 @@ private:
     void service(PlacedGauge& gauge, s32 code, HostWord extra);
     // Code 12 and kill, its trees released; it stays in the list.
     void retire(PlacedGauge& gauge);
-    Picture placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y);
+    // Null when the module has no such bitmap.
+    std::optional<Picture> placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y);
     void update_gauge(PlacedGauge& gauge);
 
-    // Runs gauge code for one instance: its host-owned fields bound to it.
+    // Runs gauge code for one instance: its host-owned fields bound to it,
+    // routine named for a fault report.
     template <class Call>
-    void with_gauge(PlacedGauge& gauge, Call&& call);
+    void with_gauge(PlacedGauge& gauge, const char* routine, Call&& call);
+    // Module deinit, named the same way, then the file is let go.
+    void release_module(ModuleFile& module);
+    // Once per module and bitmap: a picture an element needs is not there.
+    void warn_missing_picture(const PlacedGauge& gauge, u32 bitmap_id);
 
     EventLog& log_;
     TokenTable tokens_;
@@ -170,6 +183,7 @@ private:
     const PlacedGauge* bound_ = nullptr;
     unsigned long long bound_generation_ = 0;
     bool call_trace_ = false;
+    std::set<std::pair<std::string, u32>> missing_pictures_;
     Panel* previous_current_ = nullptr;
 };
 

@@ -41,6 +41,7 @@ struct ElementState {
 
 struct PlacedGauge {
     std::string id;
+    std::string title;                // the header's, as placed
     ModuleFile* module = nullptr;
     GaugeHeader* header = nullptr;
     int x = 0, y = 0;                 // panel pixels
@@ -73,6 +74,7 @@ struct PlacedGauge {
     std::vector<ModuleVar*> bound_vars;   // what initialize_var bound, in order
     MouseRect* mouse_list = nullptr;  // attached click areas
     bool mouse_active = false;
+    bool mouse_before_install = false;  // mouse_list_install came before element_list_install
 
     bool version_700() const { return header->format_version == GAUGE_VERSION_700; }
     Element* root() const { return header->root_slot != nullptr ? *header->root_slot : nullptr; }

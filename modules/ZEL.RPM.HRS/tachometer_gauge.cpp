@@ -1,6 +1,7 @@
 // The tachometer, version 610: a dial face whose six children are the
 // hour-meter drums, the last of them carrying the needle. The gauge takes
 // no clicks; its click-area list only gives the host a help text.
+#include "framework/element_builders.h"
 #include "framework/exact_f64.h"
 #include "framework/host_calls.h"
 #include "framework/module_exports.h"
@@ -64,7 +65,7 @@ static v610::NeedleElement tach_needle = {
     .turn_limit = 6,
 };
 
-static Element* thousands_children[] = {&tach_needle.header, nullptr};
+static GAUGE_CHILDREN(thousands_children, &tach_needle.header);
 
 // One drum: a strip scrolled only vertically, y_hook's value between 0 and
 // y_max; x stays at its hook's 1.0 within a 0..0 range.
@@ -100,11 +101,8 @@ static constinit v610::MovingImageElement hundreds_drum = drum(DIGIT_STRIP, 53, 
 static constinit v610::MovingImageElement thousands_drum =
     drum(DIGIT_STRIP, 44, thousands_drum_callback, 60.0, thousands_children);
 
-static Element* face_children[] = {
-    &running_drum.header, &tenths_drum.header, &units_drum.header,
-    &tens_drum.header,    &hundreds_drum.header, &thousands_drum.header,
-    nullptr,
-};
+static GAUGE_CHILDREN(face_children, &running_drum.header, &tenths_drum.header, &units_drum.header,
+                      &tens_drum.header, &hundreds_drum.header, &thousands_drum.header);
 
 static v610::StaticImageElement tach_face = {
     .header = {
@@ -119,11 +117,7 @@ static v610::StaticImageElement tach_face = {
 
 static Element* tach_root = &tach_face.header;
 
-static MouseRect tach_mouse_rects[] = {
-    {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 0xA020},
-    {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1},
-    {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
-};
+static GAUGE_CLICK_AREAS(tach_mouse_rects, 0xA020);
 
 static void GAUGE_CALL tach_query(void) { host_element_list_query(tach_root); }
 

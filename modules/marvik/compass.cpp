@@ -1,5 +1,6 @@
 // "Wiskey": the magnetic compass. A card strip scrolls behind a window
 // with the heading, running opposite to it.
+#include "framework/element_builders.h"
 #include "framework/exact_f64.h"
 #include "host_forwarding.h"
 #include "marvik.h"
@@ -43,7 +44,7 @@ static v700::MovingImageElement compass_card = {
     .x_element_hook = exact_f64<compass_card_x_hook>,
     .y_element_hook = compass_card_y_hook,
 };
-static Element* compass_housing_children[] = {&compass_card.header, nullptr};
+static GAUGE_CHILDREN(compass_housing_children, &compass_card.header);
 
 static v700::StaticImageElement compass_housing = {
     .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = 336, .place = {0, 0},
@@ -51,11 +52,7 @@ static v700::StaticImageElement compass_housing = {
 };
 static Element* compass_root = &compass_housing.header;
 
-static MouseRect compass_mouse_rects[] = {
-    {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 43895},
-    {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1},
-    {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
-};
+static GAUGE_CLICK_AREAS(compass_mouse_rects, 43895);
 
 v700::GaugeHeader compass_header = {
     .header = {

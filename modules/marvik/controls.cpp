@@ -1,6 +1,7 @@
 // "FuelSelector", "start" and "Flaps": pictures chosen or moved by the
 // host's control variables. Most click areas carry a key event the host
 // sends itself; only the key switch's right-hand area needs code.
+#include "framework/element_builders.h"
 #include "host_forwarding.h"
 #include "marvik.h"
 
@@ -53,7 +54,7 @@ static v700::IconElement fuel_selector_knob = {
     .picture_count = 3,
     .element_hook = fuel_selector_hook,
 };
-static Element* fuel_selector_plate_children[] = {&fuel_selector_knob.header, nullptr};
+static GAUGE_CHILDREN(fuel_selector_plate_children, &fuel_selector_knob.header);
 
 static v700::StaticImageElement fuel_selector_plate = {
     .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = 288, .place = {0, 0},
@@ -62,17 +63,10 @@ static v700::StaticImageElement fuel_selector_plate = {
 };
 static Element* fuel_selector_root = &fuel_selector_plate.header;
 
-static MouseRect fuel_selector_mouse_rects[] = {
-    {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 43821},
-    {.entry_type = MOUSE_CLICK_AREA, .area = {0, 0, 20, 50}, .pointer_shape = 5,
-     .event_mask = MOUSE_LEFT_PRESS, .key_event = KEY_FUEL_UPPER_LEFT, .on_click = nullptr},
-    {.entry_type = MOUSE_CLICK_AREA, .area = {80, 0, 20, 50}, .pointer_shape = 5,
-     .event_mask = MOUSE_LEFT_PRESS, .key_event = KEY_FUEL_UPPER_RIGHT, .on_click = nullptr},
-    {.entry_type = MOUSE_CLICK_AREA, .area = {0, 50, 20, 50}, .pointer_shape = 5,
-     .event_mask = MOUSE_LEFT_PRESS, .key_event = KEY_FUEL_LOWER_LEFT, .on_click = nullptr},
-    {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1},
-    {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
-};
+static GAUGE_CLICK_AREAS(fuel_selector_mouse_rects, 43821,
+                         key_event_area({0, 0, 20, 50}, 5, KEY_FUEL_UPPER_LEFT),
+                         key_event_area({80, 0, 20, 50}, 5, KEY_FUEL_UPPER_RIGHT),
+                         key_event_area({0, 50, 20, 50}, 5, KEY_FUEL_LOWER_LEFT));
 
 v700::GaugeHeader fuel_selector_header = {
     .header = {
@@ -103,7 +97,7 @@ static v700::IconElement starter_key = {
     .picture_count = 5,
     .element_hook = starter_hook,
 };
-static Element* starter_plate_children[] = {&starter_key.header, nullptr};
+static GAUGE_CHILDREN(starter_plate_children, &starter_key.header);
 
 static v700::StaticImageElement starter_plate = {
     .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = 352, .place = {0, 0},
@@ -111,15 +105,9 @@ static v700::StaticImageElement starter_plate = {
 };
 static Element* starter_root = &starter_plate.header;
 
-static MouseRect starter_mouse_rects[] = {
-    {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 43845},
-    {.entry_type = MOUSE_CLICK_AREA, .area = {0, 0, 40, 59}, .pointer_shape = 2,
-     .event_mask = MOUSE_LEFT_PRESS, .key_event = KEY_SWITCH_DOWN, .on_click = nullptr},
-    {.entry_type = MOUSE_CLICK_AREA, .area = {40, 0, 39, 59}, .pointer_shape = 1,
-     .event_mask = MOUSE_LEFT_PRESS, .key_event = 0, .on_click = starter_right_click},
-    {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1},
-    {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
-};
+static GAUGE_CLICK_AREAS(starter_mouse_rects, 43845,
+                         key_event_area({0, 0, 40, 59}, 2, KEY_SWITCH_DOWN),
+                         click_area({40, 0, 39, 59}, 1, starter_right_click));
 
 v700::GaugeHeader starter_header = {
     .header = {
@@ -145,7 +133,7 @@ static v700::SliderElement flaps_lever = {
     .y_hook = nullptr,
     .y_scale = -0.0054931,
 };
-static Element* flaps_slot_children[] = {&flaps_lever.header, nullptr};
+static GAUGE_CHILDREN(flaps_slot_children, &flaps_lever.header);
 
 static v700::StaticImageElement flaps_slot = {
     .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = 368, .place = {0, 0},
@@ -153,11 +141,7 @@ static v700::StaticImageElement flaps_slot = {
 };
 static Element* flaps_root = &flaps_slot.header;
 
-static MouseRect flaps_mouse_rects[] = {
-    {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 40981},
-    {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1},
-    {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
-};
+static GAUGE_CLICK_AREAS(flaps_mouse_rects, 40981);
 
 v700::GaugeHeader flaps_header = {
     .header = {

@@ -2,6 +2,7 @@
 // icon, one click area. The row of switch_instances.h gives the rest.
 #include <cstring>
 
+#include "framework/element_builders.h"
 #include "framework/host_calls.h"
 #include "framework/module_exports.h"
 #include "platform/wave_playback.h"
@@ -45,7 +46,7 @@ static v610::IconElement switch_icon = {
     .picture_count = 2,
 };
 
-static Element* background_children[] = {&switch_icon.header, nullptr};
+static GAUGE_CHILDREN(background_children, &switch_icon.header);
 
 static v610::StaticImageElement switch_background = {
     .header = {
@@ -60,13 +61,7 @@ static v610::StaticImageElement switch_background = {
 
 static Element* switch_root = &switch_background.header;
 
-static MouseRect switch_mouse_rects[] = {
-    {.entry_type = MOUSE_GROUP_START, .pointer_shape = -1, .help_text_id = 0},
-    {.entry_type = MOUSE_CLICK_AREA, .area = {0, 0, row.area_width, row.area_height},
-     .pointer_shape = 5, .event_mask = MOUSE_LEFT_PRESS, .key_event = 0, .on_click = switch_click},
-    {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1},
-    {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
-};
+static GAUGE_CLICK_AREAS(switch_mouse_rects, 0, click_area({0, 0, row.area_width, row.area_height}, 5, switch_click));
 
 static void GAUGE_CALL switch_query(void) { host_element_list_query(switch_root); }
 

@@ -6,6 +6,10 @@
 // RANDOM copies with random bytes of .data changed and, in half of them,
 // one pointer redirected near where it pointed. Prints one line per copy:
 // "moved COPY FIELD" or "random COPY".
+//   pe_corrupt --no-relocations MODULE.gau COPY.gau
+// writes a copy whose relocation table is emptied: sound at its preferred
+// base, wrong anywhere else.
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -75,6 +79,17 @@ bool write_file(const std::string& path, const std::vector<char>& bytes) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--no-relocations") == 0) {
+        std::ifstream in(argv[2], std::ios::binary);
+        std::vector<char> bytes(std::istreambuf_iterator<char>(in), {});
+        bool emptied = false;
+        for (const Section& s : sections_of(bytes))
+            if (s.name == ".reloc" && size_t(s.file_offset) + s.file_size <= bytes.size()) {
+                std::fill(bytes.begin() + s.file_offset, bytes.begin() + s.file_offset + s.file_size, 0);
+                emptied = true;
+            }
+        return emptied && write_file(argv[3], bytes) ? 0 : 1;
+    }
     if (argc != 7) {
         std::fputs("usage: pe_corrupt MODULE.gau POINTERS OUT_DIR MOVED RANDOM SEED\n", stderr);
         return 2;

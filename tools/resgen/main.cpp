@@ -27,6 +27,7 @@ namespace {
 
 struct Options {
     std::string manifest, out_dir, native_source, rc;
+    std::string depfile;   // optional: the files read, for the build tool
 };
 
 struct Resource {
@@ -43,7 +44,7 @@ struct ToolError : std::runtime_error {
 };
 
 const char* const usage_text =
-    "usage: gauge-resgen --manifest FILE.res --out-dir DIR --native-source FILE.cpp --rc FILE.rc\n"
+    "usage: gauge-resgen --manifest FILE.res --out-dir DIR --native-source FILE.cpp --rc FILE.rc [--depfile FILE.d]\n"
     "       gauge-resgen --list-art\n";
 
 void usage_error(const std::string& problem) { std::fprintf(stderr, "gauge-resgen: %s\n%s", problem.c_str(), usage_text); }
@@ -55,6 +56,7 @@ bool parse_options(int argc, char** argv, Options& o) {
                             : arg == "--out-dir"       ? &o.out_dir
                             : arg == "--native-source" ? &o.native_source
                             : arg == "--rc"            ? &o.rc
+                            : arg == "--depfile"       ? &o.depfile
                                                        : nullptr;
         if (slot == nullptr) return usage_error("unknown argument \"" + arg + "\""), false;
         if (i + 1 >= argc) return usage_error(arg + " needs a value"), false;
@@ -63,6 +65,27 @@ bool parse_options(int argc, char** argv, Options& o) {
     if (o.manifest.empty() || o.out_dir.empty() || o.native_source.empty() || o.rc.empty())
         return usage_error("--manifest, --out-dir, --native-source and --rc are all required"), false;
     return true;
+}
+
+// The files a manifest reads, as a make rule for the native source: the
+// build tool learns them from here, so a picture file the manifest names
+// and cannot find is resgen's FILE:LINE and not the build tool's.
+std::string depfile_rule(const Options& options, const Manifest& manifest) {
+    auto escaped = [](const std::string& path) {
+        std::string out;
+        for (char c : path) {
+            if (c == ' ' || c == '#' || c == '\\') out += '\\';
+            if (c == '$') out += '$';
+            out += c;
+        }
+        return out;
+    };
+    std::string rule = escaped(options.native_source) + ": " + escaped(fs::absolute(manifest.path).string());
+    for (const BitmapEntry& e : manifest.bitmaps)
+        if (e.art == nullptr) rule += " \\\n  " + escaped(fs::absolute(e.file).string());
+    for (const WaveEntry& e : manifest.waves)
+        if (e.art == nullptr) rule += " \\\n  " + escaped(fs::absolute(e.file).string());
+    return rule + "\n";
 }
 
 // Writes only when the content differs, through a temporary file so that an
@@ -274,6 +297,7 @@ int main(int argc, char** argv) {
         for (const Resource& r : resources) write_if_changed(dir / r.file_name, as_string(r.file));
         write_if_changed(options.rc, rc_script(manifest, resources, dir));
         write_if_changed(options.native_source, native_source(manifest, resources));
+        if (!options.depfile.empty()) write_if_changed(options.depfile, depfile_rule(options, manifest));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "gauge-resgen: %s\n", error.what());
         return 1;

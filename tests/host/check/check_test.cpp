@@ -2,8 +2,10 @@
 
 #include <elf.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -300,10 +302,16 @@ bool names_a_record(const std::string& field) {
     return field == "owner";
 }
 
+// A field that names code.
+bool names_a_callback(const std::string& field) {
+    return field.rfind("on_", 0) == 0 || field.find("hook") != std::string::npos || field == "service_handler" ||
+           field == "module_init" || field == "module_deinit";
+}
+
 // Each pointer of every module's records moved, one at a time, in a copy
 // of the file: check and inspect name that field. 256 MiB away it leaves
 // the module; moved by one byte, a record pointer names an address its
-// record cannot be read at.
+// record cannot be read at, and a callback the inside of a function.
 TEST(Check, EveryMovedPointerIsADefect) {
     struct Move {
         const char* what;
@@ -315,6 +323,8 @@ TEST(Check, EveryMovedPointerIsADefect) {
         {"256 MiB away", std::int64_t(256) << 20, [](const std::string&) { return true; },
          {" does not lie wholly inside the module", " points outside the module's code"}},
         {"by 1 byte", 1, names_a_record, {" is not aligned to "}},
+        {"by 1 byte, inside the code", 1, names_a_callback,
+         {" points into the module's code but not at the start of a function"}},
     };
     Scratch scratch;
     struct Copy {
@@ -361,6 +371,39 @@ TEST(Check, EveryMovedPointerIsADefect) {
         EXPECT_EQ(listing.out, "") << copy.module;
         EXPECT_EQ(listing.err.find("crashed"), std::string::npos) << listing.err;
         EXPECT_NE(listing.err.find(copy.field), std::string::npos) << copy.module << ": " << listing.err;
+    }
+}
+
+// A wave resource's bytes changed where the sound code would trust them:
+// check reads each chunk's size as stated and names the wave.
+TEST(Check, ABrokenWaveResourceIsADefect) {
+    struct Break {
+        const char* what;
+        size_t offset;        // from the start of the RIFF file
+        std::uint32_t value;  // written little-endian
+        const char* named_as;
+    };
+    const Break breaks[] = {
+        {"RIFF size", 4, 0x7FFFFFF0, "its RIFF size 2147483632 runs past its data"},
+        {"fmt size", 16, 0x7FFFFFF0, "its \"fmt \" chunk's size 2147483632 runs past its RIFF size"},
+        {"fmt size below 16", 16, 8, "its \"fmt \" chunk's size 8 is below 16"},
+        {"format tag", 20, 3, "its samples are not PCM (format 3)"},
+    };
+    Scratch scratch;
+    ElfModule elf = ElfModule::read(module_path("VORNAK_L_LIGHT_SW"));
+    const char riff[] = "RIFF";
+    auto found = std::search(elf.bytes.begin(), elf.bytes.end(), riff, riff + 4);
+    ASSERT_NE(found, elf.bytes.end());
+    size_t wave = static_cast<size_t>(found - elf.bytes.begin());
+    ASSERT_EQ(std::string(elf.bytes.data() + wave + 12, 4), "fmt ");
+    for (const Break& change : breaks) {
+        std::vector<char> bytes = elf.bytes;
+        for (int i = 0; i < 4; ++i) bytes[wave + change.offset + i] = static_cast<char>(change.value >> (8 * i));
+        std::string path = scratch.write(std::string("wave_") + std::to_string(&change - breaks) + ".gau", bytes);
+        Outcome run = checked({path});
+        EXPECT_EQ(run.status, 1) << change.what;
+        EXPECT_NE(run.out.find(" (wave CLICK2): " + std::string(change.named_as) + "\n"), std::string::npos)
+            << change.what << ":\n" << run.out;
     }
 }
 
@@ -411,6 +454,82 @@ TEST(Check, RandomlyCorruptedModulesEndInDefectsOrOk) {
             EXPECT_EQ(listing.err.find(own), std::string::npos) << listing.err;
     }
     RecordProperty("module_code_faults", module_code_faults);
+}
+
+// One row of broken_modules.table.
+struct BrokenModule {
+    std::string mistake, check_line, run_line, trace_line;
+    int run_status = 0;
+};
+
+std::string trimmed(const std::string& text) {
+    size_t begin = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+    return begin == std::string::npos ? "" : text.substr(begin, end - begin + 1);
+}
+
+std::string with_names(std::string line, const std::string& module) {
+    for (auto [from, to] : {std::pair<std::string, std::string>{"MODULE", module}, {"FAULT", "signal 11"}})
+        for (size_t at = line.find(from); at != std::string::npos; at = line.find(from, at + to.size()))
+            line.replace(at, from.size(), to);
+    return line;
+}
+
+std::vector<BrokenModule> broken_modules() {
+    std::vector<BrokenModule> rows;
+    std::ifstream in(BROKEN_MODULES_TABLE);
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#') continue;
+        std::vector<std::string> fields;
+        std::istringstream split(line);
+        for (std::string field; std::getline(split, field, '|');) fields.push_back(trimmed(field));
+        fields.resize(5);
+        std::string module = "broken_" + fields[0];
+        rows.push_back({fields[0], with_names(fields[1], module), with_names(fields[2], module),
+                        with_names(fields[4], module), std::atoi(fields[3].c_str())});
+    }
+    return rows;
+}
+
+bool has_line(const std::string& text, const std::string& line) {
+    for (const std::string& found : lines_of(text))
+        if (found == line) return true;
+    return false;
+}
+
+std::string file_text(const fs::path& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Every mistake of the table is named by check and by run, in one line
+// each, and neither tool crashes on it.
+TEST(BrokenModules, CheckAndRunNameEachMistake) {
+    Scratch scratch;
+    std::vector<BrokenModule> rows = broken_modules();
+    ASSERT_GE(rows.size(), 12u);
+    for (const BrokenModule& row : rows) {
+        SCOPED_TRACE(row.mistake);
+        std::string module = "broken_" + row.mistake;
+        std::string path = std::string(BROKEN_MODULES_DIR) + "/" + module + ".gau";
+        Outcome check = checked({path});
+        EXPECT_TRUE(has_line(check.out, row.check_line)) << check.out;
+        EXPECT_EQ(check.status, has_line(check.out, module + ": ok") ? 0 : 1) << check.out;
+
+        fs::path script = scratch.folder() / (row.mistake + ".script");
+        std::ofstream(script) << "place g " << module << "!broken\ncycle 2\nclick g 5 5\nkill g\n";
+        fs::path out = scratch.folder() / "out.txt", err = scratch.folder() / "err.txt";
+        std::string command = "'" PANEL_HOST_PROGRAM "' run --trace --modules '" BROKEN_MODULES_DIR "' '" + script.string() +
+                              "' > '" + out.string() + "' 2> '" + err.string() + "'";
+        int status = std::system(command.c_str());
+        std::string run_out = file_text(out), run_err = file_text(err);
+        ASSERT_TRUE(WIFEXITED(status)) << command;
+        EXPECT_EQ(WEXITSTATUS(status), row.run_status) << run_err;
+        if (row.run_line.empty())
+            EXPECT_EQ(run_err, "");
+        else
+            EXPECT_TRUE(has_line(run_err, row.run_line)) << run_err;
+        if (!row.trace_line.empty()) EXPECT_TRUE(has_line(run_out, row.trace_line)) << run_out;
+    }
 }
 
 }  // namespace

@@ -1,0 +1,47 @@
+// Which module code runs now, kept where a fault handler can read it
+// without allocating: a fault in a gauge routine is then one line naming
+// the module, the gauge and the routine.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+struct RunningCode {
+    const char* module = nullptr;    // the module's name
+    const char* gauge = nullptr;     // the gauge's title; null for module init and deinit
+    const char* id = nullptr;        // the placed gauge's id
+    const char* routine = nullptr;   // "update", "install", "module init" ...
+};
+
+// Around every call into module code; the strings must outlive the call.
+// Returns what ran before, for leave_module_code.
+RunningCode enter_module_code(const RunningCode& now);
+void leave_module_code(const RunningCode& before);
+
+// "MODULE!GAUGE (ID): crashed in ROUTINE (CAUSE)", or "MODULE: crashed in
+// ROUTINE (CAUSE)" outside a gauge, with its line end, into buffer; false
+// when no module code runs. Safe in a signal handler.
+bool module_code_fault_line(char* buffer, size_t size, const char* cause);
+
+// Natively, from now on: a fault signal in module code writes that line
+// on standard error and ends the process with status 3. A fault anywhere
+// else is left to the system, as before.
+void report_module_code_faults();
+
+// The stack pointer where it is read, on 32-bit Windows; 0 elsewhere. A
+// routine of the module's declared without GAUGE_CALL there leaves the
+// stack as many bytes off as its arguments took (it does not pop them).
+[[gnu::always_inline]] inline std::uintptr_t stack_pointer_now() {
+#if defined(_WIN32) && !defined(_WIN64)
+    std::uintptr_t at;
+    __asm__ volatile("movl %%esp, %0" : "=r"(at) : : "memory");
+    return at;
+#else
+    return 0;
+#endif
+}
+
+// Ends the process, status 3, with "MODULE!GAUGE (ID): ROUTINE left the
+// stack N bytes off: is it declared GAUGE_CALL?": nothing the host does
+// after such a call can be trusted.
+[[noreturn]] void report_unbalanced_call(long bytes);

@@ -1,0 +1,238 @@
+// One small gauge and, chosen by a definition, one of the mistakes a new
+// gauge author makes (broken_modules.table names each with what check and
+// run say of it). Without a mistake it is a sound version-700 gauge of a
+// background, an icon and one click area.
+#include "framework/element_builders.h"
+#include "framework/host_calls.h"
+#include "framework/lifecycle_700.h"
+#include "framework/module_exports.h"
+
+#if defined(BROKEN_NO_CLICK_AREAS_610) || defined(BROKEN_MOUSE_BEFORE_INSTALL) || defined(BROKEN_BOUND_VAR_OUTSIDE)
+#define BROKEN_610 1
+#endif
+
+#include <cstdint>
+
+static constexpr u32 BACKGROUND = 4096;
+#if defined(BROKEN_MISSING_BITMAP)
+static constexpr u32 ICON = 500;   // the manifest has 4100 and 4101
+#else
+static constexpr u32 ICON = 4100;
+#endif
+
+static s32 GAUGE_CALL pressed(PixelPoint*, u32) {
+    host_trigger_key_event(0x102C0, 0);
+    return 0;
+}
+
+#if defined(BROKEN_CRASH_IN_UPDATE)
+static f64 GAUGE_CALL icon_value(Element*) {
+    volatile int* nowhere = nullptr;
+    return *nowhere;
+}
+#else
+static f64 GAUGE_CALL icon_value(Element*) { return 0.0; }
+#endif
+
+#if defined(BROKEN_KEY_EVENT_TYPO)
+static constexpr u32 TAXI_LIGHTS = 0x102C1;   // 0x102C0 meant
+#endif
+
+#if defined(BROKEN_610)
+// ---- version 610: the routines forward and attach the click areas themselves
+
+extern GaugeHeader broken_header;
+static f64 GAUGE_CALL icon_var_value(ModuleVar*) { return 0.0; }
+static v610::IconElement icon = {
+    .header = {.kind = ELEMENT_ICON, .bitmap_id = ICON, .place = {4, 4}, .owner = &broken_header, .draw_flags = 0x3},
+    .var_hook = icon_var_value,
+    .picture_count = 2,
+};
+static GAUGE_CHILDREN(background_children, &icon.header);
+static v610::StaticImageElement background = {
+    .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = BACKGROUND, .owner = &broken_header,
+               .children = background_children, .draw_flags = 0x1},
+};
+static Element* root = &background.header;
+static GAUGE_CLICK_AREAS(areas, 0, click_area({0, 0, 40, 40}, 5, pressed));
+static ModuleVar light = {.token_id = 0x3C};
+
+static void GAUGE_CALL query(void) { host_element_list_query(root); }
+static void GAUGE_CALL install(ModuleHandle instance) {
+#if defined(BROKEN_MOUSE_BEFORE_INSTALL)
+    // The background's size exists only once the tree is installed.
+    host_mouse_list_install(areas, &broken_header, &background.host_picture->size);
+    host_element_list_install(root, instance);
+#else
+    host_element_list_install(root, instance);
+#endif
+#if defined(BROKEN_BOUND_VAR_OUTSIDE)
+    ModuleVar on_the_stack = {.token_id = 0x3C};
+    host_initialize_var(&on_the_stack);
+#else
+    host_initialize_var(&light);
+#endif
+#if !defined(BROKEN_NO_CLICK_AREAS_610)
+#if !defined(BROKEN_MOUSE_BEFORE_INSTALL)
+    host_mouse_list_install(areas, &broken_header, &background.host_picture->size);
+#endif
+    host_mouse_list_register(areas, &broken_header);
+#endif
+}
+static void GAUGE_CALL initialize(void) { host_element_list_initialize(root); }
+static void GAUGE_CALL update(void) { host_element_list_update(root); }
+static void GAUGE_CALL generate(u32 phase) { host_element_list_generate(root, phase); }
+static void GAUGE_CALL draw(void) { host_element_list_plot(root); }
+static void GAUGE_CALL kill(void) {
+#if !defined(BROKEN_NO_CLICK_AREAS_610)
+    host_mouse_list_unregister(areas, &broken_header);
+#endif
+    host_element_list_kill(root);
+}
+
+GaugeHeader broken_header = {
+    .format_version = GAUGE_VERSION_610,
+    .title = "broken",
+    .root_slot = &root,
+    .on_query = query,
+    .on_install = install,
+    .on_initialize = initialize,
+    .on_update = update,
+    .on_generate = generate,
+    .on_draw = draw,
+    .on_kill = kill,
+    .width_mm = 30,
+};
+GAUGE_MODULE_LINKAGE(&broken_header)
+
+#else
+// ---- version 700: the host drives the tree and the click areas named in the header
+
+extern v700::GaugeHeader broken_header;
+#define OWNER (&broken_header.header)
+
+#if defined(BROKEN_RECORDS_610_AS_700)
+// Written from a version-610 gauge: its records, under a version-700 header.
+extern GaugeHeader broken_610_header;
+#undef OWNER
+#define OWNER (&broken_610_header)
+static f64 GAUGE_CALL icon_var_value(ModuleVar*) { return 0.0; }
+// Laid out one after the other, as a compiler may place them.
+static struct {
+    v610::IconElement icon;
+    Element* children[2];
+} records = {
+    .icon = {.header = {.kind = ELEMENT_ICON, .bitmap_id = ICON, .place = {4, 4}, .owner = OWNER, .draw_flags = 0x3},
+             .var_hook = icon_var_value,
+             .picture_count = 2},
+    .children = {&records.icon.header, nullptr},
+};
+#define BACKGROUND_CHILDREN records.children
+#else
+static v700::IconElement icon = {
+    .header = {.kind = ELEMENT_ICON, .bitmap_id = ICON, .place = {4, 4}, .owner = OWNER,
+               .draw_flags = 0x3},
+    .picture_count = 2,
+    .element_hook = icon_value,
+};
+#endif
+
+#if defined(BROKEN_CHILDREN_UNENDED)
+// The list's null end left out, and the click areas right after it.
+static struct {
+    Element* children[1];
+    MouseRect areas[4];
+} records = {
+    .children = {&icon.header},
+    .areas = {click_group_start(0), click_area({0, 0, 40, 40}, 5, pressed), click_group_end(), click_list_end()},
+};
+#define BACKGROUND_CHILDREN records.children
+#define AREAS records.areas
+#elif defined(BROKEN_CLICK_LIST_UNENDED)
+// The end of list left out, and the children list right after it.
+static struct {
+    MouseRect areas[3];
+    Element* children[2];
+} records = {
+    .areas = {click_group_start(0), click_area({0, 0, 40, 40}, 5, pressed), click_group_end()},
+    .children = {&icon.header, nullptr},
+};
+#define BACKGROUND_CHILDREN records.children
+#define AREAS records.areas
+#elif !defined(BACKGROUND_CHILDREN)
+static GAUGE_CHILDREN(background_children, &icon.header);
+#define BACKGROUND_CHILDREN background_children
+#endif
+
+#if !defined(AREAS) && !defined(BROKEN_NO_CLICK_AREAS_700)
+#if defined(BROKEN_KEY_EVENT_TYPO)
+static GAUGE_CLICK_AREAS(areas, 0, key_event_area({0, 0, 40, 40}, 5, TAXI_LIGHTS));
+#else
+static GAUGE_CLICK_AREAS(areas, 0, click_area({0, 0, 40, 40}, 5, pressed));
+#endif
+#define AREAS areas
+#endif
+#if !defined(AREAS)
+#define AREAS nullptr
+#endif
+
+static v700::StaticImageElement background = {
+    .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = BACKGROUND,
+#if defined(BROKEN_LAST_PLACE_SET)
+               .last_place = {4, 4},
+#endif
+               .owner = OWNER, .children = BACKGROUND_CHILDREN, .draw_flags = 0x1},
+};
+static Element* root = &background.header;
+
+#if defined(BROKEN_ELEMENT_700_AT_610_SIZE)
+// A second root whose version-700 record would run past the end of the
+// module's writable data, where a version-610 one still fits.
+// The linker's end of the module's data, its own (not the program's).
+#if defined(_WIN32)
+extern "C" char _bss_end__[];   // __bss_end__: the end of .bss, the last writable section
+#define DATA_END _bss_end__
+#else
+extern "C" __attribute__((visibility("hidden"))) char _end[];
+#define DATA_END _end
+#endif
+// Zeros there (a static image of bitmap 0), whatever else the module holds.
+[[gnu::used]] static char zeros[sizeof(v700::StaticImageElement)];
+static Element* short_root = reinterpret_cast<Element*>(DATA_END - sizeof(v610::StaticImageElement));
+#define ROOT_SLOT &short_root
+#else
+#define ROOT_SLOT &root
+#endif
+
+#if defined(BROKEN_RECORDS_610_AS_700)
+GaugeHeader broken_610_header = {
+    .format_version = GAUGE_VERSION_700,
+    .title = "broken",
+    .root_slot = ROOT_SLOT,
+    GAUGE_LIFECYCLE_700,
+    .width_mm = 30,
+};
+v700::GaugeHeader broken_header = {};
+GAUGE_MODULE_LINKAGE(&broken_610_header)
+#else
+v700::GaugeHeader broken_header = {
+    .header = {
+        .format_version = GAUGE_VERSION_700,
+        .title = "broken",
+        .root_slot = ROOT_SLOT,
+        GAUGE_LIFECYCLE_700,
+        .width_mm = 30,
+        .click_areas = AREAS,
+    },
+};
+GAUGE_MODULE_LINKAGE(&broken_header.header)
+#endif
+
+#endif
+
+#if defined(BROKEN_STATIC_CONSTRUCTOR)
+// Needs code run at load: nothing runs it in the simulator.
+static int computed_at_load = static_cast<int>(reinterpret_cast<std::uintptr_t>(&root) % 7);
+int broken_computed() { return computed_at_load; }
+#endif
+

@@ -1,0 +1,30 @@
+# broken_modules(OUTPUT_DIR): one module per row of broken_modules.table,
+# each broken_gauge.cpp with its mistake defined, built into OUTPUT_DIR;
+# sets BROKEN_MODULES to their names. Both builds make them.
+function(broken_modules output_dir)
+  set(here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  file(STRINGS ${here}/broken_modules.table rows REGEX "^[a-z0-9_]+ *\\|")
+  set(names "")
+  foreach(row IN LISTS rows)
+    string(REGEX REPLACE " *\\|.*" "" mistake "${row}")
+    set(name broken_${mistake})
+    set(sources ${here}/broken_gauge.cpp)
+    if(mistake STREQUAL "import_table_read_only")
+      list(APPEND sources ${here}/read_only_import_table.cpp)
+    endif()
+    add_gauge_module(${name} SOURCES ${sources} MANIFEST ${here}/broken.res)
+    string(TOUPPER ${mistake} macro)
+    target_compile_definitions(${name} PRIVATE BROKEN_${macro})
+    if(mistake STREQUAL "import_table_read_only")
+      # Its own ImportTable comes first on the link line and is the one kept.
+      target_link_options(${name} PRIVATE -Wl,--allow-multiple-definition)
+    endif()
+    if(GAUGE_SANITIZERS)
+      # The mistakes are the point: the sanitizers would stop them before the host sees them.
+      target_compile_options(${name} PRIVATE -fno-sanitize=all)
+    endif()
+    set_target_properties(${name} PROPERTIES LIBRARY_OUTPUT_DIRECTORY ${output_dir} RUNTIME_OUTPUT_DIRECTORY ${output_dir})
+    list(APPEND names ${name})
+  endforeach()
+  set(BROKEN_MODULES ${names} PARENT_SCOPE)
+endfunction()
