@@ -13,6 +13,10 @@
 
 #include <cstdint>
 
+// A mistake may leave some of the sound gauge's parts unused.
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wunused-variable"
+
 static constexpr u32 BACKGROUND = 4096;
 #if defined(BROKEN_MISSING_BITMAP)
 static constexpr u32 ICON = 500;   // the manifest has 4100 and 4101
