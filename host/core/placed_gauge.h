@@ -56,11 +56,15 @@ struct PlacedGauge {
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
     // What a renderer keeps for this gauge, found without a look-up: the
-    // renderer's key and its record (GaugeRenderer's own). A copy of the
-    // gauge is another gauge: it starts without.
+    // renderer's key and its record (GaugeRenderer's own), and the painter's
+    // key and the window it found the gauge in, for the window_id it had. A
+    // copy of the gauge is another gauge: it starts without.
     struct RendererSlot {
         unsigned long long key = 0;
         void* record = nullptr;
+        unsigned long long window_key = 0;
+        const void* window = nullptr;
+        int window_id = 0;
         RendererSlot() = default;
         RendererSlot(const RendererSlot&) {}
         RendererSlot& operator=(const RendererSlot&) { return *this; }

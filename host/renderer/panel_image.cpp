@@ -135,6 +135,30 @@ Lighting panel_lighting(Panel& panel, const PanelConfig* config, const PlacedGau
     return lighting_in(panel, config, config != nullptr ? window_of(*config, gauge.id, gauge.window_id) : nullptr);
 }
 
+namespace {
+unsigned long long last_window_key = 0;
+}
+
+Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge) {
+    if (config == nullptr) return lighting_in(panel, nullptr, nullptr);
+    if (&panel != window_panel_ || panel.gauge_list_generation() != window_generation_ || config != window_config_ ||
+        config->windows.data() != window_data_ || config->windows.size() != window_count_) {
+        window_panel_ = &panel;
+        window_generation_ = panel.gauge_list_generation();
+        window_config_ = config;
+        window_data_ = config->windows.data();
+        window_count_ = config->windows.size();
+        window_key_ = ++last_window_key;
+    }
+    PlacedGauge::RendererSlot& slot = gauge.renderer;
+    if (slot.window_key != window_key_ || slot.window_id != gauge.window_id) {
+        slot.window = window_of(*config, gauge.id, gauge.window_id);
+        slot.window_key = window_key_;
+        slot.window_id = gauge.window_id;
+    }
+    return lighting_in(panel, config, static_cast<const PanelWindowConfig*>(slot.window));
+}
+
 bool window_covers(const PanelWindowConfig& window, int x, int y) {
     return x >= window.screen.x && x < window.screen.x + window.screen.width && y >= window.screen.y &&
            y < window.screen.y + window.screen.height;
@@ -599,7 +623,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
         GaugeRecord now = gauge_record(panel, gauge);
         if (now.shown) {
             if (redraw) renderer_.mark_changed(gauge);
-            renderer_.draw(gauge, panel_lighting(panel, config, gauge));
+            renderer_.draw(gauge, lighting_of(panel, config, gauge));
         }
         GaugeRecord& was = composed_gauges_[i];
         Rect damage = renderer_.take_damage(gauge);
