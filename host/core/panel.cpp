@@ -17,6 +17,7 @@ namespace {
 Panel* current_panel = nullptr;
 unsigned long long last_elements_generation = 0;
 unsigned long long last_gauge_list_generation = 0;
+unsigned long long last_state_stamp = 0;
 
 constexpr size_t MAX_ELEMENTS = 4096;
 constexpr size_t MAX_MOUSE_RECTS = 1024;
@@ -242,7 +243,9 @@ void Panel::with_gauge(PlacedGauge& gauge, Call&& call) {
     PlacedGauge* outer = active_;
     active_ = &gauge;
     bind_host_fields(gauge);
+    gauge.state_stamp = ++last_state_stamp;
     call();
+    gauge.state_stamp = ++last_state_stamp;
     active_ = outer;
     if (outer != nullptr) bind_host_fields(*outer);
 }
@@ -419,6 +422,7 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     });
     gauge.installed = true;
     gauge.elements_generation = ++last_elements_generation;
+    gauge.state_stamp = ++last_state_stamp;
     bind_host_fields(gauge);
 }
 
@@ -439,11 +443,13 @@ void Panel::release_elements(PlacedGauge& gauge) {
     clear_host_fields(gauge);
     gauge.elements.clear();
     gauge.elements_generation = ++last_elements_generation;
+    gauge.state_stamp = ++last_state_stamp;
     gauge.installed = false;
 }
 
 void Panel::refresh_elements(PlacedGauge& gauge) {
     for (ElementState& state : gauge.elements) refresh_element(gauge, state);
+    gauge.state_stamp = ++last_state_stamp;
 }
 
 void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {

@@ -65,11 +65,23 @@ struct PlacedGauge {
         unsigned long long window_key = 0;
         const void* window = nullptr;
         int window_id = 0;
+        // What the renderer's last draw was made from, beside the gauge's
+        // own fields, so that a paint can tell without its record.
+        unsigned long long drawn_stamp = 0;   // state_stamp then (0: draw again)
+        unsigned long long drawn_epoch = 0;   // of its kind's records then
+        const void* kind = nullptr;           // the renderer's, for the records of its header
+        int drawn_width = 0, drawn_height = 0;
+        double drawn_darkness = 0.0;
+        bool drawn_lights = false;
         RendererSlot() = default;
         RendererSlot(const RendererSlot&) {}
         RendererSlot& operator=(const RendererSlot&) { return *this; }
     };
     mutable RendererSlot renderer;
+    // Moves, to a number no gauge had before, whenever the gauge's code runs
+    // or the host writes its element states (install, release, refresh):
+    // while it stays, what was drawn from its states is as they are.
+    unsigned long long state_stamp = 0;
     bool installed = false;
     bool killed = false;
     bool install_only = false;        // placed by inspect or check: no service codes

@@ -94,7 +94,7 @@ private:
     void lay_out(Panel& panel, const PanelConfig* config);
     bool same_gauges(Panel& panel) const;
     WindowRecord window_record(Panel& panel, const PanelConfig& config, size_t index) const;
-    GaugeRecord gauge_record(Panel& panel, const PlacedGauge& gauge) const;
+    GaugeRecord gauge_record(const PlacedGauge& gauge, bool shown) const;
 
     // Changed rectangles, merged as they are added: a short list of
     // rectangles, none inside another, overlapping ones joined where that
