@@ -243,9 +243,11 @@ void Panel::with_gauge(PlacedGauge& gauge, Call&& call) {
     PlacedGauge* outer = active_;
     active_ = &gauge;
     bind_host_fields(gauge);
-    gauge.state_stamp = ++last_state_stamp;
+    // Nothing else the drawing reads is the gauge's code's to write but
+    // through the host, which moves the stamp itself.
+    if (gauge.has_text) gauge.state_stamp = ++last_state_stamp;
     call();
-    gauge.state_stamp = ++last_state_stamp;
+    if (gauge.has_text) gauge.state_stamp = ++last_state_stamp;
     active_ = outer;
     if (outer != nullptr) bind_host_fields(*outer);
 }
@@ -400,6 +402,7 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     double sx = gauge.scale_x(), sy = gauge.scale_y();
     u32 step = picture_step(gauge.header);
     auto load = [&](u32 id) { return placed_picture(module_instance, id, sx, sy); };
+    gauge.has_text = false;
 
     walk_elements(gauge.root(), [&](Element* element, int parent, int depth) {
         ElementState state;
@@ -414,6 +417,7 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
             u32 capacity = std::min<u32>(element_record<v700::StringElement>(element)->char_capacity, 1024);
             state.text.assign(capacity + 1 + TEXT_GUARD_BYTES, TEXT_GUARD);
             state.text[0] = '\0';
+            gauge.has_text = true;
         }
         state.host_picture.head.size = {state.picture.width, state.picture.height};
         state.host_picture.bitmap_id = element->bitmap_id;
@@ -448,8 +452,14 @@ void Panel::release_elements(PlacedGauge& gauge) {
 }
 
 void Panel::refresh_elements(PlacedGauge& gauge) {
-    for (ElementState& state : gauge.elements) refresh_element(gauge, state);
-    gauge.state_stamp = ++last_state_stamp;
+    bool changed = false;
+    for (ElementState& state : gauge.elements) {
+        double was[4] = {state.value, state.value_x, state.value_y, state.needle_angle};
+        refresh_element(gauge, state);
+        double now[4] = {state.value, state.value_x, state.value_y, state.needle_angle};
+        changed = changed || std::memcmp(was, now, sizeof was) != 0;
+    }
+    if (changed) gauge.state_stamp = ++last_state_stamp;
 }
 
 void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {

@@ -65,8 +65,9 @@ struct PlacedGauge {
         unsigned long long window_key = 0;
         const void* window = nullptr;
         int window_id = 0;
-        // What the renderer's last draw was made from, beside the gauge's
-        // own fields, so that a paint can tell without its record.
+        // What the last draw of the renderer with drawn_key was made from,
+        // beside the gauge's own fields, so that a paint can tell without its record.
+        unsigned long long drawn_key = 0;
         unsigned long long drawn_stamp = 0;   // state_stamp then (0: draw again)
         unsigned long long drawn_epoch = 0;   // of its kind's records then
         const void* kind = nullptr;           // the renderer's, for the records of its header
@@ -78,10 +79,12 @@ struct PlacedGauge {
         RendererSlot& operator=(const RendererSlot&) { return *this; }
     };
     mutable RendererSlot renderer;
-    // Moves, to a number no gauge had before, whenever the gauge's code runs
-    // or the host writes its element states (install, release, refresh):
-    // while it stays, what was drawn from its states is as they are.
+    // Moves, to a number no gauge had before, whenever what is drawn from
+    // the gauge's element states may have changed: at install and release,
+    // when a refresh changed a value, and whenever the code of a gauge with
+    // text buffers (which its code writes at will) runs.
     unsigned long long state_stamp = 0;
+    bool has_text = false;            // a string element's text buffer
     bool installed = false;
     bool killed = false;
     bool install_only = false;        // placed by inspect or check: no service codes

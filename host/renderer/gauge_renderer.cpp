@@ -59,7 +59,8 @@ struct GaugeRenderer::GaugeCache {
     bool cover_indexed = false;      // image.runs hold the root's cover
     unsigned long long generation = 0;
     const PlacedGauge* gauge = nullptr;
-    KindRecords* kind = nullptr;
+    KindRecords* kind = nullptr;     // of kind_header
+    const GaugeHeader* kind_header = nullptr;
     bool listed = false;             // in damaged_
 };
 
@@ -218,7 +219,7 @@ void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
 
 void GaugeRenderer::mark_changed(const PlacedGauge& gauge) {
     if (GaugeCache* cache = record_of(gauge)) cache->must_draw = true;
-    gauge.renderer.drawn_stamp = 0;
+    if (gauge.renderer.drawn_key == key_) gauge.renderer.drawn_stamp = 0;
 }
 
 void GaugeRenderer::record_inputs(const std::vector<const Element*>& elements, bool version_700, std::vector<double>& out) {
@@ -233,8 +234,12 @@ void GaugeRenderer::record_inputs(const std::vector<const Element*>& elements, b
     }
 }
 
-GaugeRenderer::KindRecords& GaugeRenderer::note_kind(const PlacedGauge& gauge) {
-    KindRecords& kind = kinds_[gauge.header];
+GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const PlacedGauge& gauge) {
+    if (cache.kind == nullptr || cache.kind_header != gauge.header) {
+        cache.kind = &kinds_[gauge.header];
+        cache.kind_header = gauge.header;
+    }
+    KindRecords& kind = *cache.kind;
     bool same_tree = kind.version_700 == gauge.version_700() && kind.elements.size() == gauge.elements.size();
     for (size_t i = 0; same_tree && i < gauge.elements.size(); ++i) same_tree = kind.elements[i] == gauge.elements[i].element;
     if (!same_tree) {
@@ -265,7 +270,7 @@ void GaugeRenderer::begin_paint() {
 
 bool GaugeRenderer::known_current(const PlacedGauge& gauge, const Lighting& lighting) const {
     const PlacedGauge::RendererSlot& slot = gauge.renderer;
-    if (slot.key != key_ || slot.drawn_stamp == 0 || slot.drawn_stamp != gauge.state_stamp ||
+    if (slot.drawn_key != key_ || slot.key != key_ || slot.drawn_stamp == 0 || slot.drawn_stamp != gauge.state_stamp ||
         gauge.elements_generation == 0 || slot.kind == nullptr || slot.drawn_width != gauge.width ||
         slot.drawn_height != gauge.height || !(slot.drawn_darkness == lighting.darkness) ||
         slot.drawn_lights != lighting.panel_lights)
@@ -433,6 +438,10 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
         record->gauge = &gauge;
     }
     GaugeCache& cache = *record;
+    // Its states and its kind's records as they were, the lighting too:
+    // nothing to look at element by element.
+    KindRecords& kind = note_kind(cache, gauge);
+    if (known_current(gauge, lighting)) return cache.image;
     if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);
     bool changed = cache.must_draw || !cache.drawn;
     bool whole = cache.draw_whole || !cache.drawn;
@@ -441,9 +450,9 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
         changed |= element_changed;
         if (i == 0 && element_changed) whole = true;
     }
-    // What known_current asks of the next paint.
-    KindRecords& kind = note_kind(gauge);
+    // What known_current asks of the next draw or paint.
     PlacedGauge::RendererSlot& slot = gauge.renderer;
+    slot.drawn_key = key_;
     slot.drawn_stamp = gauge.state_stamp;
     slot.drawn_epoch = kind.epoch;
     slot.kind = &kind;

@@ -79,7 +79,7 @@ private:
         unsigned long long epoch = 1;
     };
     static void record_inputs(const std::vector<const Element*>& elements, bool version_700, std::vector<double>& out);
-    KindRecords& note_kind(const PlacedGauge& gauge);
+    KindRecords& note_kind(GaugeCache& cache, const PlacedGauge& gauge);
 
     bool still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const;
     bool note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
