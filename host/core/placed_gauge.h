@@ -70,7 +70,7 @@ struct PlacedGauge {
         unsigned long long drawn_key = 0;
         unsigned long long drawn_stamp = 0;   // state_stamp then (0: draw again)
         unsigned long long drawn_epoch = 0;   // of its kind's records then
-        const void* kind = nullptr;           // the renderer's, for the records of its header
+        void* kind = nullptr;                 // the renderer's, for the records of its header
         int drawn_width = 0, drawn_height = 0;
         double drawn_darkness = 0.0;
         bool drawn_lights = false;

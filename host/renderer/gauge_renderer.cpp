@@ -247,25 +247,23 @@ GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const Pl
         for (const ElementState& state : gauge.elements) kind.elements.push_back(state.element);
         kind.version_700 = gauge.version_700();
     }
+    if (!same_tree) ++kind.epoch;
+    look_over(kind);
+    return kind;
+}
+
+void GaugeRenderer::look_over(KindRecords& kind) {
     record_inputs(kind.elements, kind.version_700, scratch_);
     // Bit for bit: a NaN kept is no change, and any other difference is one.
-    if (!same_tree || scratch_.size() != kind.inputs.size() ||
+    if (scratch_.size() != kind.inputs.size() ||
         std::memcmp(scratch_.data(), kind.inputs.data(), scratch_.size() * sizeof(double)) != 0) {
         std::swap(scratch_, kind.inputs);
         ++kind.epoch;
     }
-    return kind;
 }
 
 void GaugeRenderer::begin_paint() {
-    for (auto& [header, kind] : kinds_) {
-        record_inputs(kind.elements, kind.version_700, scratch_);
-        if (scratch_.size() != kind.inputs.size() ||
-            std::memcmp(scratch_.data(), kind.inputs.data(), scratch_.size() * sizeof(double)) != 0) {
-            std::swap(scratch_, kind.inputs);
-            ++kind.epoch;
-        }
-    }
+    for (auto& [header, kind] : kinds_) look_over(kind);
 }
 
 bool GaugeRenderer::known_current(const PlacedGauge& gauge, const Lighting& lighting) const {
@@ -439,9 +437,13 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     }
     GaugeCache& cache = *record;
     // Its states and its kind's records as they were, the lighting too:
-    // nothing to look at element by element.
+    // nothing to look at element by element, nor its record.
+    PlacedGauge::RendererSlot& slot = gauge.renderer;
+    if (slot.drawn_key == key_ && slot.kind != nullptr) {
+        look_over(*static_cast<KindRecords*>(slot.kind));
+        if (known_current(gauge, lighting)) return cache.image;
+    }
     KindRecords& kind = note_kind(cache, gauge);
-    if (known_current(gauge, lighting)) return cache.image;
     if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);
     bool changed = cache.must_draw || !cache.drawn;
     bool whole = cache.draw_whole || !cache.drawn;
@@ -451,7 +453,6 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
         if (i == 0 && element_changed) whole = true;
     }
     // What known_current asks of the next draw or paint.
-    PlacedGauge::RendererSlot& slot = gauge.renderer;
     slot.drawn_key = key_;
     slot.drawn_stamp = gauge.state_stamp;
     slot.drawn_epoch = kind.epoch;

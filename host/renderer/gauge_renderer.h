@@ -79,7 +79,10 @@ private:
         unsigned long long epoch = 1;
     };
     static void record_inputs(const std::vector<const Element*>& elements, bool version_700, std::vector<double>& out);
+    // The gauge's kind, its tree the gauge's, its records looked over.
     KindRecords& note_kind(GaugeCache& cache, const PlacedGauge& gauge);
+    // A new epoch when what draws read from the records changed since last seen.
+    void look_over(KindRecords& kind);
 
     bool still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const;
     bool note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
