@@ -574,8 +574,20 @@ void Panel::cycle(int count) {
         cycle_order_.clear();
         for (const auto& gauge : gauges_) cycle_order_.push_back(gauge.get());
         ++cycling_;
-        for (PlacedGauge* gauge : cycle_order_)
-            if (!gauge->killed && gauge_shown(*gauge)) update_gauge(*gauge);
+        // Gauges of one window follow each other: whether it is shown is
+        // looked up again for another window, or once a window was toggled.
+        s32 window = 0;
+        bool shown = true;
+        unsigned long long seen = windows_changes_;
+        for (PlacedGauge* gauge : cycle_order_) {
+            if (gauge->killed) continue;
+            if (gauge->window_id != window || windows_changes_ != seen) {
+                window = gauge->window_id;
+                seen = windows_changes_;
+                shown = gauge_shown(*gauge);
+            }
+            if (shown) update_gauge(*gauge);
+        }
         if (--cycling_ == 0) killed_in_cycle_.clear();
     }
 }
@@ -711,6 +723,7 @@ s32 Panel::panel_window_toggle(u32 window_id) {
     auto id = static_cast<s32>(window_id);
     bool shown = !window_shown(id);
     windows_[id] = shown;
+    ++windows_changes_;
     log_.add("window " + std::to_string(id) + " " + (shown ? "1" : "0"));
     return shown ? 1 : 0;
 }

@@ -40,17 +40,13 @@ struct ElementState {
 };
 
 struct PlacedGauge {
-    std::string id;
+    // What every cycle and paint reads of every gauge comes first.
     ModuleFile* module = nullptr;
     GaugeHeader* header = nullptr;
     int x = 0, y = 0;                 // panel pixels
     int width = 0, height = 0;        // placed size
-    int natural_width = 0, natural_height = 0;  // the background bitmap's size
-    long long picture_pixels = 0;     // its own and its scaled bitmaps' pixels
-    bool has_parameter = false;
-    std::string parameter;
     int window_id = 0;                // the panel window it sits in (0: the main panel)
-
+    int natural_width = 0, natural_height = 0;  // the background bitmap's size
     std::vector<ElementState> elements;   // depth first from the root
     // A number no other tree installed in this process had: changes at each
     // install and release (0: elements set by hand).
@@ -88,6 +84,11 @@ struct PlacedGauge {
     bool installed = false;
     bool killed = false;
     bool install_only = false;        // placed by inspect or check: no service codes
+
+    std::string id;
+    long long picture_pixels = 0;     // its own and its scaled bitmaps' pixels
+    bool has_parameter = false;
+    std::string parameter;
 
     std::vector<ModuleVar*> bound_vars;   // what initialize_var bound, in order
     MouseRect* mouse_list = nullptr;  // attached click areas
