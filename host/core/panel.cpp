@@ -348,12 +348,9 @@ void Panel::bind_host_fields(PlacedGauge& gauge) {
     bound_generation_ = gauge.elements_generation;
     if (gauge.version_700())
         v700::full_header(gauge.header)->parameter_text = gauge.has_parameter ? gauge.parameter.c_str() : nullptr;
-    for (ElementState& state : gauge.elements) {
-        // host_picture sits at the same offset in both versions.
-        if (state.kind() == ELEMENT_STATIC_IMAGE)
-            element_record<v700::StaticImageElement>(state.element)->host_picture = &state.host_picture.head;
-        else if (state.kind() == ELEMENT_STRING && gauge.version_700())
-            element_record<v700::StringElement>(state.element)->text_buffer = state.text.data();
+    for (const PlacedGauge::HostField& field : gauge.host_fields) {
+        if (field.picture_at != nullptr) *field.picture_at = field.picture;
+        if (field.text_at != nullptr) *field.text_at = field.text;
     }
 }
 
@@ -424,6 +421,22 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
         gauge.elements.push_back(std::move(state));
     });
+    // Listed once the states stay where they are.
+    gauge.host_fields.clear();
+    for (ElementState& state : gauge.elements) {
+        PlacedGauge::HostField field;
+        // host_picture sits at the same offset in both versions.
+        if (state.kind() == ELEMENT_STATIC_IMAGE) {
+            field.picture_at = &element_record<v700::StaticImageElement>(state.element)->host_picture;
+            field.picture = &state.host_picture.head;
+        } else if (state.kind() == ELEMENT_STRING && gauge.version_700()) {
+            field.text_at = &element_record<v700::StringElement>(state.element)->text_buffer;
+            field.text = state.text.data();
+        } else {
+            continue;
+        }
+        gauge.host_fields.push_back(field);
+    }
     gauge.installed = true;
     gauge.elements_generation = ++last_elements_generation;
     gauge.state_stamp = ++last_state_stamp;
@@ -446,6 +459,7 @@ Picture Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x
 void Panel::release_elements(PlacedGauge& gauge) {
     clear_host_fields(gauge);
     gauge.elements.clear();
+    gauge.host_fields.clear();
     gauge.elements_generation = ++last_elements_generation;
     gauge.state_stamp = ++last_state_stamp;
     gauge.installed = false;

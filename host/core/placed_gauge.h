@@ -48,6 +48,15 @@ struct PlacedGauge {
     int window_id = 0;                // the panel window it sits in (0: the main panel)
     int natural_width = 0, natural_height = 0;  // the background bitmap's size
     std::vector<ElementState> elements;   // depth first from the root
+    // The record fields that point at the gauge's own pictures and texts, as
+    // bound before its code runs: copies of a gauge share the records.
+    struct HostField {
+        HostPictureHead** picture_at = nullptr;
+        HostPictureHead* picture = nullptr;
+        char** text_at = nullptr;
+        char* text = nullptr;
+    };
+    std::vector<HostField> host_fields;
     // A number no other tree installed in this process had: changes at each
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
