@@ -54,7 +54,7 @@ struct GaugeRenderer::GaugeCache {
     bool must_draw = true;           // prepared afresh, or marked changed
     bool draw_whole = true;          // prepared afresh: nothing drawn is kept
     Rect children_area;              // what the children drew on, last draw
-    Rect damage;                     // what changed since take_damage
+    Rect damage;                     // what changed since take_damages
     unsigned long long elements_generation = 0;   // the tree prepared from
     bool cover_indexed = false;      // image.runs hold the root's cover
     unsigned long long generation = 0;
@@ -522,14 +522,6 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     ++cache.generation;
     ++pictures_drawn_;
     return cache.image;
-}
-
-Rect GaugeRenderer::take_damage(const PlacedGauge& gauge) {
-    GaugeCache* cache = record_of(gauge);
-    if (cache == nullptr) return {};
-    Rect damage = cache->damage;
-    cache->damage = {};
-    return damage;
 }
 
 Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state,

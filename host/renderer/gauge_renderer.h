@@ -42,10 +42,6 @@ public:
     void mark_changed(const PlacedGauge& gauge);
     // How many of the gauge's draws made a new picture (0: never drawn).
     unsigned long long picture_generation(const PlacedGauge& gauge) const;
-    // The part of the gauge's picture (its pixels) that its draws changed
-    // since the last call; cleared by the call. For the one painter that
-    // composes the panel from this renderer.
-    Rect take_damage(const PlacedGauge& gauge);
     // Pictures made, over every gauge, since the renderer was made.
     unsigned long long pictures_drawn() const { return pictures_drawn_; }
     // A draw of the gauge now would change nothing, told without looking at
@@ -55,8 +51,9 @@ public:
     bool known_current(const PlacedGauge& gauge, const Lighting& lighting) const;
     // Looks over each header's records once, for known_current.
     void begin_paint();
-    // Each gauge whose draws changed its picture since its damage was last
-    // taken, with that damage (as take_damage gives it).
+    // Each gauge whose draws changed its picture since the last call, with
+    // the part of its picture (its pixels) they changed; cleared by the
+    // call. For the one painter that composes the panel from this renderer.
     template <class Visit>
     void take_damages(Visit&& visit);
     // The gauge's last drawn image, or null.
