@@ -33,6 +33,7 @@ const char* service_routine(s32 code) {
     };
     return code >= 0 && code < static_cast<s32>(std::size(names)) ? names[code] : "service handler";
 }
+unsigned long long last_state_stamp = 0;
 
 constexpr size_t MAX_ELEMENTS = 4096;
 constexpr size_t MAX_MOUSE_RECTS = 1024;
@@ -300,7 +301,11 @@ void Panel::with_gauge(PlacedGauge& gauge, const char* routine, Call&& call) {
     RunningCode before =
         enter_module_code({gauge.module->name().c_str(), gauge.title.c_str(), gauge.id.c_str(), routine});
     std::uintptr_t stack = stack_pointer_now();
+    // Nothing else the drawing reads is the gauge's code's to write but
+    // through the host, which moves the stamp itself.
+    if (gauge.has_text) gauge.state_stamp = ++last_state_stamp;
     call();
+    if (gauge.has_text) gauge.state_stamp = ++last_state_stamp;
     if (std::uintptr_t after = stack_pointer_now(); after != stack) report_unbalanced_call(long(stack) - long(after));
     leave_module_code(before);
     active_ = outer;
@@ -408,12 +413,9 @@ void Panel::bind_host_fields(PlacedGauge& gauge) {
     bound_generation_ = gauge.elements_generation;
     if (gauge.version_700())
         v700::full_header(gauge.header)->parameter_text = gauge.has_parameter ? gauge.parameter.c_str() : nullptr;
-    for (ElementState& state : gauge.elements) {
-        // host_picture sits at the same offset in both versions.
-        if (state.kind() == ELEMENT_STATIC_IMAGE)
-            element_record<v700::StaticImageElement>(state.element)->host_picture = &state.host_picture.head;
-        else if (state.kind() == ELEMENT_STRING && gauge.version_700())
-            element_record<v700::StringElement>(state.element)->text_buffer = state.text.data();
+    for (const PlacedGauge::HostField& field : gauge.host_fields) {
+        if (field.picture_at != nullptr) *field.picture_at = field.picture;
+        if (field.text_at != nullptr) *field.text_at = field.text;
     }
 }
 
@@ -469,6 +471,7 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         }
         return std::move(*picture);
     };
+    gauge.has_text = false;
 
     walk_elements(gauge.root(), [&](Element* element, int parent, int depth) {
         ElementState state;
@@ -483,14 +486,32 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
             u32 capacity = std::min<u32>(element_record<v700::StringElement>(element)->char_capacity, 1024);
             state.text.assign(capacity + 1 + TEXT_GUARD_BYTES, TEXT_GUARD);
             state.text[0] = '\0';
+            gauge.has_text = true;
         }
         state.host_picture.head.size = {state.picture.width, state.picture.height};
         state.host_picture.bitmap_id = element->bitmap_id;
         if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
         gauge.elements.push_back(std::move(state));
     });
+    // Listed once the states stay where they are.
+    gauge.host_fields.clear();
+    for (ElementState& state : gauge.elements) {
+        PlacedGauge::HostField field;
+        // host_picture sits at the same offset in both versions.
+        if (state.kind() == ELEMENT_STATIC_IMAGE) {
+            field.picture_at = &element_record<v700::StaticImageElement>(state.element)->host_picture;
+            field.picture = &state.host_picture.head;
+        } else if (state.kind() == ELEMENT_STRING && gauge.version_700()) {
+            field.text_at = &element_record<v700::StringElement>(state.element)->text_buffer;
+            field.text = state.text.data();
+        } else {
+            continue;
+        }
+        gauge.host_fields.push_back(field);
+    }
     gauge.installed = true;
     gauge.elements_generation = ++last_elements_generation;
+    gauge.state_stamp = ++last_state_stamp;
     bind_host_fields(gauge);
 }
 
@@ -511,12 +532,21 @@ std::optional<Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id,
 void Panel::release_elements(PlacedGauge& gauge) {
     clear_host_fields(gauge);
     gauge.elements.clear();
+    gauge.host_fields.clear();
     gauge.elements_generation = ++last_elements_generation;
+    gauge.state_stamp = ++last_state_stamp;
     gauge.installed = false;
 }
 
 void Panel::refresh_elements(PlacedGauge& gauge) {
-    for (ElementState& state : gauge.elements) refresh_element(gauge, state);
+    bool changed = false;
+    for (ElementState& state : gauge.elements) {
+        double was[4] = {state.value, state.value_x, state.value_y, state.needle_angle};
+        refresh_element(gauge, state);
+        double now[4] = {state.value, state.value_x, state.value_y, state.needle_angle};
+        changed = changed || std::memcmp(was, now, sizeof was) != 0;
+    }
+    if (changed) gauge.state_stamp = ++last_state_stamp;
 }
 
 void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
@@ -635,8 +665,20 @@ void Panel::cycle(int count) {
         cycle_order_.clear();
         for (const auto& gauge : gauges_) cycle_order_.push_back(gauge.get());
         ++cycling_;
-        for (PlacedGauge* gauge : cycle_order_)
-            if (!gauge->killed && gauge_shown(*gauge)) update_gauge(*gauge);
+        // Gauges of one window follow each other: whether it is shown is
+        // looked up again for another window, or once a window was toggled.
+        s32 window = 0;
+        bool shown = true;
+        unsigned long long seen = windows_changes_;
+        for (PlacedGauge* gauge : cycle_order_) {
+            if (gauge->killed) continue;
+            if (gauge->window_id != window || windows_changes_ != seen) {
+                window = gauge->window_id;
+                seen = windows_changes_;
+                shown = gauge_shown(*gauge);
+            }
+            if (shown) update_gauge(*gauge);
+        }
         if (--cycling_ == 0) killed_in_cycle_.clear();
     }
 }
@@ -787,6 +829,7 @@ s32 Panel::panel_window_toggle(u32 window_id) {
     auto id = static_cast<s32>(window_id);
     bool shown = !window_shown(id);
     windows_[id] = shown;
+    ++windows_changes_;
     log_.add("window " + std::to_string(id) + " " + (shown ? "1" : "0"));
     return shown ? 1 : 0;
 }

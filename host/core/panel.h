@@ -93,7 +93,7 @@ public:
     bool window_shown(s32 id) const;
     // In the main panel (window 0) or in a window that is shown.
     bool gauge_shown(const PlacedGauge& gauge) const { return gauge.window_id == 0 || window_shown(gauge.window_id); }
-    void set_window_shown(s32 id, bool shown) { windows_[id] = shown; }
+    void set_window_shown(s32 id, bool shown) { windows_[id] = shown, ++windows_changes_; }
     // A panel configuration names its windows: from then on only those ids
     // name a window, and a toggle of another finds none.
     void set_window_ids(std::set<s32> ids) { window_ids_ = std::move(ids); }
@@ -174,6 +174,7 @@ private:
     // quarter of what the gauges may hold themselves.
     PictureCache pictures_{PANEL_PICTURES_MAX_PIXELS / 4};
     std::map<s32, bool> windows_;
+    unsigned long long windows_changes_ = 0;   // a window shown or hidden
     std::optional<std::set<s32>> window_ids_;
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void()> cycle_start_hook_;

@@ -40,36 +40,65 @@ struct ElementState {
 };
 
 struct PlacedGauge {
-    std::string id;
-    std::string title;                // the header's, as placed
+    // What every cycle and paint reads of every gauge comes first.
     ModuleFile* module = nullptr;
     GaugeHeader* header = nullptr;
     int x = 0, y = 0;                 // panel pixels
     int width = 0, height = 0;        // placed size
-    int natural_width = 0, natural_height = 0;  // the background bitmap's size
-    long long picture_pixels = 0;     // its own and its scaled bitmaps' pixels
-    bool has_parameter = false;
-    std::string parameter;
     int window_id = 0;                // the panel window it sits in (0: the main panel)
-
+    int natural_width = 0, natural_height = 0;  // the background bitmap's size
     std::vector<ElementState> elements;   // depth first from the root
+    // The record fields that point at the gauge's own pictures and texts, as
+    // bound before its code runs: copies of a gauge share the records.
+    struct HostField {
+        HostPictureHead** picture_at = nullptr;
+        HostPictureHead* picture = nullptr;
+        char** text_at = nullptr;
+        char* text = nullptr;
+    };
+    std::vector<HostField> host_fields;
     // A number no other tree installed in this process had: changes at each
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
     // What a renderer keeps for this gauge, found without a look-up: the
-    // renderer's key and its record (GaugeRenderer's own). A copy of the
-    // gauge is another gauge: it starts without.
+    // renderer's key and its record (GaugeRenderer's own), and the painter's
+    // key and the window it found the gauge in, for the window_id it had. A
+    // copy of the gauge is another gauge: it starts without.
     struct RendererSlot {
         unsigned long long key = 0;
         void* record = nullptr;
+        unsigned long long window_key = 0;
+        const void* window = nullptr;
+        int window_id = 0;
+        // What the last draw of the renderer with drawn_key was made from,
+        // beside the gauge's own fields, so that a paint can tell without its record.
+        unsigned long long drawn_key = 0;
+        unsigned long long drawn_stamp = 0;   // state_stamp then (0: draw again)
+        unsigned long long drawn_epoch = 0;   // of its kind's records then
+        void* kind = nullptr;                 // the renderer's, for the records of its header
+        int drawn_width = 0, drawn_height = 0;
+        double drawn_darkness = 0.0;
+        bool drawn_lights = false;
         RendererSlot() = default;
         RendererSlot(const RendererSlot&) {}
         RendererSlot& operator=(const RendererSlot&) { return *this; }
     };
     mutable RendererSlot renderer;
+    // Moves, to a number no gauge had before, whenever what is drawn from
+    // the gauge's element states may have changed: at install and release,
+    // when a refresh changed a value, and whenever the code of a gauge with
+    // text buffers (which its code writes at will) runs.
+    unsigned long long state_stamp = 0;
+    bool has_text = false;            // a string element's text buffer
     bool installed = false;
     bool killed = false;
     bool install_only = false;        // placed by inspect or check: no service codes
+
+    std::string id;
+    std::string title;                // the header's, as placed
+    long long picture_pixels = 0;     // its own and its scaled bitmaps' pixels
+    bool has_parameter = false;
+    std::string parameter;
 
     std::vector<ModuleVar*> bound_vars;   // what initialize_var bound, in order
     MouseRect* mouse_list = nullptr;  // attached click areas

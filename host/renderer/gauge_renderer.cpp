@@ -1,6 +1,7 @@
 #include "gauge_renderer.h"
 
 #include <algorithm>
+#include <cstring>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -53,10 +54,14 @@ struct GaugeRenderer::GaugeCache {
     bool must_draw = true;           // prepared afresh, or marked changed
     bool draw_whole = true;          // prepared afresh: nothing drawn is kept
     Rect children_area;              // what the children drew on, last draw
-    Rect damage;                     // what changed since take_damage
+    Rect damage;                     // what changed since take_damages
     unsigned long long elements_generation = 0;   // the tree prepared from
     bool cover_indexed = false;      // image.runs hold the root's cover
     unsigned long long generation = 0;
+    const PlacedGauge* gauge = nullptr;
+    KindRecords* kind = nullptr;     // of kind_header
+    const GaugeHeader* kind_header = nullptr;
+    bool listed = false;             // in damaged_
 };
 
 namespace {
@@ -117,6 +122,60 @@ bool blank(const char* text) {
 }  // namespace
 
 namespace {
+
+// Every number draw_element reads for the element's kind: the gauge's own
+// values from state (none without), the rest from the element's records.
+void element_numbers(const Element* element, bool version_700, const ElementState* state, double numbers[6]) {
+    Element* record = const_cast<Element*>(element);
+    switch (element->kind) {
+        case ELEMENT_ICON: {
+            auto* icon = element_record<v610::IconElement>(record);
+            numbers[0] = state != nullptr ? state->value : 0.0;
+            numbers[1] = icon->selector_mode;
+            numbers[2] = icon->selector_range;
+            numbers[3] = icon->picture_count;
+            break;
+        }
+        case ELEMENT_SLIDER:
+            numbers[0] = state != nullptr ? state->value_x : 0.0;
+            numbers[1] = state != nullptr ? state->value_y : 0.0;
+            if (version_700) {
+                auto* slider = element_record<v700::SliderElement>(record);
+                numbers[2] = slider->x_scale;
+                numbers[3] = slider->y_scale;
+            }
+            break;
+        case ELEMENT_MOVING_IMAGE: {
+            auto* moving = element_record<v610::MovingImageElement>(record);
+            numbers[0] = state != nullptr ? state->value_x : 0.0;
+            numbers[1] = state != nullptr ? state->value_y : 0.0;
+            numbers[2] = moving->x_min;
+            numbers[3] = moving->x_max;
+            numbers[4] = moving->y_min;
+            numbers[5] = moving->y_max;
+            break;
+        }
+        case ELEMENT_NEEDLE:
+            numbers[0] = state != nullptr ? state->needle_angle : 0.0;
+            numbers[1] = element->pivot.x;
+            numbers[2] = element->pivot.y;
+            break;
+        case ELEMENT_STRING:
+            if (version_700) {
+                auto* string = element_record<v700::StringElement>(record);
+                numbers[0] = string->ink_colour;
+                numbers[1] = string->paper_colour;
+                numbers[2] = string->layout_flags;
+            }
+            break;
+        default:
+            break;
+    }
+}
+
+}  // namespace
+
+namespace {
 unsigned long long last_renderer_key = 0;
 }
 
@@ -141,17 +200,89 @@ const Image* GaugeRenderer::image_of(const PlacedGauge& gauge) const {
 void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
     std::unordered_set<const PlacedGauge*> alive(gauges.begin(), gauges.end());
     size_t was = gauges_.size();
+    damaged_.erase(std::remove_if(damaged_.begin(), damaged_.end(),
+                                  [&](const GaugeCache* cache) { return alive.count(cache->gauge) == 0; }),
+                   damaged_.end());
+    std::unordered_set<const GaugeHeader*> kinds;
     for (auto it = gauges_.begin(); it != gauges_.end();) {
-        if (alive.count(it->first) == 0)
+        if (alive.count(it->first) == 0) {
             it = gauges_.erase(it);
-        else
+        } else {
+            kinds.insert(it->first->header);
             ++it;
+        }
     }
+    // Records of headers no gauge kept has may be gone with their module.
+    for (auto it = kinds_.begin(); it != kinds_.end();) it = kinds.count(it->first) == 0 ? kinds_.erase(it) : std::next(it);
     if (gauges_.size() != was) key_ = ++last_renderer_key;
 }
 
 void GaugeRenderer::mark_changed(const PlacedGauge& gauge) {
     if (GaugeCache* cache = record_of(gauge)) cache->must_draw = true;
+    if (gauge.renderer.drawn_key == key_) gauge.renderer.drawn_stamp = 0;
+}
+
+void GaugeRenderer::record_inputs(const std::vector<const Element*>& elements, bool version_700, std::vector<double>& out) {
+    out.clear();
+    for (const Element* element : elements) {
+        double numbers[6] = {};
+        element_numbers(element, version_700, nullptr, numbers);
+        out.push_back(element->draw_flags);
+        out.push_back(element->place.x);
+        out.push_back(element->place.y);
+        out.insert(out.end(), std::begin(numbers), std::end(numbers));
+    }
+}
+
+GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const PlacedGauge& gauge) {
+    if (cache.kind == nullptr || cache.kind_header != gauge.header) {
+        cache.kind = &kinds_[gauge.header];
+        cache.kind_header = gauge.header;
+    }
+    KindRecords& kind = *cache.kind;
+    bool same_tree = kind.version_700 == gauge.version_700() && kind.elements.size() == gauge.elements.size();
+    for (size_t i = 0; same_tree && i < gauge.elements.size(); ++i) same_tree = kind.elements[i] == gauge.elements[i].element;
+    if (!same_tree) {
+        kind.elements.clear();
+        for (const ElementState& state : gauge.elements) kind.elements.push_back(state.element);
+        kind.version_700 = gauge.version_700();
+    }
+    if (!same_tree) ++kind.epoch;
+    look_over(kind);
+    return kind;
+}
+
+void GaugeRenderer::look_over(KindRecords& kind) {
+    record_inputs(kind.elements, kind.version_700, scratch_);
+    // Bit for bit: a NaN kept is no change, and any other difference is one.
+    if (scratch_.size() != kind.inputs.size() ||
+        std::memcmp(scratch_.data(), kind.inputs.data(), scratch_.size() * sizeof(double)) != 0) {
+        std::swap(scratch_, kind.inputs);
+        ++kind.epoch;
+    }
+}
+
+void GaugeRenderer::begin_paint() {
+    for (auto& [header, kind] : kinds_) look_over(kind);
+}
+
+bool GaugeRenderer::known_current(const PlacedGauge& gauge, const Lighting& lighting) const {
+    const PlacedGauge::RendererSlot& slot = gauge.renderer;
+    if (slot.drawn_key != key_ || slot.key != key_ || slot.drawn_stamp == 0 || slot.drawn_stamp != gauge.state_stamp ||
+        gauge.elements_generation == 0 || slot.kind == nullptr || slot.drawn_width != gauge.width ||
+        slot.drawn_height != gauge.height || !(slot.drawn_darkness == lighting.darkness) ||
+        slot.drawn_lights != lighting.panel_lights)
+        return false;
+    return slot.drawn_epoch == static_cast<const KindRecords*>(slot.kind)->epoch;
+}
+
+const PlacedGauge& GaugeRenderer::gauge_of(const GaugeCache& cache) { return *cache.gauge; }
+
+Rect GaugeRenderer::take(GaugeCache& cache) {
+    Rect damage = cache.damage;
+    cache.damage = {};
+    cache.listed = false;
+    return damage;
 }
 
 unsigned long long GaugeRenderer::picture_generation(const PlacedGauge& gauge) const {
@@ -163,52 +294,8 @@ bool GaugeRenderer::note_inputs(DrawnInputs& drawn, ElementCache& kept, const Pl
                                 const Lighting& lighting) {
     Element* element = state.element;
     u32 flags = element->draw_flags;
-    // Every number draw_element reads for the element's kind.
     double numbers[6] = {};
-    switch (element->kind) {
-        case ELEMENT_ICON: {
-            auto* icon = element_record<v610::IconElement>(element);
-            numbers[0] = state.value;
-            numbers[1] = icon->selector_mode;
-            numbers[2] = icon->selector_range;
-            numbers[3] = icon->picture_count;
-            break;
-        }
-        case ELEMENT_SLIDER:
-            numbers[0] = state.value_x;
-            numbers[1] = state.value_y;
-            if (gauge.version_700()) {
-                auto* slider = element_record<v700::SliderElement>(element);
-                numbers[2] = slider->x_scale;
-                numbers[3] = slider->y_scale;
-            }
-            break;
-        case ELEMENT_MOVING_IMAGE: {
-            auto* moving = element_record<v610::MovingImageElement>(element);
-            numbers[0] = state.value_x;
-            numbers[1] = state.value_y;
-            numbers[2] = moving->x_min;
-            numbers[3] = moving->x_max;
-            numbers[4] = moving->y_min;
-            numbers[5] = moving->y_max;
-            break;
-        }
-        case ELEMENT_NEEDLE:
-            numbers[0] = state.needle_angle;
-            numbers[1] = element->pivot.x;
-            numbers[2] = element->pivot.y;
-            break;
-        case ELEMENT_STRING:
-            if (gauge.version_700()) {
-                auto* string = element_record<v700::StringElement>(element);
-                numbers[0] = string->ink_colour;
-                numbers[1] = string->paper_colour;
-                numbers[2] = string->layout_flags;
-            }
-            break;
-        default:
-            break;
-    }
+    element_numbers(element, gauge.version_700(), &state, numbers);
     std::uint32_t level = light_level(flags, lighting);
     // A hidden element draws nothing, whatever its values: only showing it
     // again (its flags) is a change.
@@ -346,8 +433,17 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
         record = slot.get();
         gauge.renderer.key = key_;
         gauge.renderer.record = record;
+        record->gauge = &gauge;
     }
     GaugeCache& cache = *record;
+    // Its states and its kind's records as they were, the lighting too:
+    // nothing to look at element by element, nor its record.
+    PlacedGauge::RendererSlot& slot = gauge.renderer;
+    if (slot.drawn_key == key_ && slot.kind != nullptr) {
+        look_over(*static_cast<KindRecords*>(slot.kind));
+        if (known_current(gauge, lighting)) return cache.image;
+    }
+    KindRecords& kind = note_kind(cache, gauge);
     if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);
     bool changed = cache.must_draw || !cache.drawn;
     bool whole = cache.draw_whole || !cache.drawn;
@@ -356,6 +452,15 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
         changed |= element_changed;
         if (i == 0 && element_changed) whole = true;
     }
+    // What known_current asks of the next draw or paint.
+    slot.drawn_key = key_;
+    slot.drawn_stamp = gauge.state_stamp;
+    slot.drawn_epoch = kind.epoch;
+    slot.kind = &kind;
+    slot.drawn_width = gauge.width;
+    slot.drawn_height = gauge.height;
+    slot.drawn_darkness = lighting.darkness;
+    slot.drawn_lights = lighting.panel_lights;
     if (!changed) return cache.image;
 
     cache.image.resize(gauge.width, gauge.height);
@@ -400,6 +505,10 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     }
     cache.children_area = children;
     cache.damage = bounding(cache.damage, bounding(restored, children));
+    if (!cache.listed && !cache.damage.empty()) {
+        cache.listed = true;
+        damaged_.push_back(&cache);
+    }
     // Drawing over a picture only adds cover, so what the root covers is
     // opaque in the gauge too: the panel copies that and blends the rest.
     // The runs follow from the root alone and are made once.
@@ -413,14 +522,6 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     ++cache.generation;
     ++pictures_drawn_;
     return cache.image;
-}
-
-Rect GaugeRenderer::take_damage(const PlacedGauge& gauge) {
-    GaugeCache* cache = record_of(gauge);
-    if (cache == nullptr) return {};
-    Rect damage = cache->damage;
-    cache->damage = {};
-    return damage;
 }
 
 Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state,

@@ -42,12 +42,20 @@ public:
     void mark_changed(const PlacedGauge& gauge);
     // How many of the gauge's draws made a new picture (0: never drawn).
     unsigned long long picture_generation(const PlacedGauge& gauge) const;
-    // The part of the gauge's picture (its pixels) that its draws changed
-    // since the last call; cleared by the call. For the one painter that
-    // composes the panel from this renderer.
-    Rect take_damage(const PlacedGauge& gauge);
     // Pictures made, over every gauge, since the renderer was made.
     unsigned long long pictures_drawn() const { return pictures_drawn_; }
+    // A draw of the gauge now would change nothing, told without looking at
+    // its elements: its last draw had this lighting, its states are as they
+    // were then (state_stamp) and so are its header's records (as looked
+    // over by the draws since and the last begin_paint).
+    bool known_current(const PlacedGauge& gauge, const Lighting& lighting) const;
+    // Looks over each header's records once, for known_current.
+    void begin_paint();
+    // Each gauge whose draws changed its picture since the last call, with
+    // the part of its picture (its pixels) they changed; cleared by the
+    // call. For the one painter that composes the panel from this renderer.
+    template <class Visit>
+    void take_damages(Visit&& visit);
     // The gauge's last drawn image, or null.
     const Image* image_of(const PlacedGauge& gauge) const;
     // Drops what is kept for gauges not in the list (killed ones).
@@ -59,6 +67,19 @@ private:
     struct ElementCache;
     struct DrawnInputs;
     struct GaugeCache;
+    // The records copies of one gauge share: what draws read from them,
+    // as last seen, and how often that changed.
+    struct KindRecords {
+        std::vector<const Element*> elements;
+        bool version_700 = false;
+        std::vector<double> inputs;
+        unsigned long long epoch = 1;
+    };
+    static void record_inputs(const std::vector<const Element*>& elements, bool version_700, std::vector<double>& out);
+    // The gauge's kind, its tree the gauge's, its records looked over.
+    KindRecords& note_kind(GaugeCache& cache, const PlacedGauge& gauge);
+    // A new epoch when what draws read from the records changed since last seen.
+    void look_over(KindRecords& kind);
 
     bool still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const;
     bool note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
@@ -77,6 +98,21 @@ private:
     // Marks the gauges' renderer slots as this renderer's; a new key when
     // records are dropped, so that no gauge points at one dropped.
     unsigned long long key_;
+    std::unordered_map<const GaugeHeader*, KindRecords> kinds_;
+    std::vector<GaugeCache*> damaged_;   // records whose damage is not empty
+    std::vector<double> scratch_;
     bool font_missing_ = false;
     unsigned long long pictures_drawn_ = 0;
+
+    static const PlacedGauge& gauge_of(const GaugeCache& cache);
+    static Rect take(GaugeCache& cache);
 };
+
+template <class Visit>
+void GaugeRenderer::take_damages(Visit&& visit) {
+    for (GaugeCache* cache : damaged_) {
+        Rect damage = take(*cache);
+        if (!damage.empty()) visit(gauge_of(*cache), damage);
+    }
+    damaged_.clear();
+}

@@ -135,6 +135,30 @@ Lighting panel_lighting(Panel& panel, const PanelConfig* config, const PlacedGau
     return lighting_in(panel, config, config != nullptr ? window_of(*config, gauge.id, gauge.window_id) : nullptr);
 }
 
+namespace {
+unsigned long long last_window_key = 0;
+}
+
+Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge) {
+    if (config == nullptr) return lighting_in(panel, nullptr, nullptr);
+    if (&panel != window_panel_ || panel.gauge_list_generation() != window_generation_ || config != window_config_ ||
+        config->windows.data() != window_data_ || config->windows.size() != window_count_) {
+        window_panel_ = &panel;
+        window_generation_ = panel.gauge_list_generation();
+        window_config_ = config;
+        window_data_ = config->windows.data();
+        window_count_ = config->windows.size();
+        window_key_ = ++last_window_key;
+    }
+    PlacedGauge::RendererSlot& slot = gauge.renderer;
+    if (slot.window_key != window_key_ || slot.window_id != gauge.window_id) {
+        slot.window = window_of(*config, gauge.id, gauge.window_id);
+        slot.window_key = window_key_;
+        slot.window_id = gauge.window_id;
+    }
+    return lighting_in(panel, config, static_cast<const PanelWindowConfig*>(slot.window));
+}
+
 bool window_covers(const PanelWindowConfig& window, int x, int y) {
     return x >= window.screen.x && x < window.screen.x + window.screen.width && y >= window.screen.y &&
            y < window.screen.y + window.screen.height;
@@ -243,11 +267,11 @@ PanelPainter::WindowRecord PanelPainter::window_record(Panel& panel, const Panel
     return record;
 }
 
-PanelPainter::GaugeRecord PanelPainter::gauge_record(Panel& panel, const PlacedGauge& gauge) const {
+PanelPainter::GaugeRecord PanelPainter::gauge_record(const PlacedGauge& gauge, bool shown) const {
     GaugeRecord record;
     record.gauge = &gauge;
     record.window_id = gauge.window_id;
-    record.shown = gauge_shown(panel, gauge);
+    record.shown = shown;
     record.rect = {gauge.x - origin_x_, gauge.y - origin_y_, gauge.width, gauge.height};
     return record;
 }
@@ -591,29 +615,38 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
         composed_windows_.clear();
         composed_order_.clear();
     }
-    // Each gauge drawn again where it changed, in the pass that notes
-    // what to compose again.
+    // Each shown gauge drawn again where it changed, unless the renderer
+    // knows its picture is as a draw would make it (drawn in the cycle,
+    // nothing changed since); the damages of all the draws come after.
+    renderer_.begin_paint();
     composed_gauges_.resize(panel.gauges().size());
+    s32 shown_window = 0;
+    bool window_is_shown = true;
     for (size_t i = 0; i < panel.gauges().size(); ++i) {
         PlacedGauge& gauge = *panel.gauges()[i];
-        GaugeRecord now = gauge_record(panel, gauge);
+        // Gauges of one window follow each other: its state looked up once.
+        if (gauge.window_id != shown_window) {
+            shown_window = gauge.window_id;
+            window_is_shown = panel.gauge_shown(gauge);
+        }
+        GaugeRecord now = gauge_record(gauge, window_is_shown);
         if (now.shown) {
             if (redraw) renderer_.mark_changed(gauge);
-            renderer_.draw(gauge, panel_lighting(panel, config, gauge));
+            Lighting lighting = lighting_of(panel, config, gauge);
+            if (!renderer_.known_current(gauge, lighting)) renderer_.draw(gauge, lighting);
         }
         GaugeRecord& was = composed_gauges_[i];
-        Rect damage = renderer_.take_damage(gauge);
-        if (!whole) {
-            if (now.shown != was.shown || now.window_id != was.window_id || !same_rect(now.rect, was.rect)) {
-                if (was.shown) add_dirty(was.rect);
-                if (now.shown) add_dirty(now.rect);
-                index_stale_ = true;
-            } else if (now.shown && !damage.empty()) {
-                add_dirty({now.rect.x + damage.x, now.rect.y + damage.y, damage.width, damage.height});
-            }
+        if (!whole && (now.shown != was.shown || now.window_id != was.window_id || !same_rect(now.rect, was.rect))) {
+            if (was.shown) add_dirty(was.rect);
+            if (now.shown) add_dirty(now.rect);
+            index_stale_ = true;
         }
         was = now;
     }
+    renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage) {
+        if (whole || !panel.gauge_shown(gauge)) return;
+        add_dirty({gauge.x - origin_x_ + damage.x, gauge.y - origin_y_ + damage.y, damage.width, damage.height});
+    });
     if (dirty_tiles_) tiles_to_rects();
     composed_ = true;
     composed_panel_ = &panel;

@@ -58,6 +58,9 @@ public:
     // drawn again first; with redraw every shown gauge is drawn afresh and
     // the whole picture composed.
     const Image& paint(Panel& panel, const PanelConfig* config, bool redraw = true);
+    // The gauge's lighting, as panel_lighting gives it; its window is looked
+    // up once while the gauges placed, the configuration and its window_id stay.
+    Lighting lighting_of(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge);
     // Panel pixel x, y is image pixel x - origin_x, y - origin_y.
     int origin_x() const { return origin_x_; }
     int origin_y() const { return origin_y_; }
@@ -91,7 +94,7 @@ private:
     void lay_out(Panel& panel, const PanelConfig* config);
     bool same_gauges(Panel& panel) const;
     WindowRecord window_record(Panel& panel, const PanelConfig& config, size_t index) const;
-    GaugeRecord gauge_record(Panel& panel, const PlacedGauge& gauge) const;
+    GaugeRecord gauge_record(const PlacedGauge& gauge, bool shown) const;
 
     // Changed rectangles, merged as they are added: a short list of
     // rectangles, none inside another, overlapping ones joined where that
@@ -170,6 +173,14 @@ private:
     std::vector<std::uint64_t> wanted_;        // a bit per item, while a rectangle is composed
     std::vector<std::uint32_t> picked_;        // the items a rectangle is composed from
     std::vector<const PlacedGauge*> alive_;
+
+    // What the windows kept in the gauges' slots were found for (lighting_of).
+    unsigned long long window_key_ = 0;
+    const Panel* window_panel_ = nullptr;
+    unsigned long long window_generation_ = 0;
+    const PanelConfig* window_config_ = nullptr;
+    const PanelWindowConfig* window_data_ = nullptr;
+    size_t window_count_ = 0;
 
     // The picture as last composed.
     bool composed_ = false;

@@ -89,6 +89,20 @@ TEST_F(RedrawTest, AHiddenRootIsNotDrawnWhileItsChildrenAre) {
     EXPECT_LT(clear_share(), 0.5);
 }
 
+// A gauge drawn in the cycle is drawn again at the paint when the records
+// it shares with its module changed in between (no cycle since).
+TEST_F(RedrawTest, RecordsChangedAfterTheCycleAreDrawnAtThePaint) {
+    for (const char* id : {"w00g01", "w00g04"}) {
+        SCOPED_TRACE(id);
+        Element* root = gauge(id).elements.front().element;
+        panel.cycle(1);
+        root->draw_flags |= ELEMENT_HIDDEN;
+        EXPECT_TRUE(matches_a_fresh_render());
+        root->draw_flags &= ~ELEMENT_HIDDEN;
+        EXPECT_TRUE(matches_a_fresh_render()) << "shown again";
+    }
+}
+
 // Levers and needles moved twice between frames leave nothing of the
 // first move behind.
 TEST_F(RedrawTest, AGaugeChangedTwiceBetweenTwoPaintsLeavesNothingOfItsFirstChange) {
