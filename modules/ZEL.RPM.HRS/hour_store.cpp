@@ -132,6 +132,16 @@ static void settle_temporary_file(const HourPath& path) {
     platform_remove_file(path.temp);
 }
 
+// A file whose count is a roll count was saved before that count's roll
+// step (every save is): a units drum one step short of it gets the step,
+// which the saving run took only in memory. One off its steps is left.
+static void take_the_saved_counts_roll_step(void) {
+    if (tenths_count <= ROLL_START || tenths_count > HOUR_COUNTS || tenths_count % ROLL_STEP != 0) return;
+    s32 steps_before = (tenths_count - ROLL_START) / ROLL_STEP - 1;
+    if (drum_units >= 0 && drum_units < DIGIT_WRAP && drum_units % DIGIT == steps_before)
+        drum_units = wrapping_add(drum_units, 1);
+}
+
 void hour_file_load(void) {
     HourPath path;
     if (!hour_path(path)) {
@@ -156,6 +166,7 @@ void hour_file_load(void) {
     drum_tens = values[2];
     drum_units = values[3];
     tenths_count = values[4];
+    take_the_saved_counts_roll_step();
 }
 
 bool hour_file_save(void) {
@@ -186,7 +197,8 @@ void hours_roll_units(void) {
 }
 
 // Every count is saved at once, before the roll step of the same update:
-// the stored units lag one step behind during the roll.
+// the stored units lag one step behind during the roll, which the load
+// makes up.
 void hours_accrue(f64 engine_running_value, f64 gate_value) {
     if (hours_count(engine_running_value, gate_value)) hour_file_save();
     hours_roll_units();

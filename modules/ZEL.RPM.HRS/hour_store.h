@@ -34,7 +34,8 @@ constexpr unsigned HOUR_PATH_CAPACITY = 1024;
 // regular file: a folder, FIFO, device or socket, or a link to one) also
 // holds every save until a later load reads it. A temporary file left by
 // a killed save is removed, or, when it is whole and the hour file gone or
-// short, takes the hour file's place first.
+// short, takes the hour file's place first. A file saved at a roll count
+// gets the roll step its save came before.
 void hour_file_load(void);
 
 // Stores the five counters; false when the hour file is still the previous

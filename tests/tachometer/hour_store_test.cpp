@@ -398,6 +398,37 @@ TEST_F(HourStoreTest, TheCountIsSavedBeforeTheRollStepAndCarriedAtTheHook) {
     EXPECT_EQ(read_file(HOUR_FILE_NAME), le32({0, 0, 6, 0, 1}));
 }
 
+// A run that ends right after the save of a roll count (990, 1008, ...,
+// 1080), before that count's roll step, loses nothing: the next run loads
+// the file and, a tenths-drum hook and an update a cycle as the host does
+// them, reaches the state a run that went on would have reached.
+TEST_F(HourStoreTest, ARunEndedRightAfterTheSaveOfARollCountKeepsItsStep) {
+    auto cycle = [] {
+        tenths_drum_callback(nullptr);
+        hours_accrue(1.0, 0.0);
+    };
+    for (s32 roll_count = 990; roll_count <= 1080; roll_count += 18) {
+        for (s32 units_before : {0, 54}) {
+            SCOPED_TRACE(testing::Message() << "count " << roll_count << ", units drum from " << units_before);
+            const Counters start = {6, 12, 18, units_before, 972};
+            set_counters(start);
+            for (s32 n = 972; n < roll_count - 1; ++n) cycle();
+            const Counters before = counters();
+            cycle();  // counts roll_count and saves it
+            for (int n = 0; n < 120; ++n) cycle();
+            const Counters went_on = counters();
+
+            set_counters(before);
+            cycle();
+            ASSERT_EQ(read_file(HOUR_FILE_NAME), le32({before[0], before[1], before[2], before[3], roll_count}));
+            set_counters(untouched);  // the run ends; the next one loads
+            hour_file_load();
+            for (int n = 0; n < 120; ++n) cycle();
+            EXPECT_EQ(counters(), went_on);
+        }
+    }
+}
+
 TEST_F(HourStoreTest, CountersOffTheirStepsNeverCarry) {
     set_counters({59, -1, 66, 61, 1081});
     EXPECT_EQ(tenths_drum_callback(nullptr), 1081.0);

@@ -84,6 +84,22 @@ TEST_F(TachometerPanelTest, TheMeterWrapsFrom9999_9To0000_0) {
     EXPECT_EQ(read_file("Halcor1.dat"), le32({0, 0, 0, 0, 1}));
 }
 
+// What a run ended right after the save of a roll count leaves: the count
+// and the units drum one step short of it. The next run keeps the step.
+TEST_F(TachometerPanelTest, ARunEndedAtTheLastCountOfTheHourKeepsTheHour) {
+    write_file("Halcor1.dat", le32({0, 0, 0, 59, 1080}));
+    run(place_tachometer);
+    run("cycle");
+    EXPECT_EQ(show().reading(), "0010.0");
+}
+
+TEST_F(TachometerPanelTest, ARunEndedDuringTheRollCountsOnToTheWholeHour) {
+    write_file("Halcor1.dat", le32({0, 0, 0, 1, 1008}));
+    run(place_tachometer);
+    run("set 421 1\ncycle 73");
+    EXPECT_EQ(read_file("Halcor1.dat"), le32({0, 0, 0, 6, 1}));
+}
+
 // The table's rows and turn_limit reach the host: from 0 rpm the needle
 // turns 6 degrees an update until it points at the 2000 rpm row's target.
 TEST_F(TachometerPanelTest, TheNeedleTurnsSixDegreesAnUpdateToItsTableRow) {

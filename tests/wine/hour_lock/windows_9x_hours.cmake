@@ -7,7 +7,10 @@
 # - rounds of a counting run ended by TerminateProcess at a random moment
 #   (kill_after.exe), each followed by a run that only loads: the reading
 #   never goes down, the file is always whole, no temporary file is left,
-#   and the counts keep coming.
+#   and the counts keep coming;
+# - from a new file, runs that end right after the save of a roll count
+#   (1008, then 1080), as a kill there would, and one more count: the
+#   units roll steps those runs took after their last save are kept.
 # WINDOWS_BUILD, WINE_DIR and SCRATCH_ROOT as for the held hour file.
 include(${DIR}/../wine_env.cmake)
 set(modules ${WINDOWS_BUILD}/test-modules/windows-9x)
@@ -105,3 +108,19 @@ if(gained LESS 100)
   message(FATAL_ERROR "12 counting rounds saved only ${gained} counts")
 endif()
 message("the hours carried on from run to run, and ${gained} counts through 12 ended runs, never going down")
+
+# The saves of the counts 1008 and 1080 come before their units roll steps.
+file(REMOVE ${SCRATCH}/Halcor1.dat)
+set(roll_runs "900 1008" "72 1080" "1 1081")
+foreach(roll_run IN LISTS roll_runs)
+  separate_arguments(roll_run)
+  list(GET roll_run 0 cycles)
+  list(GET roll_run 1 expected)
+  file(WRITE ${SCRATCH}/roll.script "place t ZEL.RPM.HRS!Halcor2K_Drennics_RPM\nset 421 1\ncycle ${cycles}\n")
+  run("the run of ${cycles} counts to ${expected}" ${WINE_HOST} ${host_args} ${SCRATCH}/roll.script)
+  read_hours(now "after the run of ${cycles} counts to ${expected}")
+  if(NOT now EQUAL expected)
+    message(FATAL_ERROR "after the run of ${cycles} counts the file reads ${now} counts, not ${expected}")
+  endif()
+endforeach()
+message("runs ended right after the saves of the counts 1008 and 1080 kept their roll steps")
