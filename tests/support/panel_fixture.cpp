@@ -33,3 +33,10 @@ std::vector<std::string> PanelFixture::take_output() {
     log.clear();
     return lines;
 }
+
+PanelConfig parsed(const std::string& text) {
+    PanelConfig config;
+    std::string error;
+    EXPECT_TRUE(parse_panel_config(text, "panel.cfg", config, &error)) << error;
+    return config;
+}

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/core/panel.h"
+#include "host/panel_files/panel_config.h"
 #include "host/scenario/scenario.h"
 
 // A field of a module record, copied out. The records are packed at 4
@@ -17,6 +18,9 @@ template <class T>
 T packed_value(T field) {
     return field;
 }
+
+// A panel.cfg's text read as "panel.cfg"; a parse error fails the test.
+PanelConfig parsed(const std::string& text);
 
 class PanelFixture : public ::testing::Test {
 protected:

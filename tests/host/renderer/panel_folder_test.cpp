@@ -20,13 +20,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-PanelConfig parsed(const std::string& text) {
-    PanelConfig config;
-    std::string error;
-    EXPECT_TRUE(parse_panel_config(text, "panel.cfg", config, &error)) << error;
-    return config;
-}
-
 // --- A panel folder, rendered -------------------------------------------------
 
 struct Rgba {
