@@ -414,8 +414,8 @@ void Panel::bind_host_fields(PlacedGauge& gauge) {
     if (gauge.version_700())
         v700::full_header(gauge.header)->parameter_text = gauge.has_parameter ? gauge.parameter.c_str() : nullptr;
     for (const PlacedGauge::HostField& field : gauge.host_fields) {
-        if (field.picture_at != nullptr) *field.picture_at = field.picture;
-        if (field.text_at != nullptr) *field.text_at = field.text;
+        if (field.image != nullptr) field.image->host_picture = field.picture;
+        if (field.string != nullptr) field.string->text_buffer = field.text;
     }
 }
 
@@ -499,10 +499,10 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         PlacedGauge::HostField field;
         // host_picture sits at the same offset in both versions.
         if (state.kind() == ELEMENT_STATIC_IMAGE) {
-            field.picture_at = &element_record<v700::StaticImageElement>(state.element)->host_picture;
+            field.image = element_record<v700::StaticImageElement>(state.element);
             field.picture = &state.host_picture.head;
         } else if (state.kind() == ELEMENT_STRING && gauge.version_700()) {
-            field.text_at = &element_record<v700::StringElement>(state.element)->text_buffer;
+            field.string = element_record<v700::StringElement>(state.element);
             field.text = state.text.data();
         } else {
             continue;

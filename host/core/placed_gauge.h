@@ -50,10 +50,12 @@ struct PlacedGauge {
     std::vector<ElementState> elements;   // depth first from the root
     // The record fields that point at the gauge's own pictures and texts, as
     // bound before its code runs: copies of a gauge share the records.
+    // Kept by record, not by field address: a field of a packed record may
+    // sit off its own alignment, and only the record's member is written.
     struct HostField {
-        HostPictureHead** picture_at = nullptr;
+        v700::StaticImageElement* image = nullptr;   // host_picture: same offset in both versions
         HostPictureHead* picture = nullptr;
-        char** text_at = nullptr;
+        v700::StringElement* string = nullptr;
         char* text = nullptr;
     };
     std::vector<HostField> host_fields;
