@@ -9,6 +9,7 @@
 #include <new>
 
 #include "host/core/child_process.h"
+#include "host/core/module_code_faults.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -312,17 +313,7 @@ void limit_child(int fd) {
         }
         std::fclose(statm);
     }
-    // Its own stack for the handler: a stack overflow is a fault too.
-    static char handler_stack[1 << 16];
-    stack_t alternate = {};
-    alternate.ss_sp = handler_stack;
-    alternate.ss_size = sizeof handler_stack;
-    sigaltstack(&alternate, nullptr);
-    struct sigaction action = {};
-    action.sa_handler = on_fatal_signal;
-    action.sa_flags = SA_ONSTACK | SA_NODEFER;
-    sigemptyset(&action.sa_mask);
-    for (int fatal : {SIGSEGV, SIGBUS, SIGABRT, SIGILL, SIGFPE}) sigaction(fatal, &action, nullptr);
+    handle_fault_signals(on_fatal_signal);
 }
 
 }  // namespace

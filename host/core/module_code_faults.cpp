@@ -96,19 +96,26 @@ bool module_code_fault_line(char* buffer, size_t size, const char* cause) {
     return true;
 }
 
-void report_module_code_faults() {
+void handle_fault_signals(void (*handler)(int)) {
 #if !defined(_WIN32)
-    // Its own stack: a gauge that overflows its stack is reported too.
     static char alternate_stack[64 * 1024];
     stack_t stack = {};
     stack.ss_sp = alternate_stack;
     stack.ss_size = sizeof alternate_stack;
     sigaltstack(&stack, nullptr);
     struct sigaction action = {};
-    action.sa_handler = on_fault;
+    action.sa_handler = handler;
     action.sa_flags = SA_ONSTACK | SA_NODEFER;
     sigemptyset(&action.sa_mask);
     for (int number : {SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT}) sigaction(number, &action, nullptr);
+#else
+    (void)handler;
+#endif
+}
+
+void report_module_code_faults() {
+#if !defined(_WIN32)
+    handle_fault_signals(on_fault);
 #endif
 }
 

@@ -28,6 +28,11 @@ bool module_code_fault_line(char* buffer, size_t size, const char* cause);
 // else is left to the system, as before.
 void report_module_code_faults();
 
+// Natively, from now on: every fault signal (SIGSEGV, SIGBUS, SIGFPE,
+// SIGILL, SIGABRT) runs handler on a stack of its own, so that a stack
+// overflow is caught too. Nothing on Windows.
+void handle_fault_signals(void (*handler)(int));
+
 // The stack pointer where it is read, on 32-bit Windows; 0 elsewhere. A
 // routine of the module's declared without GAUGE_CALL there leaves the
 // stack as many bytes off as its arguments took (it does not pop them).
