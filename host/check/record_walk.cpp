@@ -128,7 +128,7 @@ private:
         auto found = known_->find(reinterpret_cast<std::uintptr_t>(address));
         return found != known_->end() ? &found->second : nullptr;
     }
-    // A version-700 record whose part past the version-610 layout holds the
+    // A version-700 record whose bytes past the version-610 layout holds the
     // start of another record: a sign it was declared as version 610.
     void note_overlap(const void* record, size_t size_610, size_t size_700) {
         if (known_ == nullptr || size_700 <= size_610) return;

@@ -91,17 +91,17 @@ std::string lower_case(std::string text) {
     return text;
 }
 
-std::vector<std::string> name_parts(const std::string& name) {
-    std::vector<std::string> parts;
+std::vector<std::string> name_segments(const std::string& name) {
+    std::vector<std::string> segments;
     size_t start = 0;
     while (start <= name.size()) {
         size_t end = name.find_first_of("/\\", start);
         if (end == std::string::npos) end = name.size();
-        std::string part = name.substr(start, end - start);
-        if (!part.empty() && part != ".") parts.push_back(std::move(part));
+        std::string segment = name.substr(start, end - start);
+        if (!segment.empty() && segment != ".") segments.push_back(std::move(segment));
         start = end + 1;
     }
-    return parts;
+    return segments;
 }
 
 const CaselessFolders::Listing& CaselessFolders::listing(const std::string& folder) {
@@ -123,14 +123,14 @@ bool CaselessFolders::find(const std::string& root, const std::string& relative,
         return folder.empty() ? name : folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
     };
     found = root;
-    std::vector<std::string> parts = name_parts(relative);
-    for (size_t i = 0; i < parts.size(); ++i) {
+    std::vector<std::string> segments = name_segments(relative);
+    for (size_t i = 0; i < segments.size(); ++i) {
         const Listing& names = listing(found);
-        std::string key = lower_case(parts[i]);
+        std::string key = lower_case(segments[i]);
         auto match = names.names.find(key);
         if (match == names.names.end()) {
             // The rest as given, so the message names the whole path.
-            for (size_t rest = i; rest < parts.size(); ++rest) found = join(found, parts[rest]);
+            for (size_t rest = i; rest < segments.size(); ++rest) found = join(found, segments[rest]);
             if (error != nullptr) *error = found + " is not there";
             return false;
         }
@@ -148,7 +148,7 @@ bool CaselessFolders::find(const std::string& root, const std::string& relative,
 std::string escaping_name_problem(const std::string& name) {
     if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return "an absolute path";
     if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return "a drive letter";
-    for (const std::string& part : name_parts(name))
-        if (part == "..") return "a \"..\" part";
+    for (const std::string& segment : name_segments(name))
+        if (segment == "..") return "a \"..\" part";
     return "";
 }

@@ -29,10 +29,10 @@ std::string user_path(const std::string& path);
 // number of lookups stays linear in the files there are.
 class CaselessFolders {
 public:
-    // The entry `relative` names under root, its parts separated by '/' or
+    // The entry `relative` names under root, its segments separated by '/' or
     // '\', each matched without regard to case. False with the reason when
-    // a part is not there or two entries of a folder differ only in case.
-    // The path found is root and the parts as on disk, joined by '/'.
+    // a segment is not there or two entries of a folder differ only in case.
+    // The path found is root and the segments as on disk, joined by '/'.
     bool find(const std::string& root, const std::string& relative, std::string& found, std::string* error);
 
 private:
@@ -44,12 +44,12 @@ private:
     std::unordered_map<std::string, Listing> listings_;
 };
 
-// The parts of a name, split at '/' and '\', empty and "." parts left out.
-std::vector<std::string> name_parts(const std::string& name);
+// The segments of a name, split at '/' and '\', empty and "." segments left out.
+std::vector<std::string> name_segments(const std::string& name);
 // ASCII letters in lower case, as file names are compared.
 std::string lower_case(std::string text);
 
 // The reason a relative name (a module's "DIR\NAME", a bitmap's) is not one
 // that stays inside its folder: an absolute path, a drive letter or a ".."
-// part; empty when it stays.
+// segment; empty when it stays.
 std::string escaping_name_problem(const std::string& name);

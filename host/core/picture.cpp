@@ -148,8 +148,8 @@ Picture scale_picture(const Picture& source, int width, int height) {
 
 std::size_t PictureCache::KeyHash::operator()(const Key& key) const {
     std::size_t hash = std::hash<const void*>()(key.owner);
-    for (std::uint64_t part : {std::uint64_t(key.id), std::uint64_t(std::uint32_t(key.width)), std::uint64_t(std::uint32_t(key.height))})
-        hash = (hash ^ part) * 0x100000001B3ull + (hash >> 29);
+    for (std::uint64_t field : {std::uint64_t(key.id), std::uint64_t(std::uint32_t(key.width)), std::uint64_t(std::uint32_t(key.height))})
+        hash = (hash ^ field) * 0x100000001B3ull + (hash >> 29);
     return hash;
 }
 

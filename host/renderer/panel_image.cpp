@@ -17,7 +17,7 @@ std::uint32_t darkness_level(double darkness) {
     return darkness > 0.0 ? static_cast<std::uint32_t>(256 * (1.0 - std::min(darkness, 1.0))) : 256;
 }
 
-// Pieces a label may wrap after: words, and parts of a name ending in
+// Pieces a label may wrap after: words, and pieces of a name ending in
 // '_', '-', '/', '\\' or '.'.
 std::vector<std::string> label_pieces(const std::string& text) {
     std::vector<std::string> pieces;
@@ -90,8 +90,8 @@ PlaceholderLabel placeholder_label(const std::string& text, int width, int heigh
     PlaceholderLabel label;
     if (width <= 0 || height <= 0) return label;
     size_t bang = text.find('!');
-    std::vector<std::string> parts{text.substr(0, bang)};
-    if (bang != std::string::npos) parts.push_back(text.substr(bang + 1));
+    std::vector<std::string> names{text.substr(0, bang)};
+    if (bang != std::string::npos) names.push_back(text.substr(bang + 1));
     SizedFont* font = nullptr;
     // The largest size at which every line fits, wrapped where names break.
     for (int size = std::min(LABEL_LARGEST, std::max(LABEL_SMALLEST, height / 2)); size >= LABEL_SMALLEST; --size) {
@@ -99,7 +99,7 @@ PlaceholderLabel placeholder_label(const std::string& text, int width, int heigh
         if (font == nullptr) return label;
         label.pixel_size = size;
         label.lines.clear();
-        for (const std::string& part : parts) wrap_label(part, *font, width, label.lines);
+        for (const std::string& name : names) wrap_label(name, *font, width, label.lines);
         bool fits = static_cast<int>(label.lines.size()) * (font->ascender() + font->descender()) <= height;
         for (const std::string& line : label.lines) fits = fits && font->advance_64(line.c_str()) <= width * 64;
         if (fits) return label;

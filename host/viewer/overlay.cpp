@@ -220,8 +220,8 @@ void Overlay::inspector(const TokenInspector& inspector, Panel& panel) {
         else
             std::snprintf(text, sizeof text, "%lld (0x%X)", static_cast<long long>(tokens.get(token)), tokens.get_u32(token));
         line(x + number_w + type_w, y, value_w, text, INK);
-        for (int part = 0; part < role_lines; ++part) {
-            line(x + role_x, y, inner - role_x, spans_[static_cast<size_t>(part)], DIM_INK);
+        for (int row = 0; row < role_lines; ++row) {
+            line(x + role_x, y, inner - role_x, spans_[static_cast<size_t>(row)], DIM_INK);
             y += line_height_;
         }
     }
@@ -256,14 +256,14 @@ void Overlay::text_box(const char* text, int left, int bottom, int most_width, s
     spans_.clear();
     int count = wrap(text, std::max(1, most_width - 2 * pad), false, spans_);
     int widest = 0;
-    for (const Span& part : spans_) widest = std::max(widest, text_width(part));
+    for (const Span& span : spans_) widest = std::max(widest, text_width(span));
     int width = std::min(most_width, widest + 2 * pad), height = count * line_height_ + 6;
     left = std::clamp(left, 0, std::max(0, image_.width - width));
     int top = std::clamp(bottom - height, 0, std::max(0, image_.height - height));
     box({left, top, width, height}, paper, paper == TIP_PAPER ? TIP_INK : BORDER);
     int y = top + 3;
-    for (const Span& part : spans_) {
-        line(left + pad, y, width - 2 * pad, part, ink);
+    for (const Span& span : spans_) {
+        line(left + pad, y, width - 2 * pad, span, ink);
         y += line_height_;
     }
 }

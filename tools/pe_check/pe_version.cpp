@@ -98,10 +98,10 @@ std::optional<PeVersion> version_of(const PeImage& image) {
     if (root.value.size() < FIXED_INFO_BYTES || VersionReader::u32_of(root.value, 0) != FIXED_INFO_SIGNATURE)
         throw PeError("the version resource has no fixed file information");
     PeVersion version;
-    auto split = [&](std::size_t at, std::uint16_t* parts) {
+    auto split = [&](std::size_t at, std::uint16_t* words) {
         std::uint32_t high = VersionReader::u32_of(root.value, at), low = VersionReader::u32_of(root.value, at + 4);
-        parts[0] = std::uint16_t(high >> 16), parts[1] = std::uint16_t(high), parts[2] = std::uint16_t(low >> 16),
-        parts[3] = std::uint16_t(low);
+        words[0] = std::uint16_t(high >> 16), words[1] = std::uint16_t(high), words[2] = std::uint16_t(low >> 16),
+        words[3] = std::uint16_t(low);
     };
     split(8, version.file_version);
     split(16, version.product_version);

@@ -1,4 +1,4 @@
-// The viewer's parts that need no display or sound device: where a window
+// The viewer's pieces that need no display or sound device: where a window
 // pixel lands on the panel, what the pointer sends to the click areas, the
 // sound mixing, the keyboard's controls, the token inspector and the pacing
 // of scripts.

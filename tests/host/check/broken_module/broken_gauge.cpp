@@ -13,7 +13,7 @@
 
 #include <cstdint>
 
-// A mistake may leave some of the sound gauge's parts unused.
+// A mistake may leave some of the sound gauge's pieces unused.
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wunused-variable"
 
