@@ -301,11 +301,10 @@ void Panel::with_gauge(PlacedGauge& gauge, const char* routine, Call&& call) {
     RunningCode before =
         enter_module_code({gauge.module->name().c_str(), gauge.title.c_str(), gauge.id.c_str(), routine});
     std::uintptr_t stack = stack_pointer_now();
-    // Nothing else the drawing reads is the gauge's code's to write but
-    // through the host, which moves the stamp itself.
-    if (gauge.has_text) gauge.state_stamp = ++last_state_stamp;
     call();
-    if (gauge.has_text) gauge.state_stamp = ++last_state_stamp;
+    // Of what the drawing reads, only the texts are the gauge's code's to
+    // write but through the host, which moves the stamp itself.
+    if (gauge.has_text) note_texts(gauge);
     if (std::uintptr_t after = stack_pointer_now(); after != stack) report_unbalanced_call(long(stack) - long(after));
     leave_module_code(before);
     active_ = outer;
@@ -504,11 +503,15 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         } else if (state.kind() == ELEMENT_STRING && gauge.version_700()) {
             field.string = element_record<v700::StringElement>(state.element);
             field.text = state.text.data();
+            field.text_size = state.text.size();
         } else {
             continue;
         }
         gauge.host_fields.push_back(field);
     }
+    gauge.texts_seen.clear();
+    for (const PlacedGauge::HostField& field : gauge.host_fields)
+        gauge.texts_seen.insert(gauge.texts_seen.end(), field.text, field.text + field.text_size);
     gauge.installed = true;
     gauge.elements_generation = ++last_elements_generation;
     gauge.state_stamp = ++last_state_stamp;
@@ -533,9 +536,24 @@ void Panel::release_elements(PlacedGauge& gauge) {
     clear_host_fields(gauge);
     gauge.elements.clear();
     gauge.host_fields.clear();
+    gauge.texts_seen.clear();
     gauge.elements_generation = ++last_elements_generation;
     gauge.state_stamp = ++last_state_stamp;
     gauge.installed = false;
+}
+
+void Panel::note_texts(PlacedGauge& gauge) {
+    char* seen = gauge.texts_seen.data();
+    bool changed = false;
+    for (const PlacedGauge::HostField& field : gauge.host_fields) {
+        if (field.text == nullptr) continue;
+        if (std::memcmp(seen, field.text, field.text_size) != 0) {
+            std::memcpy(seen, field.text, field.text_size);
+            changed = true;
+        }
+        seen += field.text_size;
+    }
+    if (changed) gauge.state_stamp = ++last_state_stamp;
 }
 
 void Panel::refresh_elements(PlacedGauge& gauge) {
@@ -786,7 +804,11 @@ void Panel::element_list_update(Element* root) {
 void Panel::element_list_generate(Element*, u32) {}
 
 void Panel::element_list_plot(Element* root) {
-    if (PlacedGauge* gauge = gauge_for(root); gauge != nullptr && draw_hook_) draw_hook_(*gauge);
+    PlacedGauge* gauge = gauge_for(root);
+    if (gauge == nullptr || !draw_hook_) return;
+    // Asked for by the gauge's code, which may have written its texts.
+    if (gauge->has_text) note_texts(*gauge);
+    draw_hook_(*gauge);
 }
 
 void Panel::element_list_kill(Element* root) {

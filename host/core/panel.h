@@ -139,6 +139,8 @@ private:
     bool size_pictures(PlacedGauge& gauge, std::string& why) const;
     void install_elements(PlacedGauge& gauge, ModuleHandle module_instance);
     void refresh_elements(PlacedGauge& gauge);
+    // Moves the stamp when a text buffer differs from what it last held.
+    void note_texts(PlacedGauge& gauge);
     void refresh_element(PlacedGauge& gauge, ElementState& state);
     void release_elements(PlacedGauge& gauge);
     void service(PlacedGauge& gauge, s32 code, HostWord extra);

@@ -57,8 +57,12 @@ struct PlacedGauge {
         HostPictureHead* picture = nullptr;
         v700::StringElement* string = nullptr;
         char* text = nullptr;
+        size_t text_size = 0;                        // the whole buffer, guard included
     };
     std::vector<HostField> host_fields;
+    // Every text buffer, end to end, as last compared after the gauge's code
+    // ran: its code writes them at will, and only a change moves state_stamp.
+    std::vector<char> texts_seen;
     // A number no other tree installed in this process had: changes at each
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
@@ -88,8 +92,9 @@ struct PlacedGauge {
     mutable RendererSlot renderer;
     // Moves, to a number no gauge had before, whenever what is drawn from
     // the gauge's element states may have changed: at install and release,
-    // when a refresh changed a value, and whenever the code of a gauge with
-    // text buffers (which its code writes at will) runs.
+    // when a refresh changed a value, and when a text buffer differs from
+    // what it held (looked at after each run of the gauge's code and before
+    // a draw its code asks for).
     unsigned long long state_stamp = 0;
     bool has_text = false;            // a string element's text buffer
     bool installed = false;

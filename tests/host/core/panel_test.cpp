@@ -101,6 +101,24 @@ TEST_F(PanelTest, AKilledGaugeGivesBackItsIdAndItsShareOfThePictures) {
     EXPECT_EQ(panel.find_gauge("c"), nullptr);
 }
 
+// A text gauge's code writes its text every cycle: only a text that
+// differs from the one before moves the gauge's stamp, so a paint can skip
+// a radio whose digits stay.
+TEST_F(PanelTest, AGaugesStampMovesOnlyWhenItsTextChanged) {
+    run("place adf brv_adf!adf_radio\ncycle 3");
+    PlacedGauge* adf = panel.find_gauge("adf");
+    ASSERT_NE(adf, nullptr);
+    ASSERT_TRUE(adf->has_text);
+    unsigned long long settled = adf->state_stamp;
+    run("cycle 5");
+    EXPECT_EQ(adf->state_stamp, settled) << "the same digits again";
+    run("click adf 330 100\ncycle");
+    EXPECT_NE(adf->state_stamp, settled) << "new digits";
+    settled = adf->state_stamp;
+    run("cycle 2");
+    EXPECT_EQ(adf->state_stamp, settled);
+}
+
 TEST_F(PanelTest, ScriptErrorsNameTheLine) {
     struct { const char* script; const char* error; } cases[] = {
         {"cycle\nfrobnicate 1\n", "test:2: unknown command frobnicate"},
