@@ -688,7 +688,14 @@ void Panel::cycle(int count) {
         s32 window = 0;
         bool shown = true;
         unsigned long long seen = windows_changes_;
-        for (PlacedGauge* gauge : cycle_order_) {
+        // Gauges are asked for ahead of the walk: first each one, then,
+        // once it is in, what it points at.
+        constexpr size_t AHEAD = 16;
+        size_t count = cycle_order_.size();
+        for (size_t i = 0; i < count; ++i) {
+            if (i + AHEAD < count) prefetch_gauge(*cycle_order_[i + AHEAD]);
+            if (i + AHEAD / 2 < count) prefetch_gauge_states(*cycle_order_[i + AHEAD / 2]);
+            PlacedGauge* gauge = cycle_order_[i];
             if (gauge->killed) continue;
             if (gauge->window_id != window || windows_changes_ != seen) {
                 window = gauge->window_id;

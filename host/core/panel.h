@@ -98,7 +98,6 @@ public:
     // name a window, and a toggle of another finds none.
     void set_window_ids(std::set<s32> ids) { window_ids_ = std::move(ids); }
     bool has_window(s32 id) const { return !window_ids_ || window_ids_->count(id) != 0; }
-    const std::map<s32, bool>& windows() const { return windows_; }
 
     // Called for each gauge's draw in every cycle (the renderer).
     void set_draw_hook(std::function<void(PlacedGauge&)> hook) { draw_hook_ = std::move(hook); }
@@ -175,7 +174,7 @@ private:
     // Bitmaps at placed sizes for the gauges placed next; held to a
     // quarter of what the gauges may hold themselves.
     PictureCache pictures_{PANEL_PICTURES_MAX_PIXELS / 4};
-    std::map<s32, bool> windows_;
+    std::unordered_map<s32, bool> windows_;
     unsigned long long windows_changes_ = 0;   // a window shown or hidden
     std::optional<std::set<s32>> window_ids_;
     std::function<void(PlacedGauge&)> draw_hook_;

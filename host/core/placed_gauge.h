@@ -2,6 +2,7 @@
 // module's gauge, beside the module's static records it reads in place.
 #pragma once
 
+#include <cstddef>
 #include <map>
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ struct HostPictureRecord {
 
 // What every cycle reads and writes comes first, within one cache line:
 // a panel of many gauges is walked through all of them every cycle.
-struct ElementState {
+struct alignas(64) ElementState {
     Element* element = nullptr;
     double value = 0.0;               // icons, needles, strings
     double value_x = 0.0, value_y = 0.0;  // sliders, moving images
@@ -39,14 +40,53 @@ struct ElementState {
     ElementKind kind() const { return static_cast<ElementKind>(element->kind); }
 };
 
-struct PlacedGauge {
-    // What every cycle and paint reads of every gauge comes first.
+struct alignas(64) PlacedGauge {
+    // What every cycle and paint reads of every gauge comes first, in the
+    // first cache lines: a panel of many gauges is walked through all of
+    // them, and each gauge's first line is what a walk waits for.
     ModuleFile* module = nullptr;
     GaugeHeader* header = nullptr;
     int x = 0, y = 0;                 // panel pixels
     int width = 0, height = 0;        // placed size
     int window_id = 0;                // the panel window it sits in (0: the main panel)
     int natural_width = 0, natural_height = 0;  // the background bitmap's size
+    bool has_text = false;            // a string element's text buffer
+    bool installed = false;
+    bool killed = false;
+    bool install_only = false;        // placed by inspect or check: no service codes
+    // Moves, to a number no gauge had before, whenever what is drawn from
+    // the gauge's element states may have changed: at install and release,
+    // when a refresh changed a value, and when a text buffer differs from
+    // what it held (looked at after each run of the gauge's code and before
+    // a draw its code asks for).
+    unsigned long long state_stamp = 0;
+    // A number no other tree installed in this process had: changes at each
+    // install and release (0: elements set by hand).
+    unsigned long long elements_generation = 0;
+    // What a renderer keeps for this gauge, found without a look-up: the
+    // renderer's key and its record (GaugeRenderer's own), and the painter's
+    // key and the window it found the gauge in, for the window_id it had. A
+    // copy of the gauge is another gauge: it starts without.
+    struct RendererSlot {
+        unsigned long long key = 0;
+        void* record = nullptr;
+        // What the last draw of the renderer with drawn_key was made from,
+        // beside the gauge's own fields, so that a paint can tell without its record.
+        unsigned long long drawn_key = 0;
+        unsigned long long drawn_stamp = 0;   // state_stamp then (0: draw again)
+        unsigned long long drawn_epoch = 0;   // of its kind's records then
+        void* kind = nullptr;                 // the renderer's, for the records of its header
+        int drawn_width = 0, drawn_height = 0;
+        double drawn_darkness = 0.0;
+        bool drawn_lights = false;
+        int window_id = 0;
+        unsigned long long window_key = 0;
+        const void* window = nullptr;
+        RendererSlot() = default;
+        RendererSlot(const RendererSlot&) {}
+        RendererSlot& operator=(const RendererSlot&) { return *this; }
+    };
+    mutable RendererSlot renderer;
     std::vector<ElementState> elements;   // depth first from the root
     // The record fields that point at the gauge's own pictures and texts, as
     // bound before its code runs: copies of a gauge share the records.
@@ -63,43 +103,6 @@ struct PlacedGauge {
     // Every text buffer, end to end, as last compared after the gauge's code
     // ran: its code writes them at will, and only a change moves state_stamp.
     std::vector<char> texts_seen;
-    // A number no other tree installed in this process had: changes at each
-    // install and release (0: elements set by hand).
-    unsigned long long elements_generation = 0;
-    // What a renderer keeps for this gauge, found without a look-up: the
-    // renderer's key and its record (GaugeRenderer's own), and the painter's
-    // key and the window it found the gauge in, for the window_id it had. A
-    // copy of the gauge is another gauge: it starts without.
-    struct RendererSlot {
-        unsigned long long key = 0;
-        void* record = nullptr;
-        unsigned long long window_key = 0;
-        const void* window = nullptr;
-        int window_id = 0;
-        // What the last draw of the renderer with drawn_key was made from,
-        // beside the gauge's own fields, so that a paint can tell without its record.
-        unsigned long long drawn_key = 0;
-        unsigned long long drawn_stamp = 0;   // state_stamp then (0: draw again)
-        unsigned long long drawn_epoch = 0;   // of its kind's records then
-        void* kind = nullptr;                 // the renderer's, for the records of its header
-        int drawn_width = 0, drawn_height = 0;
-        double drawn_darkness = 0.0;
-        bool drawn_lights = false;
-        RendererSlot() = default;
-        RendererSlot(const RendererSlot&) {}
-        RendererSlot& operator=(const RendererSlot&) { return *this; }
-    };
-    mutable RendererSlot renderer;
-    // Moves, to a number no gauge had before, whenever what is drawn from
-    // the gauge's element states may have changed: at install and release,
-    // when a refresh changed a value, and when a text buffer differs from
-    // what it held (looked at after each run of the gauge's code and before
-    // a draw its code asks for).
-    unsigned long long state_stamp = 0;
-    bool has_text = false;            // a string element's text buffer
-    bool installed = false;
-    bool killed = false;
-    bool install_only = false;        // placed by inspect or check: no service codes
 
     std::string id;
     std::string title;                // the header's, as placed
@@ -117,5 +120,25 @@ struct PlacedGauge {
     double scale_x() const { return natural_width > 0 ? double(width) / natural_width : 1.0; }
     double scale_y() const { return natural_height > 0 ? double(height) / natural_height : 1.0; }
 };
+
+// Ask for what a walk over many gauges reads of a gauge a few steps before
+// it gets there: each gauge and its states sit in allocations of their
+// own, so the walk would otherwise wait for memory at every one.
+inline void prefetch_bytes(const void* start, size_t bytes) {
+    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(static_cast<const char*>(start) + offset);
+}
+// What a paint reads: up to the renderer's slot.
+inline void prefetch_gauge_head(const PlacedGauge& gauge) {
+    prefetch_bytes(&gauge, offsetof(PlacedGauge, elements));
+}
+// What a cycle reads of the gauge itself: up to its names.
+inline void prefetch_gauge(const PlacedGauge& gauge) { prefetch_bytes(&gauge, offsetof(PlacedGauge, picture_pixels)); }
+// What a cycle reads behind the gauge, once its head is in: the hot head
+// of each state, the bound fields and the texts.
+inline void prefetch_gauge_states(const PlacedGauge& gauge) {
+    for (const ElementState& state : gauge.elements) __builtin_prefetch(&state);
+    prefetch_bytes(gauge.host_fields.data(), gauge.host_fields.size() * sizeof(PlacedGauge::HostField));
+    prefetch_bytes(gauge.texts_seen.data(), gauge.texts_seen.size());
+}
 
 const char* element_kind_name(u32 kind);

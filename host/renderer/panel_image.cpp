@@ -622,7 +622,9 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     composed_gauges_.resize(panel.gauges().size());
     s32 shown_window = 0;
     bool window_is_shown = true;
+    constexpr size_t AHEAD = 16;
     for (size_t i = 0; i < panel.gauges().size(); ++i) {
+        if (i + AHEAD < panel.gauges().size()) prefetch_gauge_head(*panel.gauges()[i + AHEAD]);
         PlacedGauge& gauge = *panel.gauges()[i];
         // Gauges of one window follow each other: its state looked up once.
         if (gauge.window_id != shown_window) {
