@@ -472,26 +472,39 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     };
     gauge.has_text = false;
 
+    // What every cycle reads is made first, the pictures after: so the
+    // states, texts and bound fields of one gauge lie together in memory.
+    size_t count = 0;
+    walk_elements(gauge.root(), [&](Element*, int, int) { ++count; });
+    gauge.elements.reserve(count);
     walk_elements(gauge.root(), [&](Element* element, int parent, int depth) {
-        ElementState state;
+        ElementState& state = gauge.elements.emplace_back();
         state.element = element;
         state.parent = parent;
         state.depth = depth;
-        for (u32 id : picture_ids(element, step)) state.pictures.push_back(load(id));
-        // Icons and moving images keep every picture; the others their one.
-        if (!state.pictures.empty()) state.picture = state.pictures.front();
-        if (element->kind != ELEMENT_ICON && element->kind != ELEMENT_MOVING_IMAGE) state.pictures.clear();
         if (element->kind == ELEMENT_STRING && gauge.version_700()) {
             u32 capacity = std::min<u32>(element_record<v700::StringElement>(element)->char_capacity, 1024);
             state.text.assign(capacity + 1 + TEXT_GUARD_BYTES, TEXT_GUARD);
             state.text[0] = '\0';
             gauge.has_text = true;
         }
+    });
+    gauge.host_fields.reserve(static_cast<size_t>(std::count_if(gauge.elements.begin(), gauge.elements.end(), [&](const ElementState& state) {
+        return state.kind() == ELEMENT_STATIC_IMAGE || !state.text.empty();
+    })));
+    size_t text_bytes = 0;
+    for (const ElementState& state : gauge.elements) text_bytes += state.text.size();
+    gauge.texts_seen.reserve(text_bytes);
+    for (ElementState& state : gauge.elements) {
+        Element* element = state.element;
+        for (u32 id : picture_ids(element, step)) state.pictures.push_back(load(id));
+        // Icons and moving images keep every picture; the others their one.
+        if (!state.pictures.empty()) state.picture = state.pictures.front();
+        if (element->kind != ELEMENT_ICON && element->kind != ELEMENT_MOVING_IMAGE) state.pictures.clear();
         state.host_picture.head.size = {state.picture.width, state.picture.height};
         state.host_picture.bitmap_id = element->bitmap_id;
         if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
-        gauge.elements.push_back(std::move(state));
-    });
+    }
     // Listed once the states stay where they are.
     gauge.host_fields.clear();
     for (ElementState& state : gauge.elements) {

@@ -192,7 +192,9 @@ constexpr int CELL = 32;
 // Items over more cells than this are not listed in the cells.
 constexpr long long LARGE_ITEM_CELLS = 64;
 // Changed rectangles kept as a list up to this many; more become tiles.
-constexpr size_t DIRTY_LIST_MAX = 24;
+// A list composes only what changed, where a tile composes all it holds;
+// joining a rectangle looks over the list, so it stays short of quadratic cost.
+constexpr size_t DIRTY_LIST_MAX = 256;
 
 }  // namespace
 
@@ -497,22 +499,24 @@ void PanelPainter::collect_placeholder(const PanelPlaceholder& placeholder, std:
 
 void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
     // The items of the rectangle's cells, each once, in painting order.
+    // An item over several cells is met once: its bit says it was.
     picked_.clear();
+    auto pick = [&](std::uint32_t item) {
+        std::uint64_t bit = std::uint64_t{1} << (item % 64);
+        if ((wanted_[item / 64] & bit) != 0) return;
+        wanted_[item / 64] |= bit;
+        picked_.push_back(item);
+    };
     int right = (rect.right() - 1) / CELL, bottom = (rect.bottom() - 1) / CELL;
     for (int row = rect.y / CELL; row <= bottom; ++row)
         for (int column = rect.x / CELL; column <= right; ++column) {
             size_t cell = static_cast<size_t>(row) * grid_columns_ + column;
-            for (std::uint32_t i = cell_start_[cell]; i < cell_start_[cell + 1]; ++i) {
-                std::uint32_t item = cell_items_[i];
-                wanted_[item / 64] |= std::uint64_t{1} << (item % 64);
-            }
+            for (std::uint32_t i = cell_start_[cell]; i < cell_start_[cell + 1]; ++i) pick(cell_items_[i]);
         }
     for (std::uint32_t item : large_items_)
-        if (!intersect(items_[item].area, rect).empty()) wanted_[item / 64] |= std::uint64_t{1} << (item % 64);
-    for (size_t word = 0; word < wanted_.size(); ++word)
-        for (std::uint64_t bits = wanted_[word]; bits != 0; bits &= bits - 1)
-            picked_.push_back(static_cast<std::uint32_t>(word * 64 + static_cast<unsigned>(__builtin_ctzll(bits))));
-    std::fill(wanted_.begin(), wanted_.end(), 0);
+        if (!intersect(items_[item].area, rect).empty()) pick(item);
+    for (std::uint32_t item : picked_) wanted_[item / 64] = 0;
+    std::sort(picked_.begin(), picked_.end());
 
     // Nothing painted before the last window that covers the rectangle
     // shows there: its colour is opaque.

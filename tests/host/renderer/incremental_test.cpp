@@ -238,16 +238,17 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
 
 INSTANTIATE_TEST_SUITE_P(Panels, RandomChanges, ::testing::Values("default", "overlapping", "shared_background"));
 
-// Changes all over the panel at once: many small switches far apart.
+// Changes all over the panel at once: more small switches far apart than
+// the painter keeps rectangles for, so they are composed as tiles.
 TEST_F(IncrementalPaintTest, ChangesAllOverThePanelAreComposedAndReportedEverywhere) {
     ASSERT_TRUE(load("default"));
-    for (int n = 0; n < 80; ++n) {
+    for (int n = 0; n < 300; ++n) {
         PlaceRequest request;
         request.id = "switch" + std::to_string(n);
         request.module = "VORNAK_L_LIGHT_SW";
         request.gauge = "VORNAK LNDG LT SW TOLVANE";
-        request.x = 10 + n % 10 * 101;
-        request.y = 5 + n / 10 * 95;
+        request.x = 10 + n % 20 * 50;
+        request.y = 5 + n / 20 * 50;
         request.width = 12;
         std::string error;
         ASSERT_NE(panel.place(request, &error), nullptr) << error;
