@@ -443,11 +443,12 @@ void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
     index_stale_ = false;
 }
 
-void PanelPainter::collect_gauge(const PlacedGauge& gauge, const Rect& rect) {
-    Rect area{gauge.x - origin_x_, gauge.y - origin_y_, gauge.width, gauge.height};
+void PanelPainter::collect_gauge(Item& item, const Rect& rect) {
+    const Rect& area = item.area;
     Rect piece = intersect(area, rect);
     if (piece.empty()) return;
-    if (const Image* drawn = renderer_.image_of(gauge)) {
+    if (item.image == nullptr) item.image = renderer_.image_of(*item.gauge);
+    if (const Image* drawn = item.image) {
         Layer layer;
         layer.kind = Layer::PICTURE;
         layer.clip = piece;
@@ -536,10 +537,10 @@ void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
     }
     std::uint32_t level = config != nullptr ? darkness_level(config->darkness) : 256;
     for (size_t k = first; k < picked_.size(); ++k) {
-        const Item& item = items_[picked_[k]];
+        Item& item = items_[picked_[k]];
         switch (item.kind) {
             case Item::WINDOW: collect_window(*config, item.window, rect); break;
-            case Item::GAUGE: collect_gauge(*item.gauge, rect); break;
+            case Item::GAUGE: collect_gauge(item, rect); break;
             case Item::PLACEHOLDER:
                 collect_placeholder(config->windows[item.window].placeholders[item.placeholder], level, rect);
                 break;

@@ -113,6 +113,9 @@ private:
         size_t window = 0;                  // WINDOW, PLACEHOLDER: index in the configuration
         size_t placeholder = 0;             // PLACEHOLDER: index in its window's
         const PlacedGauge* gauge = nullptr;
+        // GAUGE: its picture once drawn (it stays where it is while the
+        // gauges placed do), so that composing need not look at the gauge.
+        const Image* image = nullptr;
     };
     void build_index(Panel& panel, const PanelConfig* config);
     void add_item(const Item& item);
@@ -131,7 +134,7 @@ private:
     };
     void compose(const PanelConfig* config, const Rect& rect);
     void collect_window(const PanelConfig& config, size_t index, const Rect& rect);
-    void collect_gauge(const PlacedGauge& gauge, const Rect& rect);
+    void collect_gauge(Item& item, const Rect& rect);
     void collect_placeholder(const PanelPlaceholder& placeholder, std::uint32_t level, const Rect& rect);
     struct Background;
     Background& background_of(const PanelConfig& config, size_t index);
