@@ -5,8 +5,8 @@
 // plain copy of the screen's framebuffer in the same run; the ratios and
 // their growth per 10x gauges are printed at the end (x10 is linear).
 //
-// Cases: a steady cycle with the panel composed (nothing changes), a cycle
-// in flight (heading and engine speed change), a cycle in which every
+// Cases: a steady cycle with the panel composed (nothing changes), the
+// same cycle as `run` makes it (nothing drawn), a cycle in flight (heading and engine speed change), a cycle in which every
 // gauge is drawn again, and loading (reading the panel.cfg text, placing,
 // closing). Beside them: loading windows that share one background, and
 // panels of 10,000 to 200,000 one-pixel gauges in one window.
@@ -177,6 +177,15 @@ void BM_Steady(benchmark::State& state) {
     for (auto _ : state) cycle_and_compose(*panel);
 }
 
+// A cycle as `run` makes it: no renderer draws.
+void BM_RunCycle(benchmark::State& state) {
+    TiledPanel* panel = tiled(state);
+    if (panel == nullptr) return;
+    panel->panel.set_draw_hook(nullptr);
+    for (auto _ : state) panel->panel.cycle(1);
+    kept_panel.reset();
+}
+
 void BM_InFlight(benchmark::State& state) {
     TiledPanel* panel = tiled(state);
     if (panel == nullptr) return;
@@ -247,6 +256,7 @@ void gauge_counts(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_FramebufferCopy)->Repetitions(REPETITIONS);
 BENCHMARK(BM_Steady)->Apply(gauge_counts);
+BENCHMARK(BM_RunCycle)->Apply(gauge_counts);
 BENCHMARK(BM_InFlight)->Apply(gauge_counts);
 BENCHMARK(BM_EveryGaugeChanges)->Apply(gauge_counts);
 BENCHMARK(BM_FramebufferCopy)->Repetitions(REPETITIONS);

@@ -80,12 +80,12 @@ bool module_code_fault_line(char* buffer, size_t size, const char* cause) {
     if (running.routine == nullptr || size == 0) return false;
     size_t used = 0;
     buffer[0] = '\0';
-    append(buffer, size, used, running.module);
+    append(buffer, size, used, running.module->c_str());
     if (running.gauge != nullptr) {
         append(buffer, size, used, "!");
-        append(buffer, size, used, running.gauge);
+        append(buffer, size, used, running.gauge->c_str());
         append(buffer, size, used, " (");
-        append(buffer, size, used, running.id);
+        append(buffer, size, used, running.id->c_str());
         append(buffer, size, used, ")");
     }
     append(buffer, size, used, ": crashed in ");

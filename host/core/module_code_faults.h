@@ -5,12 +5,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
+// The names are only read when a fault is reported: entering code for
+// each of many gauges then reads nothing of theirs.
 struct RunningCode {
-    const char* module = nullptr;    // the module's name
-    const char* gauge = nullptr;     // the gauge's title; null for module init and deinit
-    const char* id = nullptr;        // the placed gauge's id
-    const char* routine = nullptr;   // "update", "install", "module init" ...
+    const std::string* module = nullptr;   // the module's name
+    const std::string* gauge = nullptr;    // the gauge's title; null for module init and deinit
+    const std::string* id = nullptr;       // the placed gauge's id
+    const char* routine = nullptr;         // "update", "install", "module init" ...
 };
 
 // Around every call into module code; the strings must outlive the call.

@@ -240,7 +240,7 @@ ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
             return nullptr;
         }
     }
-    RunningCode before = enter_module_code({file->name().c_str(), nullptr, nullptr, "module init"});
+    RunningCode before = enter_module_code({&file->name(), nullptr, nullptr, "module init"});
     bool bound = file->bind(host_services_table(), error);
     leave_module_code(before);
     if (!bound) return failed();
@@ -251,7 +251,7 @@ ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
 void Panel::set_module_vetting(ModuleVetting vetting) { module_vetting = std::move(vetting); }
 
 void Panel::release_module(ModuleFile& module) {
-    RunningCode before = enter_module_code({module.name().c_str(), nullptr, nullptr, "module deinit"});
+    RunningCode before = enter_module_code({&module.name(), nullptr, nullptr, "module deinit"});
     module.release();
     leave_module_code(before);
 }
@@ -299,7 +299,7 @@ void Panel::with_gauge(PlacedGauge& gauge, const char* routine, Call&& call) {
     active_ = &gauge;
     bind_host_fields(gauge);
     RunningCode before =
-        enter_module_code({gauge.module->name().c_str(), gauge.title.c_str(), gauge.id.c_str(), routine});
+        enter_module_code({&gauge.module->name(), &gauge.title, &gauge.id, routine});
     std::uintptr_t stack = stack_pointer_now();
     call();
     // Of what the drawing reads, only the texts are the gauge's code's to

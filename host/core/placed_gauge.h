@@ -49,11 +49,11 @@ struct alignas(64) PlacedGauge {
     int x = 0, y = 0;                 // panel pixels
     int width = 0, height = 0;        // placed size
     int window_id = 0;                // the panel window it sits in (0: the main panel)
-    int natural_width = 0, natural_height = 0;  // the background bitmap's size
     bool has_text = false;            // a string element's text buffer
     bool installed = false;
     bool killed = false;
     bool install_only = false;        // placed by inspect or check: no service codes
+    bool has_parameter = false;       // parameter holds the panel line's parameter
     // Moves, to a number no gauge had before, whenever what is drawn from
     // the gauge's element states may have changed: at install and release,
     // when a refresh changed a value, and when a text buffer differs from
@@ -63,6 +63,22 @@ struct alignas(64) PlacedGauge {
     // A number no other tree installed in this process had: changes at each
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
+    std::vector<ElementState> elements;   // depth first from the root
+    // The record fields that point at the gauge's own pictures and texts, as
+    // bound before its code runs: copies of a gauge share the records.
+    // Kept by record, not by field address: a field of a packed record may
+    // sit off its own alignment, and only the record's member is written.
+    struct HostField {
+        v700::StaticImageElement* image = nullptr;   // host_picture: same offset in both versions
+        HostPictureHead* picture = nullptr;
+        v700::StringElement* string = nullptr;
+        char* text = nullptr;
+        size_t text_size = 0;                        // the whole buffer, guard included
+    };
+    std::vector<HostField> host_fields;
+    // Every text buffer, end to end, as last compared after the gauge's code
+    // ran: its code writes them at will, and only a change moves state_stamp.
+    std::vector<char> texts_seen;
     // What a renderer keeps for this gauge, found without a look-up: the
     // renderer's key and its record (GaugeRenderer's own), and the painter's
     // key and the window it found the gauge in, for the window_id it had. A
@@ -87,27 +103,11 @@ struct alignas(64) PlacedGauge {
         RendererSlot& operator=(const RendererSlot&) { return *this; }
     };
     mutable RendererSlot renderer;
-    std::vector<ElementState> elements;   // depth first from the root
-    // The record fields that point at the gauge's own pictures and texts, as
-    // bound before its code runs: copies of a gauge share the records.
-    // Kept by record, not by field address: a field of a packed record may
-    // sit off its own alignment, and only the record's member is written.
-    struct HostField {
-        v700::StaticImageElement* image = nullptr;   // host_picture: same offset in both versions
-        HostPictureHead* picture = nullptr;
-        v700::StringElement* string = nullptr;
-        char* text = nullptr;
-        size_t text_size = 0;                        // the whole buffer, guard included
-    };
-    std::vector<HostField> host_fields;
-    // Every text buffer, end to end, as last compared after the gauge's code
-    // ran: its code writes them at will, and only a change moves state_stamp.
-    std::vector<char> texts_seen;
 
+    int natural_width = 0, natural_height = 0;  // the background bitmap's size
     std::string id;
     std::string title;                // the header's, as placed
     long long picture_pixels = 0;     // its own and its scaled bitmaps' pixels
-    bool has_parameter = false;
     std::string parameter;
 
     std::vector<ModuleVar*> bound_vars;   // what initialize_var bound, in order
@@ -121,18 +121,24 @@ struct alignas(64) PlacedGauge {
     double scale_y() const { return natural_height > 0 ? double(height) / natural_height : 1.0; }
 };
 
+// Every walk reads a gauge's first line, and a cycle its states' lists
+// in the second: kept so as the fields change.
+static_assert(offsetof(PlacedGauge, elements) == 64 && offsetof(PlacedGauge, texts_seen) < 128,
+              "what every walk reads is in a gauge's first two lines");
+
 // Ask for what a walk over many gauges reads of a gauge a few steps before
 // it gets there: each gauge and its states sit in allocations of their
 // own, so the walk would otherwise wait for memory at every one.
 inline void prefetch_bytes(const void* start, size_t bytes) {
     for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(static_cast<const char*>(start) + offset);
 }
-// What a paint reads: up to the renderer's slot.
+// What a paint reads: the first line and the renderer's slot.
 inline void prefetch_gauge_head(const PlacedGauge& gauge) {
-    prefetch_bytes(&gauge, offsetof(PlacedGauge, elements));
+    __builtin_prefetch(&gauge);
+    prefetch_bytes(&gauge.renderer, sizeof gauge.renderer);
 }
 // What a cycle reads of the gauge itself: up to its names.
-inline void prefetch_gauge(const PlacedGauge& gauge) { prefetch_bytes(&gauge, offsetof(PlacedGauge, picture_pixels)); }
+inline void prefetch_gauge(const PlacedGauge& gauge) { prefetch_bytes(&gauge, offsetof(PlacedGauge, id)); }
 // What a cycle reads behind the gauge, once its head is in: the hot head
 // of each state, the bound fields and the texts.
 inline void prefetch_gauge_states(const PlacedGauge& gauge) {
