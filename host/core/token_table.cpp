@@ -58,7 +58,12 @@ void TokenTable::reset() {
     }
 }
 
+namespace {
+unsigned long long last_change = 0;
+}
+
 TokenTable::Slot& TokenTable::slot(u32 id) {
+    changes_ = ++last_change;   // only writes ask for a slot
     auto found = slots_.find(id);
     if (found == slots_.end()) found = slots_.emplace(id, Slot{TokenType::f64, 0.0, 0}).first;
     return found->second;

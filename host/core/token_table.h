@@ -36,6 +36,9 @@ public:
     void read_into(ModuleVar* var) const;
 
     void reset();
+    // Moves at every write, to a number no table had: what was read of the
+    // table holds while it stays.
+    unsigned long long changes() const { return changes_; }
 
 private:
     struct Slot {
@@ -45,6 +48,7 @@ private:
     };
     Slot& slot(u32 id);
     std::map<u32, Slot> slots_;
+    unsigned long long changes_ = 0;
 };
 
 const char* token_type_name(TokenType type);

@@ -156,7 +156,17 @@ Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, cons
         slot.window_key = window_key_;
         slot.window_id = gauge.window_id;
     }
-    return lighting_in(panel, config, static_cast<const PanelWindowConfig*>(slot.window));
+    // The panel lights, read again only once a token was written.
+    if (&panel != lights_panel_ || panel.tokens().changes() != lights_changes_) {
+        lights_panel_ = &panel;
+        lights_changes_ = panel.tokens().changes();
+        lights_on_ = panel.tokens().get(10) != 0.0;
+    }
+    const auto* window = static_cast<const PanelWindowConfig*>(slot.window);
+    Lighting lighting;
+    lighting.darkness = config->darkness;
+    lighting.panel_lights = lights_on_ && (window == nullptr || !window->no_luminous);
+    return lighting;
 }
 
 bool window_covers(const PanelWindowConfig& window, int x, int y) {

@@ -184,6 +184,10 @@ private:
     const PanelConfig* window_config_ = nullptr;
     const PanelWindowConfig* window_data_ = nullptr;
     size_t window_count_ = 0;
+    // Token 10 as last read, and the token table's changes then.
+    const Panel* lights_panel_ = nullptr;
+    unsigned long long lights_changes_ = 0;
+    bool lights_on_ = false;
 
     // The picture as last composed.
     bool composed_ = false;
