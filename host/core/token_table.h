@@ -4,7 +4,7 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
+#include <unordered_map>
 #include <string>
 #include <vector>
 
@@ -47,7 +47,7 @@ private:
         std::uint32_t bits;  // integer tokens
     };
     Slot& slot(u32 id);
-    std::map<u32, Slot> slots_;
+    std::unordered_map<u32, Slot> slots_;
     unsigned long long changes_ = 0;
 };
 
