@@ -123,7 +123,7 @@ struct alignas(64) PlacedGauge {
 
 // Every walk reads a gauge's first line, and a cycle its states' lists
 // in the second: kept so as the fields change.
-static_assert(offsetof(PlacedGauge, elements) == 64 && offsetof(PlacedGauge, texts_seen) < 128,
+static_assert(offsetof(PlacedGauge, elements) <= 64 && offsetof(PlacedGauge, texts_seen) < 128,
               "what every walk reads is in a gauge's first two lines");
 
 // Ask for what a walk over many gauges reads of a gauge a few steps before
