@@ -412,9 +412,13 @@ void Panel::bind_host_fields(PlacedGauge& gauge) {
     bound_generation_ = gauge.elements_generation;
     if (gauge.version_700())
         v700::full_header(gauge.header)->parameter_text = gauge.has_parameter ? gauge.parameter.c_str() : nullptr;
-    for (const PlacedGauge::HostField& field : gauge.host_fields) {
-        if (field.image != nullptr) field.image->host_picture = field.picture;
-        if (field.string != nullptr) field.string->text_buffer = field.text;
+    // Through the record's member: a field of a packed record may sit off
+    // its own alignment. host_picture sits at the same offset in both versions.
+    for (ElementState& state : gauge.elements) {
+        if (state.kind() == ELEMENT_STATIC_IMAGE)
+            element_record<v700::StaticImageElement>(state.element)->host_picture = &state.host_picture.head;
+        else if (state.text_data != nullptr)
+            element_record<v700::StringElement>(state.element)->text_buffer = state.text_data;
     }
 }
 
@@ -489,9 +493,6 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
             gauge.has_text = true;
         }
     });
-    gauge.host_fields.reserve(static_cast<size_t>(std::count_if(gauge.elements.begin(), gauge.elements.end(), [&](const ElementState& state) {
-        return state.kind() == ELEMENT_STATIC_IMAGE || !state.text.empty();
-    })));
     size_t text_bytes = 0;
     for (const ElementState& state : gauge.elements) text_bytes += state.text.size();
     gauge.texts_seen.reserve(text_bytes);
@@ -505,26 +506,13 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         state.host_picture.bitmap_id = element->bitmap_id;
         if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
     }
-    // Listed once the states stay where they are.
-    gauge.host_fields.clear();
-    for (ElementState& state : gauge.elements) {
-        PlacedGauge::HostField field;
-        // host_picture sits at the same offset in both versions.
-        if (state.kind() == ELEMENT_STATIC_IMAGE) {
-            field.image = element_record<v700::StaticImageElement>(state.element);
-            field.picture = &state.host_picture.head;
-        } else if (state.kind() == ELEMENT_STRING && gauge.version_700()) {
-            field.string = element_record<v700::StringElement>(state.element);
-            field.text = state.text.data();
-            field.text_size = state.text.size();
-        } else {
-            continue;
-        }
-        gauge.host_fields.push_back(field);
-    }
     gauge.texts_seen.clear();
-    for (const PlacedGauge::HostField& field : gauge.host_fields)
-        gauge.texts_seen.insert(gauge.texts_seen.end(), field.text, field.text + field.text_size);
+    for (ElementState& state : gauge.elements) {
+        if (state.text.empty()) continue;
+        state.text_data = state.text.data();
+        state.text_size = static_cast<std::uint16_t>(state.text.size());
+        gauge.texts_seen.insert(gauge.texts_seen.end(), state.text.begin(), state.text.end());
+    }
     gauge.installed = true;
     gauge.elements_generation = ++last_elements_generation;
     gauge.state_stamp = ++last_state_stamp;
@@ -548,7 +536,6 @@ std::optional<Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id,
 void Panel::release_elements(PlacedGauge& gauge) {
     clear_host_fields(gauge);
     gauge.elements.clear();
-    gauge.host_fields.clear();
     gauge.texts_seen.clear();
     gauge.elements_generation = ++last_elements_generation;
     gauge.state_stamp = ++last_state_stamp;
@@ -558,13 +545,13 @@ void Panel::release_elements(PlacedGauge& gauge) {
 void Panel::note_texts(PlacedGauge& gauge) {
     char* seen = gauge.texts_seen.data();
     bool changed = false;
-    for (const PlacedGauge::HostField& field : gauge.host_fields) {
-        if (field.text == nullptr) continue;
-        if (std::memcmp(seen, field.text, field.text_size) != 0) {
-            std::memcpy(seen, field.text, field.text_size);
+    for (const ElementState& state : gauge.elements) {
+        if (state.text_data == nullptr) continue;
+        if (std::memcmp(seen, state.text_data, state.text_size) != 0) {
+            std::memcpy(seen, state.text_data, state.text_size);
             changed = true;
         }
-        seen += field.text_size;
+        seen += state.text_size;
     }
     if (changed) gauge.state_stamp = ++last_state_stamp;
 }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,8 +31,10 @@ struct alignas(64) ElementState {
     bool refreshed = false;           // a value has been obtained at least once
     bool text_overflowed = false;     // a hook wrote past char_capacity
     bool overflow_reported = false;
+    std::uint16_t text_size = 0;      // text's size, guard included (0: no buffer)
     int parent = -1;                  // index of the parent, -1 for the root
     int depth = 0;                    // steps from the root
+    char* text_data = nullptr;        // text's bytes, as bound to the record's text_buffer
     std::vector<char> text;           // strings: the buffer behind text_buffer
     Picture picture;                  // the bitmap at placed size (picture 0 of an icon)
     std::vector<Picture> pictures;    // icons: every picture; moving images: strip, window
@@ -64,18 +67,6 @@ struct alignas(64) PlacedGauge {
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
     std::vector<ElementState> elements;   // depth first from the root
-    // The record fields that point at the gauge's own pictures and texts, as
-    // bound before its code runs: copies of a gauge share the records.
-    // Kept by record, not by field address: a field of a packed record may
-    // sit off its own alignment, and only the record's member is written.
-    struct HostField {
-        v700::StaticImageElement* image = nullptr;   // host_picture: same offset in both versions
-        HostPictureHead* picture = nullptr;
-        v700::StringElement* string = nullptr;
-        char* text = nullptr;
-        size_t text_size = 0;                        // the whole buffer, guard included
-    };
-    std::vector<HostField> host_fields;
     // Every text buffer, end to end, as last compared after the gauge's code
     // ran: its code writes them at will, and only a change moves state_stamp.
     std::vector<char> texts_seen;
@@ -122,9 +113,11 @@ struct alignas(64) PlacedGauge {
 };
 
 // Every walk reads a gauge's first line, and a cycle its states' lists
-// in the second: kept so as the fields change.
+// in the second; a cycle reads only a state's first line, binding its
+// fields too: kept so as the fields change.
 static_assert(offsetof(PlacedGauge, elements) <= 64 && offsetof(PlacedGauge, texts_seen) < 128,
               "what every walk reads is in a gauge's first two lines");
+static_assert(offsetof(ElementState, text_data) + sizeof(char*) <= 64, "what a cycle reads is in a state's first line");
 
 // Ask for what a walk over many gauges reads of a gauge a few steps before
 // it gets there: each gauge and its states sit in allocations of their
@@ -139,11 +132,10 @@ inline void prefetch_gauge_head(const PlacedGauge& gauge) {
 }
 // What a cycle reads of the gauge itself: up to its names.
 inline void prefetch_gauge(const PlacedGauge& gauge) { prefetch_bytes(&gauge, offsetof(PlacedGauge, id)); }
-// What a cycle reads behind the gauge, once its head is in: the hot head
-// of each state, the bound fields and the texts.
+// What a cycle reads behind the gauge, once its head is in: the first
+// line of each state, and the texts as last seen.
 inline void prefetch_gauge_states(const PlacedGauge& gauge) {
     for (const ElementState& state : gauge.elements) __builtin_prefetch(&state);
-    prefetch_bytes(gauge.host_fields.data(), gauge.host_fields.size() * sizeof(PlacedGauge::HostField));
     prefetch_bytes(gauge.texts_seen.data(), gauge.texts_seen.size());
 }
 
