@@ -6,11 +6,10 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <unistd.h>
 
 #include "hour_store.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -72,17 +71,14 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // In the current directory, like the gauge's own hour file.
-    char folder[] = "hour_store_benchmark.XXXXXX";
-    if (mkdtemp(folder) == nullptr) return 1;
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    ScratchFolder folder("hour_store_benchmark");
+    if (!folder.ok()) return 1;
 
     RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
 
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
+    folder.leave();
     if (reporter.atomic_ > 0 && reporter.plain_ > 0)
         std::printf("atomic replace / truncate-and-write: %.2f\n", reporter.atomic_ / reporter.plain_);
     return 0;

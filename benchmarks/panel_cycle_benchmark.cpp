@@ -10,10 +10,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "host/core/panel.h"
@@ -21,6 +19,7 @@
 #include "host/renderer/panel_drawing.h"
 #include "platform/standin/standin_control.h"
 #include "tests/support/allocation_count.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -214,10 +213,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // The tachometer keeps its hour file in the current directory.
-    char folder[] = "panel_cycle_benchmark.XXXXXX";
-    if (mkdtemp(folder) == nullptr) return 1;
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    ScratchFolder folder("panel_cycle_benchmark");
+    if (!folder.ok()) return 1;
 
     RatioReporter reporter;
     {
@@ -228,8 +225,7 @@ int main(int argc, char** argv) {
     }
     benchmark::Shutdown();
 
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
+    folder.leave();
     auto ratio = [&](const char* what, double seconds) {
         if (reporter.copy_ > 0 && seconds > 0)
             std::printf("%s, the panel composed / framebuffer copy: %.2f\n", what, seconds / reporter.copy_);

@@ -16,17 +16,16 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "host/core/panel.h"
 #include "host/panel_files/panel_config.h"
 #include "host/renderer/panel_drawing.h"
 #include "platform/standin/standin_control.h"
+#include "scratch_folder.h"
 
 namespace {
 
@@ -287,10 +286,8 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     // The tachometers keep their hour file in the current directory.
-    char folder[] = "panel_scaling_benchmark.XXXXXX";
-    if (mkdtemp(folder) == nullptr) return 1;
-    std::filesystem::path previous = std::filesystem::current_path();
-    std::filesystem::current_path(folder);
+    ScratchFolder folder("panel_scaling_benchmark");
+    if (!folder.ok()) return 1;
     set_up_standins();
 
     RatioReporter reporter;
@@ -298,8 +295,7 @@ int main(int argc, char** argv) {
     kept_panel.reset();
     benchmark::Shutdown();
     standin_set_log_sink(nullptr, nullptr);
-    std::filesystem::current_path(previous);
-    std::filesystem::remove_all(folder);
+    folder.leave();
 
     double copy = reporter.fastest_["BM_FramebufferCopy"][""];
     if (!(copy > 0)) return 0;

@@ -477,10 +477,12 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     gauge.has_text = false;
 
     // What every cycle reads is made first, the pictures after: so the
-    // states, texts and bound fields of one gauge lie together in memory.
+    // states and texts of one gauge lie together in memory. The states are
+    // reserved whole, so the texts they point at stay where they are.
     size_t count = 0;
     walk_elements(gauge.root(), [&](Element*, int, int) { ++count; });
     gauge.elements.reserve(count);
+    gauge.texts_seen.clear();
     walk_elements(gauge.root(), [&](Element* element, int parent, int depth) {
         ElementState& state = gauge.elements.emplace_back();
         state.element = element;
@@ -490,12 +492,12 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
             u32 capacity = std::min<u32>(element_record<v700::StringElement>(element)->char_capacity, 1024);
             state.text.assign(capacity + 1 + TEXT_GUARD_BYTES, TEXT_GUARD);
             state.text[0] = '\0';
+            state.text_data = state.text.data();
+            state.text_size = static_cast<std::uint16_t>(state.text.size());
+            gauge.texts_seen.insert(gauge.texts_seen.end(), state.text.begin(), state.text.end());
             gauge.has_text = true;
         }
     });
-    size_t text_bytes = 0;
-    for (const ElementState& state : gauge.elements) text_bytes += state.text.size();
-    gauge.texts_seen.reserve(text_bytes);
     for (ElementState& state : gauge.elements) {
         Element* element = state.element;
         for (u32 id : picture_ids(element, step)) state.pictures.push_back(load(id));
@@ -505,13 +507,6 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         state.host_picture.head.size = {state.picture.width, state.picture.height};
         state.host_picture.bitmap_id = element->bitmap_id;
         if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
-    }
-    gauge.texts_seen.clear();
-    for (ElementState& state : gauge.elements) {
-        if (state.text.empty()) continue;
-        state.text_data = state.text.data();
-        state.text_size = static_cast<std::uint16_t>(state.text.size());
-        gauge.texts_seen.insert(gauge.texts_seen.end(), state.text.begin(), state.text.end());
     }
     gauge.installed = true;
     gauge.elements_generation = ++last_elements_generation;
@@ -691,10 +686,10 @@ void Panel::cycle(int count) {
         // Gauges are asked for ahead of the walk: first each one, then,
         // once it is in, what it points at.
         constexpr size_t AHEAD = 16;
-        size_t count = cycle_order_.size();
-        for (size_t i = 0; i < count; ++i) {
-            if (i + AHEAD < count) prefetch_gauge(*cycle_order_[i + AHEAD]);
-            if (i + AHEAD / 2 < count) prefetch_gauge_states(*cycle_order_[i + AHEAD / 2]);
+        size_t gauges = cycle_order_.size();
+        for (size_t i = 0; i < gauges; ++i) {
+            if (i + AHEAD < gauges) prefetch_gauge(*cycle_order_[i + AHEAD]);
+            if (i + AHEAD / 2 < gauges) prefetch_gauge_states(*cycle_order_[i + AHEAD / 2]);
             PlacedGauge* gauge = cycle_order_[i];
             if (gauge->killed) continue;
             if (gauge->window_id != window || windows_changes_ != seen) {

@@ -31,10 +31,12 @@ struct alignas(64) ElementState {
     bool refreshed = false;           // a value has been obtained at least once
     bool text_overflowed = false;     // a hook wrote past char_capacity
     bool overflow_reported = false;
-    std::uint16_t text_size = 0;      // text's size, guard included (0: no buffer)
+    // text's size and bytes, here in the first line so that binding and
+    // comparing texts read nothing else (0 and null: no buffer).
+    std::uint16_t text_size = 0;
     int parent = -1;                  // index of the parent, -1 for the root
     int depth = 0;                    // steps from the root
-    char* text_data = nullptr;        // text's bytes, as bound to the record's text_buffer
+    char* text_data = nullptr;        // what the record's text_buffer is bound to
     std::vector<char> text;           // strings: the buffer behind text_buffer
     Picture picture;                  // the bitmap at placed size (picture 0 of an icon)
     std::vector<Picture> pictures;    // icons: every picture; moving images: strip, window

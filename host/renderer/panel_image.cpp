@@ -118,21 +118,24 @@ bool gauge_shown(const Panel& panel, const PlacedGauge& gauge) { return panel.ga
 
 namespace {
 
-Lighting lighting_in(Panel& panel, const PanelConfig* config, const PanelWindowConfig* window) {
+// lights_on: token 10 is not 0.
+Lighting lighting_in(bool lights_on, const PanelConfig* config, const PanelWindowConfig* window) {
     Lighting lighting;
     lighting.darkness = config != nullptr ? config->darkness : 0.0;
-    lighting.panel_lights = panel.tokens().get(10) != 0.0 && (window == nullptr || !window->no_luminous);
+    lighting.panel_lights = lights_on && (window == nullptr || !window->no_luminous);
     return lighting;
 }
+
+bool panel_lights_on(Panel& panel) { return panel.tokens().get(10) != 0.0; }
 
 }  // namespace
 
 Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id) {
-    return lighting_in(panel, config, config != nullptr ? window_of(*config, window_id) : nullptr);
+    return lighting_in(panel_lights_on(panel), config, config != nullptr ? window_of(*config, window_id) : nullptr);
 }
 
 Lighting panel_lighting(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge) {
-    return lighting_in(panel, config, config != nullptr ? window_of(*config, gauge.id, gauge.window_id) : nullptr);
+    return lighting_in(panel_lights_on(panel), config, config != nullptr ? window_of(*config, gauge.id, gauge.window_id) : nullptr);
 }
 
 namespace {
@@ -140,7 +143,7 @@ unsigned long long last_window_key = 0;
 }
 
 Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge) {
-    if (config == nullptr) return lighting_in(panel, nullptr, nullptr);
+    if (config == nullptr) return lighting_in(panel_lights_on(panel), nullptr, nullptr);
     if (&panel != window_panel_ || panel.gauge_list_generation() != window_generation_ || config != window_config_ ||
         config->windows.data() != window_data_ || config->windows.size() != window_count_) {
         window_panel_ = &panel;
@@ -160,13 +163,9 @@ Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, cons
     if (&panel != lights_panel_ || panel.tokens().changes() != lights_changes_) {
         lights_panel_ = &panel;
         lights_changes_ = panel.tokens().changes();
-        lights_on_ = panel.tokens().get(10) != 0.0;
+        lights_on_ = panel_lights_on(panel);
     }
-    const auto* window = static_cast<const PanelWindowConfig*>(slot.window);
-    Lighting lighting;
-    lighting.darkness = config->darkness;
-    lighting.panel_lights = lights_on_ && (window == nullptr || !window->no_luminous);
-    return lighting;
+    return lighting_in(lights_on_, config, static_cast<const PanelWindowConfig*>(slot.window));
 }
 
 bool window_covers(const PanelWindowConfig& window, int x, int y) {
