@@ -482,7 +482,7 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     size_t count = 0;
     walk_elements(gauge.root(), [&](Element*, int, int) { ++count; });
     gauge.elements.reserve(count);
-    gauge.texts_seen.clear();
+    std::vector<char> seen;
     walk_elements(gauge.root(), [&](Element* element, int parent, int depth) {
         ElementState& state = gauge.elements.emplace_back();
         state.element = element;
@@ -494,10 +494,13 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
             state.text[0] = '\0';
             state.text_data = state.text.data();
             state.text_size = static_cast<std::uint16_t>(state.text.size());
-            gauge.texts_seen.insert(gauge.texts_seen.end(), state.text.begin(), state.text.end());
+            seen.insert(seen.end(), state.text.begin(), state.text.end());
             gauge.has_text = true;
         }
     });
+    gauge.texts_seen = std::make_unique_for_overwrite<char[]>(seen.size());
+    gauge.texts_seen_size = static_cast<std::uint32_t>(seen.size());
+    std::copy(seen.begin(), seen.end(), gauge.texts_seen.get());
     for (ElementState& state : gauge.elements) {
         Element* element = state.element;
         for (u32 id : picture_ids(element, step)) state.pictures.push_back(load(id));
@@ -531,14 +534,15 @@ std::optional<Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id,
 void Panel::release_elements(PlacedGauge& gauge) {
     clear_host_fields(gauge);
     gauge.elements.clear();
-    gauge.texts_seen.clear();
+    gauge.texts_seen.reset();
+    gauge.texts_seen_size = 0;
     gauge.elements_generation = ++last_elements_generation;
     gauge.state_stamp = ++last_state_stamp;
     gauge.installed = false;
 }
 
 void Panel::note_texts(PlacedGauge& gauge) {
-    char* seen = gauge.texts_seen.data();
+    char* seen = gauge.texts_seen.get();
     bool changed = false;
     for (const ElementState& state : gauge.elements) {
         if (state.text_data == nullptr) continue;
@@ -604,10 +608,13 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
             auto* string = element_record<v700::StringElement>(element);
             for (ModuleVar& var : string->text_vars) lookup(var);
             state.value = string->element_hook != nullptr ? string->element_hook(element) : 0.0;
-            u32 capacity = static_cast<u32>(state.text.size() - 1 - TEXT_GUARD_BYTES);
-            bool ended = std::memchr(state.text.data(), '\0', capacity + 1) != nullptr;
-            bool guard_intact = std::all_of(state.text.end() - TEXT_GUARD_BYTES, state.text.end(),
-                                            [](char c) { return c == TEXT_GUARD; });
+            // Through the state's first line: the buffer is text_data's.
+            if (state.text_data == nullptr) break;
+            char* text = state.text_data;
+            char* end = text + state.text_size;
+            u32 capacity = static_cast<u32>(state.text_size - 1 - TEXT_GUARD_BYTES);
+            bool ended = std::memchr(text, '\0', capacity + 1) != nullptr;
+            bool guard_intact = std::all_of(end - TEXT_GUARD_BYTES, end, [](char c) { return c == TEXT_GUARD; });
             state.text_overflowed = !ended || !guard_intact;
             if (state.text_overflowed && !state.overflow_reported) {
                 state.overflow_reported = true;
@@ -615,8 +622,8 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
                              gauge.id.c_str(), capacity);
             }
             if (state.text_overflowed) {
-                state.text[capacity] = '\0';
-                std::fill(state.text.end() - TEXT_GUARD_BYTES, state.text.end(), TEXT_GUARD);
+                text[capacity] = '\0';
+                std::fill(end - TEXT_GUARD_BYTES, end, TEXT_GUARD);
             }
             break;
         }
@@ -684,12 +691,13 @@ void Panel::cycle(int count) {
         bool shown = true;
         unsigned long long seen = windows_changes_;
         // Gauges are asked for ahead of the walk: first each one, then,
-        // once it is in, what it points at.
+        // once it is in, its states, and once they are in, their texts.
         constexpr size_t AHEAD = 16;
         size_t gauges = cycle_order_.size();
         for (size_t i = 0; i < gauges; ++i) {
             if (i + AHEAD < gauges) prefetch_gauge(*cycle_order_[i + AHEAD]);
             if (i + AHEAD / 2 < gauges) prefetch_gauge_states(*cycle_order_[i + AHEAD / 2]);
+            if (i + AHEAD / 4 < gauges) prefetch_gauge_texts(*cycle_order_[i + AHEAD / 4]);
             PlacedGauge* gauge = cycle_order_[i];
             if (gauge->killed) continue;
             if (gauge->window_id != window || windows_changes_ != seen) {

@@ -59,6 +59,7 @@ struct alignas(64) PlacedGauge {
     bool killed = false;
     bool install_only = false;        // placed by inspect or check: no service codes
     bool has_parameter = false;       // parameter holds the panel line's parameter
+    std::uint32_t texts_seen_size = 0;  // bytes at texts_seen
     // Moves, to a number no gauge had before, whenever what is drawn from
     // the gauge's element states may have changed: at install and release,
     // when a refresh changed a value, and when a text buffer differs from
@@ -69,9 +70,6 @@ struct alignas(64) PlacedGauge {
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
     std::vector<ElementState> elements;   // depth first from the root
-    // Every text buffer, end to end, as last compared after the gauge's code
-    // ran: its code writes them at will, and only a change moves state_stamp.
-    std::vector<char> texts_seen;
     // What a renderer keeps for this gauge, found without a look-up: the
     // renderer's key and its record (GaugeRenderer's own), and the painter's
     // key and the window it found the gauge in, for the window_id it had. A
@@ -96,6 +94,10 @@ struct alignas(64) PlacedGauge {
         RendererSlot& operator=(const RendererSlot&) { return *this; }
     };
     mutable RendererSlot renderer;
+    // Every text buffer, end to end, as last compared after the gauge's code
+    // ran: its code writes them at will, and only a change moves state_stamp.
+    // Its size is texts_seen_size.
+    std::unique_ptr<char[]> texts_seen;
 
     int natural_width = 0, natural_height = 0;  // the background bitmap's size
     std::string id;
@@ -114,31 +116,46 @@ struct alignas(64) PlacedGauge {
     double scale_y() const { return natural_height > 0 ? double(height) / natural_height : 1.0; }
 };
 
-// Every walk reads a gauge's first line, and a cycle its states' lists
-// in the second; a cycle reads only a state's first line, binding its
-// fields too: kept so as the fields change.
-static_assert(offsetof(PlacedGauge, elements) <= 64 && offsetof(PlacedGauge, texts_seen) < 128,
-              "what every walk reads is in a gauge's first two lines");
+// Every walk reads a gauge's first line; a cycle its states' list, the
+// renderer's slot and the texts as seen, in the two after it. A cycle
+// reads only a state's first line, binding its fields too: kept so as
+// the fields change.
+constexpr size_t GAUGE_HOT_BYTES = 3 * 64;
+static_assert(offsetof(PlacedGauge, elements) <= 64 &&
+                  offsetof(PlacedGauge, texts_seen) + sizeof(char*) <= GAUGE_HOT_BYTES,
+              "what every walk reads is in a gauge's first three lines");
 static_assert(offsetof(ElementState, text_data) + sizeof(char*) <= 64, "what a cycle reads is in a state's first line");
 
 // Ask for what a walk over many gauges reads of a gauge a few steps before
 // it gets there: each gauge and its states sit in allocations of their
 // own, so the walk would otherwise wait for memory at every one.
+// A loop of nothing but prefetches has no effect the compiler must keep,
+// and it drops the loop: the empty asm naming the address keeps each one.
+inline void prefetch_line(const void* address) {
+    __builtin_prefetch(address);
+    asm volatile("" : : "r"(address));
+}
 inline void prefetch_bytes(const void* start, size_t bytes) {
-    for (size_t offset = 0; offset < bytes; offset += 64) __builtin_prefetch(static_cast<const char*>(start) + offset);
+    for (size_t offset = 0; offset < bytes; offset += 64) prefetch_line(static_cast<const char*>(start) + offset);
 }
 // What a paint reads: the first line and the renderer's slot.
 inline void prefetch_gauge_head(const PlacedGauge& gauge) {
-    __builtin_prefetch(&gauge);
+    prefetch_line(&gauge);
     prefetch_bytes(&gauge.renderer, sizeof gauge.renderer);
 }
-// What a cycle reads of the gauge itself: up to its names.
-inline void prefetch_gauge(const PlacedGauge& gauge) { prefetch_bytes(&gauge, offsetof(PlacedGauge, id)); }
+// What a cycle reads of the gauge itself: its first three lines.
+inline void prefetch_gauge(const PlacedGauge& gauge) { prefetch_bytes(&gauge, GAUGE_HOT_BYTES); }
 // What a cycle reads behind the gauge, once its head is in: the first
 // line of each state, and the texts as last seen.
 inline void prefetch_gauge_states(const PlacedGauge& gauge) {
-    for (const ElementState& state : gauge.elements) __builtin_prefetch(&state);
-    prefetch_bytes(gauge.texts_seen.data(), gauge.texts_seen.size());
+    for (const ElementState& state : gauge.elements) prefetch_line(&state);
+    prefetch_bytes(gauge.texts_seen.get(), gauge.texts_seen_size);
+}
+// The text buffers, once the states that point at them are in.
+inline void prefetch_gauge_texts(const PlacedGauge& gauge) {
+    if (!gauge.has_text) return;
+    for (const ElementState& state : gauge.elements)
+        if (state.text_data != nullptr) prefetch_bytes(state.text_data, state.text_size);
 }
 
 const char* element_kind_name(u32 kind);
