@@ -202,8 +202,12 @@ constexpr int CELL = 32;
 constexpr long long LARGE_ITEM_CELLS = 64;
 // Changed rectangles kept as a list up to this many; more become tiles.
 // A list composes only what changed, where a tile composes all it holds;
-// joining a rectangle looks over the list, so it stays short of quadratic cost.
-constexpr size_t DIRTY_LIST_MAX = 256;
+// but each rectangle is composed on its own, and past some thousands the
+// tiles of a full screen cost less.
+constexpr size_t DIRTY_LIST_MAX = 4096;
+// Changed rectangles over more cells than this are looked at for every
+// rectangle added, not listed in the cells.
+constexpr long long LARGE_DIRTY_CELLS = 64;
 
 }  // namespace
 
@@ -287,33 +291,84 @@ PanelPainter::GaugeRecord PanelPainter::gauge_record(const PlacedGauge& gauge, b
     return record;
 }
 
+PanelPainter::PanelPainter(GaugeRenderer& renderer) : renderer_(renderer), rectangle_limit_(DIRTY_LIST_MAX) {}
+
 void PanelPainter::add_dirty(const Rect& rect) {
-    Rect piece = intersect(rect, {0, 0, image_.width, image_.height});
+    Rect image{0, 0, image_.width, image_.height};
+    Rect piece = intersect(rect, image);
     if (piece.empty()) return;
     if (dirty_tiles_) return mark_tiles(piece);
-    // Joined with a kept rectangle when the two overlap by at least as
-    // much as joining them adds; again, as the joined one may join others.
-    for (bool joined = true; joined;) {
-        joined = false;
-        for (size_t i = 0; i < dirty_.size(); ++i) {
-            const Rect& kept = dirty_[i];
-            if (contains(kept, piece)) return;
-            Rect both = bounding(kept, piece);
-            if (contains(piece, kept) || area_of(both) <= area_of(kept) + area_of(piece) - area_of(intersect(kept, piece))) {
-                piece = both;
-                dirty_[i] = dirty_.back();
-                dirty_.pop_back();
-                joined = true;
-                break;
-            }
-        }
+    if (dirty_cells_.size() != static_cast<size_t>(grid_columns_) * grid_rows_) {
+        dirty_cells_.clear();
+        dirty_cells_.resize(static_cast<size_t>(grid_columns_) * grid_rows_);
     }
+    // Joined with a kept rectangle when the two overlap or touch, and
+    // joining them adds no more than their overlap; again, as the joined
+    // one may join others. Those that touch it lie in the cells of the
+    // piece grown by a pixel.
+    enum class Met { apart, joined, inside };
+    auto meet = [&](std::uint32_t index) {
+        if (dirty_met_[index] == dirty_look_) return Met::apart;
+        dirty_met_[index] = dirty_look_;
+        Rect& kept = dirty_[index];
+        if (kept.empty()) return Met::apart;
+        if (contains(kept, piece)) return Met::inside;
+        Rect both = bounding(kept, piece);
+        if (!contains(piece, kept) && area_of(both) > area_of(kept) + area_of(piece) - area_of(intersect(kept, piece)))
+            return Met::apart;
+        piece = both;
+        kept = {};
+        --dirty_kept_;
+        return Met::joined;
+    };
+    for (Met met = Met::joined; met == Met::joined;) {
+        met = Met::apart;
+        ++dirty_look_;
+        for (size_t i = 0; i < large_dirty_.size() && met == Met::apart; ++i) met = meet(large_dirty_[i]);
+        Rect near = intersect({piece.x - 1, piece.y - 1, piece.width + 2, piece.height + 2}, image);
+        int right = (near.right() - 1) / CELL, bottom = (near.bottom() - 1) / CELL;
+        for (int row = near.y / CELL; row <= bottom && met == Met::apart; ++row)
+            for (int column = near.x / CELL; column <= right && met == Met::apart; ++column) {
+                const std::vector<std::uint32_t>& listed = dirty_cells_[static_cast<size_t>(row) * grid_columns_ + column];
+                for (size_t i = 0; i < listed.size() && met == Met::apart; ++i) met = meet(listed[i]);
+            }
+        if (met == Met::inside) return;
+    }
+    auto index = static_cast<std::uint32_t>(dirty_.size());
     dirty_.push_back(piece);
-    if (dirty_.size() <= DIRTY_LIST_MAX) return;
+    dirty_met_.push_back(0);
+    ++dirty_kept_;
+    note_dirty_cells(index);
+    if (dirty_kept_ <= rectangle_limit_) return;
     dirty_tiles_ = true;
     tiles_.assign(static_cast<size_t>(grid_columns_) * grid_rows_, 0);
-    for (const Rect& kept : dirty_) mark_tiles(kept);
+    for (const Rect& kept : dirty_)
+        if (!kept.empty()) mark_tiles(kept);
+    clear_dirty();
+}
+
+void PanelPainter::note_dirty_cells(std::uint32_t index) {
+    const Rect& rect = dirty_[index];
+    int left = rect.x / CELL, right = (rect.right() - 1) / CELL, top = rect.y / CELL, bottom = (rect.bottom() - 1) / CELL;
+    if (static_cast<long long>(right - left + 1) * (bottom - top + 1) > LARGE_DIRTY_CELLS) {
+        large_dirty_.push_back(index);
+        return;
+    }
+    for (int row = top; row <= bottom; ++row)
+        for (int column = left; column <= right; ++column) {
+            size_t cell = static_cast<size_t>(row) * grid_columns_ + column;
+            if (dirty_cells_[cell].empty()) dirty_cells_used_.push_back(cell);
+            dirty_cells_[cell].push_back(index);
+        }
+}
+
+void PanelPainter::clear_dirty() {
     dirty_.clear();
+    dirty_met_.clear();
+    large_dirty_.clear();
+    for (size_t cell : dirty_cells_used_) dirty_cells_[cell].clear();
+    dirty_cells_used_.clear();
+    dirty_kept_ = 0;
 }
 
 void PanelPainter::mark_tiles(const Rect& rect) {
@@ -602,10 +657,10 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
                  (config != nullptr && (config->paint_order != composed_order_ ||
                                         config->windows.size() != composed_windows_.size()));
 
-    dirty_.clear();
+    clear_dirty();
     dirty_tiles_ = false;
     if (whole) {
-        dirty_.push_back({0, 0, image_.width, image_.height});
+        add_dirty({0, 0, image_.width, image_.height});
         index_stale_ = true;
     }
     if (config != nullptr) {
@@ -663,7 +718,13 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
         if (whole || !panel.gauge_shown(gauge)) return;
         add_dirty({gauge.x - origin_x_ + damage.x, gauge.y - origin_y_ + damage.y, damage.width, damage.height});
     });
-    if (dirty_tiles_) tiles_to_rects();
+    // Those joined into others are dropped, the rest kept in the order added.
+    if (dirty_tiles_) {
+        tiles_to_rects();
+    } else {
+        dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [](const Rect& rect) { return rect.empty(); }),
+                     dirty_.end());
+    }
     composed_ = true;
     composed_panel_ = &panel;
     composed_generation_ = panel.gauge_list_generation();

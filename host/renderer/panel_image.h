@@ -52,7 +52,11 @@ bool window_covers(const PanelWindowConfig& window, int x, int y);
 // picture would be there, so the result is the same pixel for pixel.
 class PanelPainter {
 public:
-    explicit PanelPainter(GaugeRenderer& renderer) : renderer_(renderer) {}
+    explicit PanelPainter(GaugeRenderer& renderer);
+
+    // How many changed rectangles a paint composes one by one; past that it
+    // composes the grid's tiles they meet.
+    void set_rectangle_limit(size_t limit) { rectangle_limit_ = limit; }
 
     // The panel as it stands. Every shown gauge whose picture changed is
     // drawn again first; with redraw every shown gauge is drawn afresh and
@@ -96,10 +100,14 @@ private:
     WindowRecord window_record(Panel& panel, const PanelConfig& config, size_t index) const;
     GaugeRecord gauge_record(const PlacedGauge& gauge, bool shown) const;
 
-    // Changed rectangles, merged as they are added: a short list of
-    // rectangles, none inside another, overlapping ones joined where that
-    // adds little; past DIRTY_LIST_MAX of them, tiles of the index's grid.
+    // Changed rectangles, merged as they are added: a list of rectangles,
+    // none inside another, overlapping or touching ones joined where that
+    // adds little; past rectangle_limit of them, tiles of the index's grid.
+    // A grid over the image lists the rectangles near each cell, so a new
+    // one is compared only with those near it.
     void add_dirty(const Rect& rect);
+    void note_dirty_cells(std::uint32_t index);
+    void clear_dirty();
     void mark_tiles(const Rect& rect);
     void tiles_to_rects();
 
@@ -199,6 +207,17 @@ private:
     std::vector<GaugeRecord> composed_gauges_;
     std::vector<WindowRecord> composed_windows_;
     std::vector<Rect> dirty_;
+    // While a paint adds them: the rectangles of dirty_ in each cell (by
+    // index; one joined into another is left empty there), those over
+    // many cells listed apart, the cells that list any, and the last look
+    // each rectangle was met in.
+    std::vector<std::vector<std::uint32_t>> dirty_cells_;
+    std::vector<std::uint32_t> large_dirty_;
+    std::vector<size_t> dirty_cells_used_;
+    std::vector<std::uint32_t> dirty_met_;
+    std::uint32_t dirty_look_ = 0;
+    size_t dirty_kept_ = 0;          // rectangles of dirty_ not joined into another
+    size_t rectangle_limit_;
     bool dirty_tiles_ = false;
     std::vector<std::uint8_t> tiles_;
     std::vector<size_t> open_runs_, next_runs_;   // tiles_to_rects: the runs that may grow down

@@ -238,8 +238,9 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
 
 INSTANTIATE_TEST_SUITE_P(Panels, RandomChanges, ::testing::Values("default", "overlapping", "shared_background"));
 
-// Changes all over the panel at once: more small switches far apart than
-// the painter keeps rectangles for, so they are composed as tiles.
+// Changes all over the panel at once: 300 small switches far apart, kept
+// as rectangles found through the grid, and, past a lower limit, composed
+// as tiles.
 TEST_F(IncrementalPaintTest, ChangesAllOverThePanelAreComposedAndReportedEverywhere) {
     ASSERT_TRUE(load("default"));
     for (int n = 0; n < 300; ++n) {
@@ -255,13 +256,20 @@ TEST_F(IncrementalPaintTest, ChangesAllOverThePanelAreComposedAndReportedEverywh
     }
     panel.cycle(1);
     ASSERT_TRUE(matches_a_fresh_render());
-    for (double landing_light : {1.0, 0.0, 1.0}) {
-        std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
-        panel.tokens().set(14, landing_light);
-        panel.cycle(1);
-        EXPECT_TRUE(changes_are_reported(before)) << "landing light " << landing_light;
-        EXPECT_TRUE(matches_a_fresh_render()) << "landing light " << landing_light;
-        EXPECT_NE(drawing->painter().paint(panel, &config, false).pixels, before) << "the switches show it";
+    double landing_light = 0.0;
+    for (size_t limit : {size_t{1000}, size_t{256}}) {
+        drawing->painter().set_rectangle_limit(limit);
+        for (int toggle = 0; toggle < 3; ++toggle) {
+            std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
+            landing_light = 1.0 - landing_light;
+            panel.tokens().set(14, landing_light);
+            panel.cycle(1);
+            EXPECT_TRUE(changes_are_reported(before)) << "landing light " << landing_light << ", limit " << limit;
+            size_t rects = drawing->painter().changed_rects().size();
+            EXPECT_TRUE(limit < 300 || rects >= 300) << rects << " rectangles: each switch is its own";
+            EXPECT_TRUE(matches_a_fresh_render()) << "landing light " << landing_light << ", limit " << limit;
+            EXPECT_NE(drawing->painter().paint(panel, &config, false).pixels, before) << "the switches show it";
+        }
     }
 }
 
