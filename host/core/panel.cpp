@@ -694,8 +694,9 @@ void Panel::cycle(int count) {
         // once it is in, its states, and once they are in, their texts.
         constexpr size_t AHEAD = 16;
         size_t gauges = cycle_order_.size();
+        bool drawn = draw_hook_ != nullptr;
         for (size_t i = 0; i < gauges; ++i) {
-            if (i + AHEAD < gauges) prefetch_gauge(*cycle_order_[i + AHEAD]);
+            if (i + AHEAD < gauges) prefetch_gauge(*cycle_order_[i + AHEAD], drawn);
             if (i + AHEAD / 2 < gauges) prefetch_gauge_states(*cycle_order_[i + AHEAD / 2]);
             if (i + AHEAD / 4 < gauges) prefetch_gauge_texts(*cycle_order_[i + AHEAD / 4]);
             PlacedGauge* gauge = cycle_order_[i];

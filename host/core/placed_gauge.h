@@ -70,6 +70,10 @@ struct alignas(64) PlacedGauge {
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
     std::vector<ElementState> elements;   // depth first from the root
+    // Every text buffer, end to end, as last compared after the gauge's code
+    // ran: its code writes them at will, and only a change moves state_stamp.
+    // Its size is texts_seen_size.
+    std::unique_ptr<char[]> texts_seen;
     // What a renderer keeps for this gauge, found without a look-up: the
     // renderer's key and its record (GaugeRenderer's own), and the painter's
     // key and the window it found the gauge in, for the window_id it had. A
@@ -94,10 +98,6 @@ struct alignas(64) PlacedGauge {
         RendererSlot& operator=(const RendererSlot&) { return *this; }
     };
     mutable RendererSlot renderer;
-    // Every text buffer, end to end, as last compared after the gauge's code
-    // ran: its code writes them at will, and only a change moves state_stamp.
-    // Its size is texts_seen_size.
-    std::unique_ptr<char[]> texts_seen;
 
     int natural_width = 0, natural_height = 0;  // the background bitmap's size
     std::string id;
@@ -116,13 +116,15 @@ struct alignas(64) PlacedGauge {
     double scale_y() const { return natural_height > 0 ? double(height) / natural_height : 1.0; }
 };
 
-// Every walk reads a gauge's first line; a cycle its states' list, the
-// renderer's slot and the texts as seen, in the two after it. A cycle
-// reads only a state's first line, binding its fields too: kept so as
-// the fields change.
+// Every walk reads a gauge's first line; a cycle its states' list and the
+// texts as seen in the second, and a renderer its slot, in the second and
+// third. A cycle reads only a state's first line, binding its fields too:
+// kept so as the fields change.
+constexpr size_t GAUGE_CYCLE_BYTES = 2 * 64;
 constexpr size_t GAUGE_HOT_BYTES = 3 * 64;
 static_assert(offsetof(PlacedGauge, elements) <= 64 &&
-                  offsetof(PlacedGauge, texts_seen) + sizeof(char*) <= GAUGE_HOT_BYTES,
+                  offsetof(PlacedGauge, texts_seen) + sizeof(char*) <= GAUGE_CYCLE_BYTES &&
+                  offsetof(PlacedGauge, renderer) + sizeof(PlacedGauge::RendererSlot) <= GAUGE_HOT_BYTES,
               "what every walk reads is in a gauge's first three lines");
 static_assert(offsetof(ElementState, text_data) + sizeof(char*) <= 64, "what a cycle reads is in a state's first line");
 
@@ -143,8 +145,11 @@ inline void prefetch_gauge_head(const PlacedGauge& gauge) {
     prefetch_line(&gauge);
     prefetch_bytes(&gauge.renderer, sizeof gauge.renderer);
 }
-// What a cycle reads of the gauge itself: its first three lines.
-inline void prefetch_gauge(const PlacedGauge& gauge) { prefetch_bytes(&gauge, GAUGE_HOT_BYTES); }
+// What a cycle reads of the gauge itself: its first two lines, and the
+// renderer's slot when the renderer draws in the cycle.
+inline void prefetch_gauge(const PlacedGauge& gauge, bool drawn) {
+    prefetch_bytes(&gauge, drawn ? GAUGE_HOT_BYTES : GAUGE_CYCLE_BYTES);
+}
 // What a cycle reads behind the gauge, once its head is in: the first
 // line of each state, and the texts as last seen.
 inline void prefetch_gauge_states(const PlacedGauge& gauge) {

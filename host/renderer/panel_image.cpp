@@ -203,8 +203,11 @@ constexpr long long LARGE_ITEM_CELLS = 64;
 // Changed rectangles kept as a list up to this many; more become tiles.
 // A list composes only what changed, where a tile composes all it holds;
 // but each rectangle is composed on its own, and past some thousands the
-// tiles of a full screen cost less.
+// tiles of a full screen cost less. So they do sooner when the rectangles
+// cover much of the picture: then tiles compose little more than they do,
+// and what two rectangles share only once.
 constexpr size_t DIRTY_LIST_MAX = 4096;
+constexpr size_t DIRTY_LIST_SHORT = 256;
 // Changed rectangles over more cells than this are looked at for every
 // rectangle added, not listed in the cells.
 constexpr long long LARGE_DIRTY_CELLS = 64;
@@ -317,6 +320,7 @@ void PanelPainter::add_dirty(const Rect& rect) {
         if (!contains(piece, kept) && area_of(both) > area_of(kept) + area_of(piece) - area_of(intersect(kept, piece)))
             return Met::apart;
         piece = both;
+        dirty_area_ -= area_of(kept);
         kept = {};
         --dirty_kept_;
         return Met::joined;
@@ -338,8 +342,10 @@ void PanelPainter::add_dirty(const Rect& rect) {
     dirty_.push_back(piece);
     dirty_met_.push_back(0);
     ++dirty_kept_;
+    dirty_area_ += area_of(piece);
     note_dirty_cells(index);
-    if (dirty_kept_ <= rectangle_limit_) return;
+    bool wide = dirty_kept_ > DIRTY_LIST_SHORT && dirty_area_ * 4 > area_of(image);
+    if (dirty_kept_ <= rectangle_limit_ && !wide) return;
     dirty_tiles_ = true;
     tiles_.assign(static_cast<size_t>(grid_columns_) * grid_rows_, 0);
     for (const Rect& kept : dirty_)
@@ -369,6 +375,7 @@ void PanelPainter::clear_dirty() {
     for (size_t cell : dirty_cells_used_) dirty_cells_[cell].clear();
     dirty_cells_used_.clear();
     dirty_kept_ = 0;
+    dirty_area_ = 0;
 }
 
 void PanelPainter::mark_tiles(const Rect& rect) {

@@ -54,7 +54,8 @@ class PanelPainter {
 public:
     explicit PanelPainter(GaugeRenderer& renderer);
 
-    // How many changed rectangles a paint composes one by one; past that it
+    // How many changed rectangles a paint composes one by one; past that,
+    // or past a few hundred that cover a quarter of the picture, it
     // composes the grid's tiles they meet.
     void set_rectangle_limit(size_t limit) { rectangle_limit_ = limit; }
 
@@ -102,7 +103,8 @@ private:
 
     // Changed rectangles, merged as they are added: a list of rectangles,
     // none inside another, overlapping or touching ones joined where that
-    // adds little; past rectangle_limit of them, tiles of the index's grid.
+    // adds little; past rectangle_limit of them (fewer when they cover much
+    // of the picture), tiles of the index's grid.
     // A grid over the image lists the rectangles near each cell, so a new
     // one is compared only with those near it.
     void add_dirty(const Rect& rect);
@@ -217,6 +219,7 @@ private:
     std::vector<std::uint32_t> dirty_met_;
     std::uint32_t dirty_look_ = 0;
     size_t dirty_kept_ = 0;          // rectangles of dirty_ not joined into another
+    long long dirty_area_ = 0;       // their pixels, what they share counted for each
     size_t rectangle_limit_;
     bool dirty_tiles_ = false;
     std::vector<std::uint8_t> tiles_;
