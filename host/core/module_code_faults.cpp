@@ -11,9 +11,9 @@
 #include <cstdlib>
 #endif
 
-namespace {
+RunningCode running_module_code;
 
-RunningCode running;
+namespace {
 
 // Appends text to buffer at used, leaving room for the NUL.
 void append(char* buffer, size_t size, size_t& used, const char* text) {
@@ -64,32 +64,20 @@ void on_fault(int number) {
 
 }  // namespace
 
-RunningCode enter_module_code(const RunningCode& now) {
-    RunningCode before = running;
-    running = now;
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    return before;
-}
-
-void leave_module_code(const RunningCode& before) {
-    std::atomic_signal_fence(std::memory_order_seq_cst);
-    running = before;
-}
-
 bool module_code_fault_line(char* buffer, size_t size, const char* cause) {
-    if (running.routine == nullptr || size == 0) return false;
+    if (running_module_code.routine == nullptr || size == 0) return false;
     size_t used = 0;
     buffer[0] = '\0';
-    append(buffer, size, used, running.module->c_str());
-    if (running.gauge != nullptr) {
+    append(buffer, size, used, running_module_code.module->c_str());
+    if (running_module_code.gauge != nullptr) {
         append(buffer, size, used, "!");
-        append(buffer, size, used, running.gauge->c_str());
+        append(buffer, size, used, running_module_code.gauge->c_str());
         append(buffer, size, used, " (");
-        append(buffer, size, used, running.id->c_str());
+        append(buffer, size, used, running_module_code.id->c_str());
         append(buffer, size, used, ")");
     }
     append(buffer, size, used, ": crashed in ");
-    append(buffer, size, used, running.routine);
+    append(buffer, size, used, running_module_code.routine);
     append(buffer, size, used, " (");
     append(buffer, size, used, cause);
     append(buffer, size, used, ")\n");

@@ -3,6 +3,7 @@
 // the module, the gauge and the routine.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -16,10 +17,22 @@ struct RunningCode {
     const char* routine = nullptr;         // "update", "install", "module init" ...
 };
 
+// What runs now, read by the fault handler. Written in place around each
+// call: through a call of its own, every entry waited for its argument.
+extern RunningCode running_module_code;
+
 // Around every call into module code; the strings must outlive the call.
 // Returns what ran before, for leave_module_code.
-RunningCode enter_module_code(const RunningCode& now);
-void leave_module_code(const RunningCode& before);
+inline RunningCode enter_module_code(const RunningCode& now) {
+    RunningCode before = running_module_code;
+    running_module_code = now;
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    return before;
+}
+inline void leave_module_code(const RunningCode& before) {
+    std::atomic_signal_fence(std::memory_order_seq_cst);
+    running_module_code = before;
+}
 
 // "MODULE!GAUGE (ID): crashed in ROUTINE (CAUSE)", or "MODULE: crashed in
 // ROUTINE (CAUSE)" outside a gauge, with its line end, into buffer; false
