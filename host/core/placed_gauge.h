@@ -140,11 +140,6 @@ inline void prefetch_line(const void* address) {
 inline void prefetch_bytes(const void* start, size_t bytes) {
     for (size_t offset = 0; offset < bytes; offset += 64) prefetch_line(static_cast<const char*>(start) + offset);
 }
-// What a paint reads: the first line and the renderer's slot.
-inline void prefetch_gauge_head(const PlacedGauge& gauge) {
-    prefetch_line(&gauge);
-    prefetch_bytes(&gauge.renderer, sizeof gauge.renderer);
-}
 // What a cycle reads of the gauge itself: its first two lines, and the
 // renderer's slot when the renderer draws in the cycle.
 inline void prefetch_gauge(const PlacedGauge& gauge, bool drawn) {

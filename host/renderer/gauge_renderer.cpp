@@ -214,10 +214,24 @@ void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
     }
     // Records of headers no gauge kept has may be gone with their module.
     for (auto it = kinds_.begin(); it != kinds_.end();) it = kinds.count(it->first) == 0 ? kinds_.erase(it) : std::next(it);
-    if (gauges_.size() != was) key_ = ++last_renderer_key;
+    if (gauges_.size() != was) {
+        key_ = ++last_renderer_key;
+        ++marks_;
+    }
+}
+
+GaugeRenderer::Drawn GaugeRenderer::drawn_from(const PlacedGauge& gauge) const {
+    const PlacedGauge::RendererSlot& slot = gauge.renderer;
+    if (slot.drawn_key != key_ || slot.key != key_ || slot.kind == nullptr || gauge.elements_generation == 0) return {};
+    return {slot.drawn_stamp, slot.kind, slot.drawn_epoch};
+}
+
+unsigned long long GaugeRenderer::epoch_of(const void* kind) {
+    return kind != nullptr ? static_cast<const KindRecords*>(kind)->epoch : 0;
 }
 
 void GaugeRenderer::mark_changed(const PlacedGauge& gauge) {
+    ++marks_;
     if (GaugeCache* cache = record_of(gauge)) cache->must_draw = true;
     if (gauge.renderer.drawn_key == key_) gauge.renderer.drawn_stamp = 0;
 }

@@ -51,6 +51,19 @@ public:
     bool known_current(const PlacedGauge& gauge, const Lighting& lighting) const;
     // Looks over each header's records once, for known_current.
     void begin_paint();
+    // What the gauge's last draw by this renderer was made from (stamp 0:
+    // none, or a tree set by hand, which is drawn every time). While the
+    // gauge's state_stamp, the kind's epoch_of, its size, its lighting and
+    // marks() are as they were, known_current holds as it did.
+    struct Drawn {
+        unsigned long long stamp = 0;
+        const void* kind = nullptr;
+        unsigned long long epoch = 0;
+    };
+    Drawn drawn_from(const PlacedGauge& gauge) const;
+    static unsigned long long epoch_of(const void* kind);
+    // Moves when a gauge is marked changed or records are dropped.
+    unsigned long long marks() const { return marks_; }
     // Each gauge whose draws changed its picture since the last call, with
     // the part of its picture (its pixels) they changed; cleared by the
     // call. For the one painter that composes the panel from this renderer.
@@ -103,6 +116,7 @@ private:
     std::vector<double> scratch_;
     bool font_missing_ = false;
     unsigned long long pictures_drawn_ = 0;
+    unsigned long long marks_ = 0;
 
     static const PlacedGauge& gauge_of(const GaugeCache& cache);
     static Rect take(GaugeCache& cache);

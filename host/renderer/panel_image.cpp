@@ -142,10 +142,10 @@ namespace {
 unsigned long long last_window_key = 0;
 }
 
-Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge) {
-    if (config == nullptr) return lighting_in(panel_lights_on(panel), nullptr, nullptr);
-    if (&panel != window_panel_ || panel.gauge_list_generation() != window_generation_ || config != window_config_ ||
-        config->windows.data() != window_data_ || config->windows.size() != window_count_) {
+void PanelPainter::refresh_lighting(Panel& panel, const PanelConfig* config) {
+    if (config != nullptr &&
+        (&panel != window_panel_ || panel.gauge_list_generation() != window_generation_ || config != window_config_ ||
+         config->windows.data() != window_data_ || config->windows.size() != window_count_)) {
         window_panel_ = &panel;
         window_generation_ = panel.gauge_list_generation();
         window_config_ = config;
@@ -153,17 +153,22 @@ Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, cons
         window_count_ = config->windows.size();
         window_key_ = ++last_window_key;
     }
-    PlacedGauge::RendererSlot& slot = gauge.renderer;
-    if (slot.window_key != window_key_ || slot.window_id != gauge.window_id) {
-        slot.window = window_of(*config, gauge.id, gauge.window_id);
-        slot.window_key = window_key_;
-        slot.window_id = gauge.window_id;
-    }
     // The panel lights, read again only once a token was written.
     if (&panel != lights_panel_ || panel.tokens().changes() != lights_changes_) {
         lights_panel_ = &panel;
         lights_changes_ = panel.tokens().changes();
         lights_on_ = panel_lights_on(panel);
+    }
+}
+
+Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge) {
+    refresh_lighting(panel, config);
+    if (config == nullptr) return lighting_in(lights_on_, nullptr, nullptr);
+    PlacedGauge::RendererSlot& slot = gauge.renderer;
+    if (slot.window_key != window_key_ || slot.window_id != gauge.window_id) {
+        slot.window = window_of(*config, gauge.id, gauge.window_id);
+        slot.window_key = window_key_;
+        slot.window_id = gauge.window_id;
     }
     return lighting_in(lights_on_, config, static_cast<const PanelWindowConfig*>(slot.window));
 }
@@ -696,11 +701,18 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     // nothing changed since); the damages of all the draws come after.
     renderer_.begin_paint();
     composed_gauges_.resize(panel.gauges().size());
+    // What a gauge's lighting and its renderer's records are told from: while
+    // they stay, a gauge found current by the last paint, at the state stamp
+    // and with the records it had then, still is. Such a gauge is told from
+    // its first line and the painter's record alone.
+    refresh_lighting(panel, config);
+    Looks looks{&panel, config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, renderer_.marks()};
+    bool looks_same = !redraw && !list_changed && looks == composed_looks_;
     s32 shown_window = 0;
     bool window_is_shown = true;
     constexpr size_t AHEAD = 16;
     for (size_t i = 0; i < panel.gauges().size(); ++i) {
-        if (i + AHEAD < panel.gauges().size()) prefetch_gauge_head(*panel.gauges()[i + AHEAD]);
+        if (i + AHEAD < panel.gauges().size()) prefetch_line(panel.gauges()[i + AHEAD].get());
         PlacedGauge& gauge = *panel.gauges()[i];
         // Gauges of one window follow each other: its state looked up once.
         if (gauge.window_id != shown_window) {
@@ -708,12 +720,21 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
             window_is_shown = panel.gauge_shown(gauge);
         }
         GaugeRecord now = gauge_record(gauge, window_is_shown);
-        if (now.shown) {
-            if (redraw) renderer_.mark_changed(gauge);
-            Lighting lighting = lighting_of(panel, config, gauge);
-            if (!renderer_.known_current(gauge, lighting)) renderer_.draw(gauge, lighting);
-        }
         GaugeRecord& was = composed_gauges_[i];
+        if (now.shown) {
+            bool current = looks_same && was.gauge == &gauge && was.drawn.stamp != 0 &&
+                           was.drawn.stamp == gauge.state_stamp && was.window_id == now.window_id &&
+                           was.rect.width == now.rect.width && was.rect.height == now.rect.height &&
+                           GaugeRenderer::epoch_of(was.drawn.kind) == was.drawn.epoch;
+            if (current) {
+                now.drawn = was.drawn;
+            } else {
+                if (redraw) renderer_.mark_changed(gauge);
+                Lighting lighting = lighting_of(panel, config, gauge);
+                if (!renderer_.known_current(gauge, lighting)) renderer_.draw(gauge, lighting);
+                now.drawn = renderer_.drawn_from(gauge);
+            }
+        }
         if (!whole && (now.shown != was.shown || now.window_id != was.window_id || !same_rect(now.rect, was.rect))) {
             if (was.shown) add_dirty(was.rect);
             if (now.shown) add_dirty(now.rect);
@@ -733,6 +754,9 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
                      dirty_.end());
     }
     composed_ = true;
+    // Marks made by this paint's own draws are part of what it found.
+    looks.marks = renderer_.marks();
+    composed_looks_ = looks;
     composed_panel_ = &panel;
     composed_generation_ = panel.gauge_list_generation();
     composed_config_ = config;

@@ -84,7 +84,19 @@ private:
         s32 window_id = 0;
         bool shown = false;
         Rect rect;                          // in image pixels
+        GaugeRenderer::Drawn drawn;         // what it was found current at (shown gauges)
     };
+    // What every gauge's lighting and the renderer's records depend on.
+    struct Looks {
+        const Panel* panel = nullptr;
+        const PanelConfig* config = nullptr;
+        double darkness = 0.0;
+        bool lights_on = false;
+        unsigned long long window_key = 0;
+        unsigned long long marks = 0;
+        bool operator==(const Looks&) const = default;
+    };
+    void refresh_lighting(Panel& panel, const PanelConfig* config);
     struct WindowRecord {
         bool shown = false;
         Rect extent;                        // the window and its placeholders, in image pixels
@@ -201,6 +213,7 @@ private:
 
     // The picture as last composed.
     bool composed_ = false;
+    Looks composed_looks_;
     const Panel* composed_panel_ = nullptr;
     unsigned long long composed_generation_ = 0;
     const PanelConfig* composed_config_ = nullptr;

@@ -189,7 +189,8 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
             int x = static_cast<int>(pick(static_cast<size_t>(gauge.width)));
             int y = static_cast<int>(pick(static_cast<size_t>(gauge.height)));
             panel.pointer_event(gauge, x, y, pick(2) == 0 ? MOUSE_LEFT_PRESS : MOUSE_LEFT_DRAG);
-            steps << "click " << gauge.id << " at " << x << ", " << y;
+            cycles = static_cast<int>(pick(2));   // also painted before the next cycle, as a viewer does
+            steps << "click " << gauge.id << " at " << x << ", " << y << ", " << cycles << " cycles";
         } else if (what < 95) {
             PanelWindowConfig& window = config.windows[1 + pick(config.windows.size() - 1)];
             int dx = static_cast<int>(pick(61)) - 30, dy = static_cast<int>(pick(41)) - 20;
@@ -271,6 +272,33 @@ TEST_F(IncrementalPaintTest, ChangesAllOverThePanelAreComposedAndReportedEverywh
             EXPECT_NE(drawing->painter().paint(panel, &config, false).pixels, before) << "the switches show it";
         }
     }
+}
+
+// A gauge's code may refresh its elements outside a cycle (in a click):
+// the next paint shows them though no cycle drew them.
+TEST_F(IncrementalPaintTest, StatesRefreshedOutsideACycleArePaintedAtOnce) {
+    ASSERT_TRUE(load("default"));
+    panel.cycle(2);
+    std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
+    drawing->painter().paint(panel, &config, false);
+    panel.tokens().set(83, 200.0);
+    panel.tokens().set(135, 30000.0);
+    for (const auto& gauge : panel.gauges()) panel.element_list_update(gauge->root());
+    EXPECT_TRUE(changes_are_reported(before));
+    EXPECT_TRUE(matches_a_fresh_render());
+    EXPECT_NE(drawing->painter().paint(panel, &config, false).pixels, before) << "the heading and engine speed show";
+}
+
+TEST_F(IncrementalPaintTest, AGaugeMarkedChangedIsDrawnAtTheNextPaint) {
+    ASSERT_TRUE(load("default"));
+    panel.cycle(2);
+    drawing->painter().paint(panel, &config, false);
+    drawing->painter().paint(panel, &config, false);
+    PlacedGauge& gauge = *panel.gauges().front();
+    unsigned long long generation = drawing->renderer().picture_generation(gauge);
+    drawing->renderer().mark_changed(gauge);
+    drawing->painter().paint(panel, &config, false);
+    EXPECT_GT(drawing->renderer().picture_generation(gauge), generation);
 }
 
 TEST_F(IncrementalPaintTest, ASteadyCycleDrawsAndComposesNothing) {
