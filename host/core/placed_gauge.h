@@ -110,6 +110,10 @@ struct alignas(64) PlacedGauge {
     bool mouse_active = false;
     bool mouse_before_install = false;  // mouse_list_install came before element_list_install
 
+    // From blocks of gauges placed one after another (placed_gauge.cpp).
+    static void* operator new(size_t size);
+    static void operator delete(void* gauge, size_t size);
+
     bool version_700() const { return header->format_version == GAUGE_VERSION_700; }
     Element* root() const { return header->root_slot != nullptr ? *header->root_slot : nullptr; }
     double scale_x() const { return natural_width > 0 ? double(width) / natural_width : 1.0; }

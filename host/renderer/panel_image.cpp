@@ -762,6 +762,9 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     composed_config_ = config;
     composed_level_ = level;
 
+    // Items hold their gauges' pictures: a gauge placed where a killed one
+    // was in memory is another gauge, with pictures of its own.
+    if (list_changed) index_stale_ = true;
     if (index_stale_ && !dirty_.empty()) build_index(panel, config);
     changed_area_ = {};
     composed_pixels_ = 0;

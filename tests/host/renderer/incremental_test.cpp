@@ -289,6 +289,35 @@ TEST_F(IncrementalPaintTest, StatesRefreshedOutsideACycleArePaintedAtOnce) {
     EXPECT_NE(drawing->painter().paint(panel, &config, false).pixels, before) << "the heading and engine speed show";
 }
 
+// The last gauge killed and another placed in its place between two
+// paints: the new one may be where the killed one was in memory too.
+TEST_F(IncrementalPaintTest, AGaugePlacedWhereAKilledOneWasIsPaintedAsItself) {
+    ASSERT_TRUE(load("default"));
+    auto place = [&](const char* id, const char* const (&gauge)[2]) {
+        PlaceRequest request;
+        request.id = id;
+        request.module = gauge[0];
+        request.gauge = gauge[1];
+        request.x = 200;
+        request.y = 150;
+        request.width = 120;
+        request.height = 90;
+        std::string error;
+        ASSERT_NE(panel.place(request, &error), nullptr) << error;
+    };
+    for (size_t n = 0; n + 1 < std::size(EXTRA_GAUGES); ++n) {
+        place("first", EXTRA_GAUGES[n]);
+        panel.cycle(1);
+        std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
+        ASSERT_TRUE(panel.kill("first", nullptr));
+        place("second", EXTRA_GAUGES[n + 1]);
+        panel.cycle(1);
+        EXPECT_TRUE(changes_are_reported(before)) << EXTRA_GAUGES[n + 1][1];
+        EXPECT_TRUE(matches_a_fresh_render()) << EXTRA_GAUGES[n + 1][1] << " in place of " << EXTRA_GAUGES[n][1];
+        ASSERT_TRUE(panel.kill("second", nullptr));
+    }
+}
+
 TEST_F(IncrementalPaintTest, AGaugeMarkedChangedIsDrawnAtTheNextPaint) {
     ASSERT_TRUE(load("default"));
     panel.cycle(2);
