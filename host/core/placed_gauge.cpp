@@ -12,6 +12,7 @@
 #endif
 #endif
 
+#if !defined(GAUGE_SLOTS_BYPASSED)
 namespace {
 
 // Gauges placed one after another lie one after another, in blocks kept
@@ -21,7 +22,6 @@ namespace {
 // sanitizer every gauge is an allocation of its own, so that a use after
 // a kill is caught.
 constexpr size_t SLOTS_PER_BLOCK = 256;
-constexpr std::align_val_t SLOT_ALIGNMENT{alignof(PlacedGauge)};
 
 struct GaugeSlots {
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
@@ -50,6 +50,9 @@ private:
 };
 
 }  // namespace
+#endif
+
+constexpr std::align_val_t GAUGE_ALIGNMENT{alignof(PlacedGauge)};
 
 void* PlacedGauge::operator new(size_t size) {
 #if !defined(GAUGE_SLOTS_BYPASSED)
@@ -62,7 +65,7 @@ void* PlacedGauge::operator new(size_t size) {
             return slot;
         }
         if (slots.next == slots.end) {
-            slots.next = static_cast<char*>(::operator new(SLOTS_PER_BLOCK * size, SLOT_ALIGNMENT));
+            slots.next = static_cast<char*>(::operator new(SLOTS_PER_BLOCK * size, GAUGE_ALIGNMENT));
             slots.end = slots.next + SLOTS_PER_BLOCK * size;
         }
         void* slot = slots.next;
@@ -70,7 +73,7 @@ void* PlacedGauge::operator new(size_t size) {
         return slot;
     }
 #endif
-    return ::operator new(size, SLOT_ALIGNMENT);
+    return ::operator new(size, GAUGE_ALIGNMENT);
 }
 
 void PlacedGauge::operator delete(void* gauge, size_t size) {
@@ -82,6 +85,8 @@ void PlacedGauge::operator delete(void* gauge, size_t size) {
         slots.free.push_back(gauge);
         return;
     }
+#else
+    (void)size;
 #endif
-    ::operator delete(gauge, SLOT_ALIGNMENT);
+    ::operator delete(gauge, GAUGE_ALIGNMENT);
 }
