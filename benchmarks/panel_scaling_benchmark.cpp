@@ -6,9 +6,9 @@
 // their growth per 10x gauges are printed at the end (x10 is linear).
 //
 // Cases: a steady cycle with the panel composed (nothing changes), the
-// same cycle as `run` makes it (nothing drawn), a cycle in flight (heading and engine speed change), a cycle in which every
-// gauge is drawn again, and loading (reading the panel.cfg text, placing,
-// closing). Beside them: loading windows that share one background, and
+// same cycle as `run` makes it (nothing drawn), a cycle in flight (heading
+// and engine speed change), a cycle in which every gauge is drawn again,
+// and loading (reading the panel.cfg text, placing, closing). Beside them: loading windows that share one background, and
 // panels of 10,000 to 200,000 one-pixel gauges in one window.
 #include <benchmark/benchmark.h>
 

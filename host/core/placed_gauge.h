@@ -133,8 +133,9 @@ static_assert(offsetof(PlacedGauge, elements) <= 64 &&
 static_assert(offsetof(ElementState, text_data) + sizeof(char*) <= 64, "what a cycle reads is in a state's first line");
 
 // Ask for what a walk over many gauges reads of a gauge a few steps before
-// it gets there: each gauge and its states sit in allocations of their
-// own, so the walk would otherwise wait for memory at every one.
+// it gets there: a gauge's states and texts sit in allocations of their
+// own, and a gauge's lines are more than the processor fetches ahead of
+// itself, so the walk would otherwise wait for memory at every one.
 // A loop of nothing but prefetches has no effect the compiler must keep,
 // and it drops the loop: the empty asm naming the address keeps each one.
 inline void prefetch_line(const void* address) {

@@ -706,7 +706,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     // and with the records it had then, still is. Such a gauge is told from
     // its first line and the painter's record alone.
     refresh_lighting(panel, config);
-    Looks looks{&panel, config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, renderer_.marks()};
+    Looks looks{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, renderer_.marks()};
     bool looks_same = !redraw && !list_changed && looks == composed_looks_;
     s32 shown_window = 0;
     bool window_is_shown = true;

@@ -87,8 +87,8 @@ private:
         GaugeRenderer::Drawn drawn;         // what it was found current at (shown gauges)
     };
     // What every gauge's lighting and the renderer's records depend on.
+    // Not the panel: painting another is a change of the gauges placed.
     struct Looks {
-        const Panel* panel = nullptr;
         const PanelConfig* config = nullptr;
         double darkness = 0.0;
         bool lights_on = false;
