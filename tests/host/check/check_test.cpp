@@ -245,14 +245,17 @@ extern "C" const char* __asan_default_options() { return "allocator_may_return_n
 // that allocates without end, one that writes into its report without end.
 // Each is ended well within its limit and named.
 TEST(Check, ARunawayChildIsEndedWithItsWholeGroupWithinTheLimit) {
+    // Only the one that must time out has a short limit: the others reach
+    // theirs first however slow a loaded machine or a sanitizer makes them.
     struct Case {
         const char* module;
+        int seconds;           // the time limit
         const char* failure;   // the outcome's failure
     } cases[] = {
-        {"runaway_closes_report", "timed out in module init (after 3 s)"},
-        {"runaway_forks", ""},
-        {"runaway_allocates", "ran out of memory in module init"},
-        {"runaway_floods", "wrote more than 64 MiB of report in module init"},
+        {"runaway_closes_report", 3, "timed out in module init (after 3 s)"},
+        {"runaway_forks", 20, ""},
+        {"runaway_allocates", 20, "ran out of memory in module init"},
+        {"runaway_floods", 20, "wrote more than 64 MiB of report in module init"},
     };
     Scratch scratch;
     std::string pid_file = (scratch.folder() / "forked.pid").string();
@@ -265,7 +268,7 @@ TEST(Check, ARunawayChildIsEndedWithItsWholeGroupWithinTheLimit) {
             return result.clean ? 0 : 1;
         };
         auto start = std::chrono::steady_clock::now();
-        ChildOutcome outcome = run_in_child(work, {}, 3);
+        ChildOutcome outcome = run_in_child(work, {}, c.seconds);
         EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30)) << c.module;
         EXPECT_EQ(outcome.failure, c.failure) << c.module;
     }
