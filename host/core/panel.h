@@ -101,6 +101,13 @@ public:
 
     // Called for each gauge's draw in every cycle (the renderer).
     void set_draw_hook(std::function<void(PlacedGauge&)> hook) { draw_hook_ = std::move(hook); }
+    // Called a few gauges ahead of the draw of a gauge whose renderer slot
+    // says it is likely drawn, at steps 0 to DRAW_PREFETCH_STEPS - 1, each
+    // closer: the renderer asks for the memory its draw will read.
+    static constexpr int DRAW_PREFETCH_STEPS = 4;
+    void set_draw_prefetch_hook(std::function<void(const PlacedGauge&, int step)> hook) {
+        draw_prefetch_hook_ = std::move(hook);
+    }
     // Called at the start of every cycle, after the tick (the platform stand-ins).
     void set_cycle_start_hook(std::function<void()> hook) { cycle_start_hook_ = std::move(hook); }
 
@@ -178,6 +185,7 @@ private:
     unsigned long long windows_changes_ = 0;   // a window shown or hidden
     std::optional<std::set<s32>> window_ids_;
     std::function<void(PlacedGauge&)> draw_hook_;
+    std::function<void(const PlacedGauge&, int)> draw_prefetch_hook_;
     std::function<void()> cycle_start_hook_;
     std::vector<PlacedGauge*> cycle_order_;   // kept between cycles: no allocation once warm
     PlacedGauge* active_ = nullptr;

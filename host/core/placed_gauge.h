@@ -90,6 +90,10 @@ struct alignas(64) PlacedGauge {
         int drawn_width = 0, drawn_height = 0;
         double drawn_darkness = 0.0;
         bool drawn_lights = false;
+        // The last draw made a new picture, or the gauge was marked changed:
+        // its next draw likely makes one too, so a walk asks for the
+        // renderer's records ahead (Panel's draw prefetch hook).
+        bool likely_drawn = false;
         int window_id = 0;
         unsigned long long window_key = 0;
         const void* window = nullptr;

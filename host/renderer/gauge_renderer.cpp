@@ -232,8 +232,60 @@ unsigned long long GaugeRenderer::epoch_of(const void* kind) {
 
 void GaugeRenderer::mark_changed(const PlacedGauge& gauge) {
     ++marks_;
+    gauge.renderer.likely_drawn = true;
     if (GaugeCache* cache = record_of(gauge)) cache->must_draw = true;
     if (gauge.renderer.drawn_key == key_) gauge.renderer.drawn_stamp = 0;
+}
+
+namespace {
+
+// At most this much of each picture is asked for: a large gauge's pixels
+// are more than ahead of a draw can bring in, and a small one's are all.
+constexpr size_t PREFETCH_PICTURE_BYTES = 4096;
+
+void prefetch_image(const Image& image) {
+    prefetch_bytes(image.pixels.data(), std::min(image.pixels.size() * sizeof image.pixels[0], PREFETCH_PICTURE_BYTES));
+}
+
+}  // namespace
+
+void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
+    if (gauge.renderer.key != key_ || gauge.renderer.record == nullptr) return;
+    const GaugeCache& cache = *static_cast<const GaugeCache*>(gauge.renderer.record);
+    switch (step) {
+        case 0:
+            prefetch_bytes(&cache, sizeof cache);
+            break;
+        case 1:
+            prefetch_bytes(cache.inputs.data(), cache.inputs.size() * sizeof(DrawnInputs));
+            prefetch_bytes(cache.elements.data(), cache.elements.size() * sizeof(ElementCache));
+            prefetch_image(cache.image);
+            break;
+        case 2:
+            for (const ElementCache& kept : cache.elements) {
+                prefetch_bytes(kept.pictures.data(), kept.pictures.size() * sizeof(Image));
+                prefetch_image(kept.needle_source);
+                prefetch_image(kept.turned);
+                prefetch_bytes(kept.drawn_text.data(), kept.drawn_text.size());
+            }
+            break;
+        default:
+            for (const ElementCache& kept : cache.elements)
+                for (const Image& picture : kept.pictures) prefetch_image(picture);
+            break;
+    }
+}
+
+void GaugeRenderer::prefetch_damaged(const GaugeCache& cache, int step) {
+    if (step == 0) {
+        prefetch_bytes(&cache, sizeof cache);
+        return;
+    }
+    prefetch_line(cache.gauge);
+    const Image& image = cache.image;
+    prefetch_bytes(image.row_first_run.data(), image.row_first_run.size() * sizeof image.row_first_run[0]);
+    prefetch_bytes(image.runs.data(), std::min(image.runs.size() * sizeof image.runs[0], PREFETCH_PICTURE_BYTES));
+    prefetch_image(image);
 }
 
 void GaugeRenderer::record_inputs(const std::vector<const Element*>& elements, bool version_700, std::vector<double>& out) {
@@ -455,7 +507,10 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     PlacedGauge::RendererSlot& slot = gauge.renderer;
     if (slot.drawn_key == key_ && slot.kind != nullptr) {
         look_over(*static_cast<KindRecords*>(slot.kind));
-        if (known_current(gauge, lighting)) return cache.image;
+        if (known_current(gauge, lighting)) {
+            if (slot.likely_drawn) slot.likely_drawn = false;   // a steady draw only reads
+            return cache.image;
+        }
     }
     KindRecords& kind = note_kind(cache, gauge);
     if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);
@@ -475,6 +530,7 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     slot.drawn_height = gauge.height;
     slot.drawn_darkness = lighting.darkness;
     slot.drawn_lights = lighting.panel_lights;
+    slot.likely_drawn = changed;
     if (!changed) return cache.image;
 
     cache.image.resize(gauge.width, gauge.height);

@@ -40,6 +40,11 @@ public:
     const Image& draw(PlacedGauge& gauge, const Lighting& lighting = {});
     // The gauge's next draw draws it whatever changed.
     void mark_changed(const PlacedGauge& gauge);
+    // Asks for what a draw of the gauge that makes a new picture reads, a
+    // step of Panel::DRAW_PREFETCH_STEPS at a time: each step's memory is
+    // found through the last's. Only reads; nothing when the gauge has no
+    // record of this renderer's.
+    void prefetch(const PlacedGauge& gauge, int step) const;
     // How many of the gauge's draws made a new picture (0: never drawn).
     unsigned long long picture_generation(const PlacedGauge& gauge) const;
     // Pictures made, over every gauge, since the renderer was made.
@@ -120,11 +125,19 @@ private:
 
     static const PlacedGauge& gauge_of(const GaugeCache& cache);
     static Rect take(GaugeCache& cache);
+    // What take and the painter read of a damaged record, asked for in
+    // two steps: the record, then its gauge and picture.
+    static void prefetch_damaged(const GaugeCache& cache, int step);
 };
 
 template <class Visit>
 void GaugeRenderer::take_damages(Visit&& visit) {
-    for (GaugeCache* cache : damaged_) {
+    // The records lie apart, each a wait for memory on a large panel.
+    constexpr size_t AHEAD = 8;
+    for (size_t i = 0; i < damaged_.size(); ++i) {
+        if (i + AHEAD < damaged_.size()) prefetch_damaged(*damaged_[i + AHEAD], 0);
+        if (i + AHEAD / 2 < damaged_.size()) prefetch_damaged(*damaged_[i + AHEAD / 2], 1);
+        GaugeCache* cache = damaged_[i];
         Rect damage = take(*cache);
         if (!damage.empty()) visit(gauge_of(*cache), damage);
     }

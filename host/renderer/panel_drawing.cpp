@@ -17,9 +17,13 @@ PanelDrawing::PanelDrawing(Panel& panel, PanelConfig* config) : panel_(panel), c
     panel_.set_draw_hook([this](PlacedGauge& gauge) {
         if (gauge_shown(panel_, gauge)) renderer_.draw(gauge, painter_.lighting_of(panel_, config_, gauge));
     });
+    panel_.set_draw_prefetch_hook([this](const PlacedGauge& gauge, int step) { renderer_.prefetch(gauge, step); });
 }
 
-PanelDrawing::~PanelDrawing() { panel_.set_draw_hook(nullptr); }
+PanelDrawing::~PanelDrawing() {
+    panel_.set_draw_hook(nullptr);
+    panel_.set_draw_prefetch_hook(nullptr);
+}
 
 void PanelDrawing::add_commands(ScenarioRunner& runner) {
     runner.add_command("png", [this](const ScriptLine& line, std::string* error) {

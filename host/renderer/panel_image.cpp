@@ -713,6 +713,11 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     constexpr size_t AHEAD = 16;
     for (size_t i = 0; i < panel.gauges().size(); ++i) {
         if (i + AHEAD < panel.gauges().size()) prefetch_line(panel.gauges()[i + AHEAD].get());
+        // One whose stamp moved is looked at further, through its slot.
+        if (i + AHEAD / 2 < panel.gauges().size()) {
+            const PlacedGauge& ahead = *panel.gauges()[i + AHEAD / 2];
+            if (ahead.state_stamp != composed_gauges_[i + AHEAD / 2].drawn.stamp) prefetch_bytes(&ahead, GAUGE_HOT_BYTES);
+        }
         PlacedGauge& gauge = *panel.gauges()[i];
         // Gauges of one window follow each other: its state looked up once.
         if (gauge.window_id != shown_window) {
@@ -742,8 +747,16 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
         }
         was = now;
     }
+    // Damages come in the order of the draws, so mostly window by window.
+    s32 damage_window = 0;
+    bool damage_window_shown = true;
     renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage) {
-        if (whole || !panel.gauge_shown(gauge)) return;
+        if (whole) return;
+        if (gauge.window_id != damage_window) {
+            damage_window = gauge.window_id;
+            damage_window_shown = panel.gauge_shown(gauge);
+        }
+        if (!damage_window_shown) return;
         add_dirty({gauge.x - origin_x_ + damage.x, gauge.y - origin_y_ + damage.y, damage.width, damage.height});
     });
     // Those joined into others are dropped, the rest kept in the order added.
