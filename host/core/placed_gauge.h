@@ -142,8 +142,11 @@ static_assert(offsetof(ElementState, text_data) + sizeof(char*) <= 64, "what a c
 // itself, so the walk would otherwise wait for memory at every one.
 // A loop of nothing but prefetches has no effect the compiler must keep,
 // and it drops the loop: the empty asm naming the address keeps each one.
+// Asked for into the second-level cache (locality 2), not the first: a
+// large panel's walk has more lines in flight than the first level can
+// wait for at once, and then each further prefetch waits itself.
 inline void prefetch_line(const void* address) {
-    __builtin_prefetch(address);
+    __builtin_prefetch(address, 0, 2);
     asm volatile("" : : "r"(address));
 }
 inline void prefetch_bytes(const void* start, size_t bytes) {
