@@ -203,6 +203,13 @@ long long area_of(const Rect& rect) { return static_cast<long long>(rect.width) 
 // needle's change composes little more than itself, large enough that a
 // cell holds a useful share of a gauge.
 constexpr int CELL = 32;
+// The index's cells are smaller where the gauges are many: a cell then
+// still holds a few items, and a small change is composed from those, not
+// from every gauge of a crowded 32-pixel square. The largest size between
+// these at which items spread evenly would be no more than ITEMS_A_CELL
+// to a cell.
+constexpr int INDEX_CELL_MIN = 8, INDEX_CELL_MAX = CELL;
+constexpr long long ITEMS_A_CELL = 8;
 // Items over more cells than this are not listed in the cells.
 constexpr long long LARGE_ITEM_CELLS = 64;
 // Changed rectangles kept as a list up to this many; more become tiles.
@@ -485,22 +492,30 @@ void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
     }
 
     // Counted, then filled: each cell's items in painting order.
-    size_t cells = static_cast<size_t>(grid_columns_) * grid_rows_;
+    index_cell_ = INDEX_CELL_MAX;
+    long long pixels = area_of({0, 0, image_.width, image_.height});
+    while (index_cell_ > INDEX_CELL_MIN &&
+           static_cast<long long>(index_cell_) * index_cell_ * static_cast<long long>(items_.size()) > ITEMS_A_CELL * pixels)
+        index_cell_ /= 2;
+    const int cell_size = index_cell_;
+    index_columns_ = (image_.width + cell_size - 1) / cell_size;
+    index_rows_ = (image_.height + cell_size - 1) / cell_size;
+    size_t cells = static_cast<size_t>(index_columns_) * index_rows_;
     cell_start_.assign(cells + 1, 0);
     auto each_cell = [&](const Rect& area, auto&& visit) {
         Rect inside = intersect(area, {0, 0, image_.width, image_.height});
-        int right = (inside.right() - 1) / CELL, bottom = (inside.bottom() - 1) / CELL;
-        for (int row = inside.y / CELL; row <= bottom; ++row)
-            for (int column = inside.x / CELL; column <= right; ++column)
-                visit(static_cast<size_t>(row) * grid_columns_ + column);
+        int right = (inside.right() - 1) / cell_size, bottom = (inside.bottom() - 1) / cell_size;
+        for (int row = inside.y / cell_size; row <= bottom; ++row)
+            for (int column = inside.x / cell_size; column <= right; ++column)
+                visit(static_cast<size_t>(row) * index_columns_ + column);
     };
     // Items over many cells (windows, mostly) are listed once, for every
     // rectangle: however many windows a panel has, the grid stays small.
     large_items_.clear();
     auto large = [&](const Item& item) {
         Rect inside = intersect(item.area, {0, 0, image_.width, image_.height});
-        return static_cast<long long>((inside.right() - 1) / CELL - inside.x / CELL + 1) *
-                   ((inside.bottom() - 1) / CELL - inside.y / CELL + 1) > LARGE_ITEM_CELLS;
+        return static_cast<long long>((inside.right() - 1) / cell_size - inside.x / cell_size + 1) *
+                   ((inside.bottom() - 1) / cell_size - inside.y / cell_size + 1) > LARGE_ITEM_CELLS;
     };
     for (size_t i = 0; i < items_.size(); ++i) {
         if (large(items_[i]))
@@ -584,10 +599,11 @@ void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
         wanted_[item / 64] |= bit;
         picked_.push_back(item);
     };
-    int right = (rect.right() - 1) / CELL, bottom = (rect.bottom() - 1) / CELL;
-    for (int row = rect.y / CELL; row <= bottom; ++row)
-        for (int column = rect.x / CELL; column <= right; ++column) {
-            size_t cell = static_cast<size_t>(row) * grid_columns_ + column;
+    const int cell_size = index_cell_;
+    int right = (rect.right() - 1) / cell_size, bottom = (rect.bottom() - 1) / cell_size;
+    for (int row = rect.y / cell_size; row <= bottom; ++row)
+        for (int column = rect.x / cell_size; column <= right; ++column) {
+            size_t cell = static_cast<size_t>(row) * index_columns_ + column;
             for (std::uint32_t i = cell_start_[cell]; i < cell_start_[cell + 1]; ++i) pick(cell_items_[i]);
         }
     for (std::uint32_t item : large_items_)

@@ -191,6 +191,8 @@ private:
     std::vector<Item> items_;
     bool index_stale_ = true;
     int grid_columns_ = 0, grid_rows_ = 0;
+    int index_cell_ = 0;                      // the index's cell size, in pixels
+    int index_columns_ = 0, index_rows_ = 0;
     std::vector<std::uint32_t> cell_start_;   // items of cell c: cell_items_[cell_start_[c] .. cell_start_[c + 1])
     std::vector<std::uint32_t> cell_items_;
     std::vector<std::uint32_t> large_items_;   // in no cell: looked at for every rectangle
