@@ -60,6 +60,20 @@ const char* const SHARED_BACKGROUND_PANEL =
     "[Window03]\nident=303\nvisible=0\nfile=compass.bmp\nwindow_pos=0.5,0.4\nwindow_size=0.2,0.4\n"
     "gauge00=VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE, 5, 5\n";
 
+// Small switches of five lights crowded on a small screen, overlapping:
+// the index takes its smallest cells.
+std::string crowded_panel() {
+    static const char* const switches[] = {
+        "VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE", "VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE",
+        "VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE", "VORNAK_TAXI_LT_SW!VORNAK TAXI LT SW TOLVANE",
+        "VORNAK_BEACON_LT_SW!VORNAK BEACON LT SW TOLVANE"};
+    std::string text = "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=1024,768\nposition=0\nbackground_color=40,44,50\n";
+    for (int n = 0; n < 600; ++n)
+        text += "gauge" + std::to_string(n) + "=" + switches[n % 5] + ", " + std::to_string(n % 40 * 24) + ", " +
+                std::to_string(n / 40 * 48) + ", 48\n";
+    return text;
+}
+
 constexpr s32 UNNAMED_WINDOW = 4242;
 
 // Gauges the random steps place.
@@ -73,8 +87,10 @@ protected:
     bool load(const std::string& which) {
         std::string error;
         config.folder = std::string(DEFAULT_PANEL_FILE);
+        if (which == "crowded") config.screen_width = 128, config.screen_height = 96;
         bool read = which == "default"       ? read_panel_config(DEFAULT_PANEL_FILE, config, &error)
                     : which == "overlapping" ? parse_panel_config(OVERLAPPING_PANEL, "panel.cfg", config, &error)
+                    : which == "crowded"     ? parse_panel_config(crowded_panel(), "panel.cfg", config, &error)
                                              : parse_panel_config(SHARED_BACKGROUND_PANEL, "panel.cfg", config, &error);
         EXPECT_TRUE(read) << error;
         PlacePanelOptions placing;
@@ -271,6 +287,34 @@ TEST_F(IncrementalPaintTest, ChangesAllOverThePanelAreComposedAndReportedEverywh
             EXPECT_TRUE(matches_a_fresh_render()) << "landing light " << landing_light << ", limit " << limit;
             EXPECT_NE(drawing->painter().paint(panel, &config, false).pixels, before) << "the switches show it";
         }
+    }
+}
+
+// Crowded gauges, each change composed from a few small cells of the
+// index: a fifth of the switches changed at once by a click or the landing
+// light's token, as tiles and, within a higher limit, as rectangles.
+TEST_F(IncrementalPaintTest, CrowdedGaugesAreComposedFromTheirCellsAlone) {
+    ASSERT_TRUE(load("crowded"));
+    panel.cycle(1);
+    ASSERT_TRUE(matches_a_fresh_render());
+    std::mt19937 random(20261221);
+    for (int step = 0; step < 12; ++step) {
+        drawing->painter().set_rectangle_limit(step < 6 ? 256 : 1000);
+        std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
+        std::string what;
+        if (step % 2 == 0) {
+            panel.tokens().set(14, step % 4 == 0 ? 1.0 : 0.0);
+            what = "landing light";
+        } else {
+            // One of the other lights: a fifth of the switches, apart.
+            PlacedGauge& gauge = *panel.gauges()[1 + random() % 4];
+            panel.pointer_event(gauge, gauge.width / 2, gauge.height / 2, MOUSE_LEFT_PRESS);
+            what = "click " + gauge.id;
+        }
+        panel.cycle(1);
+        EXPECT_TRUE(changes_are_reported(before)) << what;
+        EXPECT_TRUE(matches_a_fresh_render()) << what;
+        EXPECT_NE(drawing->painter().paint(panel, &config, false).pixels, before) << what;
     }
 }
 
