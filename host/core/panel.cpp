@@ -806,8 +806,13 @@ std::vector<std::string> Panel::show(const PlacedGauge& gauge) const {
 }
 
 bool Panel::window_shown(s32 id) const {
+    // Asked for gauge after gauge of one window: the last answer is kept
+    // until another window is asked for or a window is shown or hidden.
+    if (id == last_window_.id && windows_changes_ == last_window_.changes) return last_window_.shown;
     auto found = windows_.find(id);
-    return found != windows_.end() && found->second;
+    bool shown = found != windows_.end() && found->second;
+    last_window_ = {id, windows_changes_, shown};
+    return shown;
 }
 
 // The host operations.

@@ -183,6 +183,12 @@ private:
     PictureCache pictures_{PANEL_PICTURES_MAX_PIXELS / 4};
     std::unordered_map<s32, bool> windows_;
     unsigned long long windows_changes_ = 0;   // a window shown or hidden
+    struct LastWindow {
+        s32 id = 0;
+        unsigned long long changes = ~0ull;     // none asked for yet
+        bool shown = false;
+    };
+    mutable LastWindow last_window_;
     std::optional<std::set<s32>> window_ids_;
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void(const PlacedGauge&, int)> draw_prefetch_hook_;
