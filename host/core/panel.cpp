@@ -558,15 +558,24 @@ void Panel::note_texts(PlacedGauge& gauge) {
 void Panel::refresh_elements(PlacedGauge& gauge) {
     bool changed = false;
     for (ElementState& state : gauge.elements) {
-        double was[4] = {state.value, state.value_x, state.value_y, state.needle_angle};
-        refresh_element(gauge, state);
-        double now[4] = {state.value, state.value_x, state.value_y, state.needle_angle};
-        changed = changed || std::memcmp(was, now, sizeof was) != 0;
+        ElementValues was{state.value, state.value_x, state.value_y, state.needle_angle};
+        ElementValues now = was;
+        refresh_element(gauge, state, now);
+        // Written only when they differ, bit for bit: a steady panel's
+        // states stay clean, and leave the cache without being written back.
+        if (std::memcmp(&was, &now, sizeof was) != 0) {
+            state.value = now.value;
+            state.value_x = now.value_x;
+            state.value_y = now.value_y;
+            state.needle_angle = now.needle_angle;
+            changed = true;
+        }
+        if (!state.refreshed) state.refreshed = true;
     }
     if (changed) gauge.state_stamp = ++last_state_stamp;
 }
 
-void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
+void Panel::refresh_element(PlacedGauge& gauge, ElementState& state, ElementValues& now) {
     Element* element = state.element;
     bool v700 = gauge.version_700();
     auto lookup = [&](ModuleVar& var) {
@@ -591,15 +600,15 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
                 element_hook = element->kind == ELEMENT_ICON ? element_record<v700::IconElement>(element)->element_hook
                                                              : element_record<v700::NeedleElement>(element)->element_hook;
             if (element_hook != nullptr)
-                state.value = element_hook(element);
+                now.value = element_hook(element);
             else if (!v700 && icon->var_hook != nullptr)
-                state.value = icon->var_hook(&icon->value_var);
+                now.value = icon->var_hook(&icon->value_var);
             else
-                state.value = var_value(icon->value_var);
+                now.value = var_value(icon->value_var);
             if (element->kind == ELEMENT_NEEDLE) {
-                double target = needle_angle_for(element, state.value);
+                double target = needle_angle_for(element, now.value);
                 u32 limit = element_record<v610::NeedleElement>(element)->turn_limit;
-                state.needle_angle = state.refreshed ? limit_turn(state.needle_angle, target, limit) : target;
+                now.needle_angle = state.refreshed ? limit_turn(now.needle_angle, target, limit) : target;
             }
             break;
         }
@@ -607,7 +616,7 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
             if (!v700) break;
             auto* string = element_record<v700::StringElement>(element);
             for (ModuleVar& var : string->text_vars) lookup(var);
-            state.value = string->element_hook != nullptr ? string->element_hook(element) : 0.0;
+            now.value = string->element_hook != nullptr ? string->element_hook(element) : 0.0;
             // Through the state's first line: the buffer is text_data's.
             if (state.text_data == nullptr) break;
             char* text = state.text_data;
@@ -615,7 +624,8 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
             u32 capacity = static_cast<u32>(state.text_size - 1 - TEXT_GUARD_BYTES);
             bool ended = std::memchr(text, '\0', capacity + 1) != nullptr;
             bool guard_intact = std::all_of(end - TEXT_GUARD_BYTES, end, [](char c) { return c == TEXT_GUARD; });
-            state.text_overflowed = !ended || !guard_intact;
+            bool overflowed = !ended || !guard_intact;
+            if (state.text_overflowed != overflowed) state.text_overflowed = overflowed;
             if (state.text_overflowed && !state.overflow_reported) {
                 state.overflow_reported = true;
                 std::fprintf(stderr, "panel-host: warning: gauge %s: a string hook wrote past its %u characters\n",
@@ -632,8 +642,8 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
             auto* slider = element_record<v700::SliderElement>(element);
             lookup(slider->x_var);
             lookup(slider->y_var);
-            state.value_x = slider->x_hook != nullptr ? slider->x_hook(&slider->x_var) : var_value(slider->x_var);
-            state.value_y = slider->y_hook != nullptr ? slider->y_hook(&slider->y_var) : var_value(slider->y_var);
+            now.value_x = slider->x_hook != nullptr ? slider->x_hook(&slider->x_var) : var_value(slider->x_var);
+            now.value_y = slider->y_hook != nullptr ? slider->y_hook(&slider->y_var) : var_value(slider->y_var);
             break;
         }
         case ELEMENT_MOVING_IMAGE: {
@@ -642,20 +652,19 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state) {
             lookup(moving->y_var);
             if (v700) {
                 auto* moving700 = element_record<v700::MovingImageElement>(element);
-                state.value_x = moving700->x_element_hook != nullptr ? moving700->x_element_hook(element)
+                now.value_x = moving700->x_element_hook != nullptr ? moving700->x_element_hook(element)
                                                                     : var_value(moving->x_var);
-                state.value_y = moving700->y_element_hook != nullptr ? moving700->y_element_hook(element)
+                now.value_y = moving700->y_element_hook != nullptr ? moving700->y_element_hook(element)
                                                                     : var_value(moving->y_var);
             } else {
-                state.value_x = moving->x_hook != nullptr ? moving->x_hook(&moving->x_var) : var_value(moving->x_var);
-                state.value_y = moving->y_hook != nullptr ? moving->y_hook(&moving->y_var) : var_value(moving->y_var);
+                now.value_x = moving->x_hook != nullptr ? moving->x_hook(&moving->x_var) : var_value(moving->x_var);
+                now.value_y = moving->y_hook != nullptr ? moving->y_hook(&moving->y_var) : var_value(moving->y_var);
             }
             break;
         }
         default:
             break;
     }
-    state.refreshed = true;
 }
 
 void Panel::update_gauge(PlacedGauge& gauge) {

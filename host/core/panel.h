@@ -147,7 +147,11 @@ private:
     void refresh_elements(PlacedGauge& gauge);
     // Moves the stamp when a text buffer differs from what it last held.
     void note_texts(PlacedGauge& gauge);
-    void refresh_element(PlacedGauge& gauge, ElementState& state);
+    // What a refresh obtains of a state's values.
+    struct ElementValues {
+        double value, value_x, value_y, needle_angle;
+    };
+    void refresh_element(PlacedGauge& gauge, ElementState& state, ElementValues& now);
     void release_elements(PlacedGauge& gauge);
     void service(PlacedGauge& gauge, s32 code, HostWord extra);
     // Code 12 and kill, its trees released; it stays in the list.
