@@ -814,12 +814,23 @@ std::vector<std::string> Panel::show(const PlacedGauge& gauge) const {
     return lines;
 }
 
+namespace {
+
+// Where the window's entry is, or would go, in the list kept in order.
+template <class Windows>
+auto window_at(Windows& windows, s32 id) {
+    return std::lower_bound(windows.begin(), windows.end(), id,
+                            [](const std::pair<s32, bool>& entry, s32 wanted) { return entry.first < wanted; });
+}
+
+}  // namespace
+
 bool Panel::window_shown(s32 id) const {
     // Asked for gauge after gauge of one window: the last answer is kept
     // until another window is asked for or a window is shown or hidden.
     if (id == last_window_.id && windows_changes_ == last_window_.changes) return last_window_.shown;
-    auto found = windows_.find(id);
-    bool shown = found != windows_.end() && found->second;
+    auto found = window_at(windows_, id);
+    bool shown = found != windows_.end() && found->first == id && found->second;
     last_window_ = {id, windows_changes_, shown};
     return shown;
 }
@@ -884,10 +895,16 @@ void Panel::mouse_list_unregister(MouseRect* first, GaugeHeader*) {
     }
 }
 
+bool& Panel::window_entry(s32 id) {
+    auto found = window_at(windows_, id);
+    if (found == windows_.end() || found->first != id) found = windows_.insert(found, {id, false});
+    return found->second;
+}
+
 s32 Panel::panel_window_toggle(u32 window_id) {
     auto id = static_cast<s32>(window_id);
     bool shown = !window_shown(id);
-    windows_[id] = shown;
+    window_entry(id) = shown;
     ++windows_changes_;
     log_.add("window " + std::to_string(id) + " " + (shown ? "1" : "0"));
     return shown ? 1 : 0;

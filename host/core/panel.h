@@ -93,7 +93,7 @@ public:
     bool window_shown(s32 id) const;
     // In the main panel (window 0) or in a window that is shown.
     bool gauge_shown(const PlacedGauge& gauge) const { return gauge.window_id == 0 || window_shown(gauge.window_id); }
-    void set_window_shown(s32 id, bool shown) { windows_[id] = shown, ++windows_changes_; }
+    void set_window_shown(s32 id, bool shown) { window_entry(id) = shown, ++windows_changes_; }
     // A panel configuration names its windows: from then on only those ids
     // name a window, and a toggle of another finds none.
     void set_window_ids(std::set<s32> ids) { window_ids_ = std::move(ids); }
@@ -185,7 +185,10 @@ private:
     // Bitmaps at placed sizes for the gauges placed next; held to a
     // quarter of what the gauges may hold themselves.
     PictureCache pictures_{PANEL_PICTURES_MAX_PIXELS / 4};
-    std::unordered_map<s32, bool> windows_;
+    // Shown or hidden, by id in order: looked up for every run of a window's
+    // gauges, and a flat list stays in cache where a hash map's nodes did not.
+    std::vector<std::pair<s32, bool>> windows_;
+    bool& window_entry(s32 id);
     unsigned long long windows_changes_ = 0;   // a window shown or hidden
     struct LastWindow {
         s32 id = 0;
