@@ -243,6 +243,11 @@ namespace {
 // are more than ahead of a draw can bring in, and a small one's are all.
 constexpr size_t PREFETCH_PICTURE_BYTES = 4096;
 
+// The bytes of a record from one field up to another (or its end).
+void prefetch_between(const void* from, const void* to) {
+    prefetch_bytes(from, static_cast<size_t>(static_cast<const char*>(to) - static_cast<const char*>(from)));
+}
+
 void prefetch_image(const Image& image) {
     prefetch_bytes(image.pixels.data(), std::min(image.pixels.size() * sizeof image.pixels[0], PREFETCH_PICTURE_BYTES));
 }
@@ -252,27 +257,52 @@ void prefetch_image(const Image& image) {
 void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
     if (gauge.renderer.key != key_ || gauge.renderer.record == nullptr) return;
     const GaugeCache& cache = *static_cast<const GaugeCache*>(gauge.renderer.record);
-    switch (step) {
-        case 0:
-            prefetch_bytes(&cache, sizeof cache);
-            break;
-        case 1:
-            prefetch_bytes(cache.inputs.data(), cache.inputs.size() * sizeof(DrawnInputs));
-            prefetch_bytes(cache.elements.data(), cache.elements.size() * sizeof(ElementCache));
-            prefetch_image(cache.image);
-            break;
-        case 2:
-            for (const ElementCache& kept : cache.elements) {
-                prefetch_bytes(kept.pictures.data(), kept.pictures.size() * sizeof(Image));
-                prefetch_image(kept.needle_source);
-                prefetch_image(kept.turned);
-                prefetch_bytes(kept.drawn_text.data(), kept.drawn_text.size());
-            }
-            break;
-        default:
-            for (const ElementCache& kept : cache.elements)
-                for (const Image& picture : kept.pictures) prefetch_image(picture);
-            break;
+    if (step == 0) {
+        prefetch_bytes(&cache, sizeof cache);
+        return;
+    }
+    if (step == 1) {
+        prefetch_bytes(cache.inputs.data(), cache.inputs.size() * sizeof(DrawnInputs));
+        prefetch_image(cache.image);
+    }
+    // Element by element, only what its kind's draw reads: of an icon the
+    // picture its value shows (found once the kept record is in).
+    auto drawn_picture = [](const ElementCache& kept, const ElementState& state) -> const Image* {
+        u32 kind = state.element->kind;
+        if (kind == ELEMENT_NEEDLE) return &kept.turned;
+        if (kept.pictures.empty()) return nullptr;
+        if (kind != ELEMENT_ICON) return &kept.pictures[0];
+        size_t shown = static_cast<size_t>(std::max(0, icon_index(state.element, state.value)));
+        return &kept.pictures[std::min(shown, kept.pictures.size() - 1)];
+    };
+    if (cache.elements.size() != gauge.elements.size()) return;
+    for (size_t i = 0; i < cache.elements.size(); ++i) {
+        const ElementCache& kept = cache.elements[i];
+        const ElementState& state = gauge.elements[i];
+        u32 kind = state.element->kind;
+        const Image* picture = step >= 2 ? drawn_picture(kept, state) : nullptr;
+        switch (step) {
+            case 1:
+                // The kept record's lines this kind's draw reads.
+                if (kind == ELEMENT_NEEDLE) {
+                    prefetch_between(&kept.needle_source, &kept.font);
+                } else if (kind == ELEMENT_STRING) {
+                    prefetch_between(&kept.font, &kept + 1);
+                } else {
+                    prefetch_bytes(&kept.pictures, sizeof kept.pictures);
+                    if (kind == ELEMENT_MOVING_IMAGE) prefetch_bytes(&kept.window, sizeof kept.window);
+                }
+                break;
+            case 2:
+                if (picture != nullptr && kind != ELEMENT_NEEDLE) prefetch_bytes(picture, sizeof *picture);
+                if (kind == ELEMENT_STRING) prefetch_bytes(kept.drawn_text.data(), kept.drawn_text.size());
+                if (kind == ELEMENT_MOVING_IMAGE) prefetch_image(kept.window);
+                break;
+            default:
+                if (picture != nullptr) prefetch_image(*picture);
+                if (kind == ELEMENT_NEEDLE) prefetch_image(kept.needle_source);   // turned again from it
+                break;
+        }
     }
 }
 
