@@ -694,11 +694,6 @@ void Panel::cycle(int count) {
         cycle_order_.clear();
         for (const auto& gauge : gauges_) cycle_order_.push_back(gauge.get());
         ++cycling_;
-        // Gauges of one window follow each other: whether it is shown is
-        // looked up again for another window, or once a window was toggled.
-        s32 window = 0;
-        bool shown = true;
-        unsigned long long seen = windows_changes_;
         // Gauges are asked for ahead of the walk: first each one, then,
         // once it is in, its states, and once they are in, their texts.
         constexpr size_t AHEAD = 16;
@@ -722,12 +717,7 @@ void Panel::cycle(int count) {
                 for (int step = 0; step < DRAW_PREFETCH_STEPS; ++step) ask(i + (AHEAD >> (step + 1)), step);
             PlacedGauge* gauge = cycle_order_[i];
             if (gauge->killed) continue;
-            if (gauge->window_id != window || windows_changes_ != seen) {
-                window = gauge->window_id;
-                seen = windows_changes_;
-                shown = gauge_shown(*gauge);
-            }
-            if (shown) update_gauge(*gauge);
+            if (gauge_shown(*gauge)) update_gauge(*gauge);
         }
         if (--cycling_ == 0) killed_in_cycle_.clear();
     }

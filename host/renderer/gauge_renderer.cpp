@@ -254,6 +254,11 @@ void prefetch_image(const Image& image) {
 
 }  // namespace
 
+const Image& GaugeRenderer::icon_picture(const ElementCache& kept, const ElementState& state) {
+    int last = static_cast<int>(kept.pictures.size()) - 1;
+    return kept.pictures[static_cast<size_t>(std::min(icon_index(state.element, state.value), last))];
+}
+
 void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
     if (gauge.renderer.key != key_ || gauge.renderer.record == nullptr) return;
     const GaugeCache& cache = *static_cast<const GaugeCache*>(gauge.renderer.record);
@@ -271,9 +276,7 @@ void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
         u32 kind = state.element->kind;
         if (kind == ELEMENT_NEEDLE) return &kept.turned;
         if (kept.pictures.empty()) return nullptr;
-        if (kind != ELEMENT_ICON) return &kept.pictures[0];
-        size_t shown = static_cast<size_t>(std::max(0, icon_index(state.element, state.value)));
-        return &kept.pictures[std::min(shown, kept.pictures.size() - 1)];
+        return kind == ELEMENT_ICON ? &icon_picture(kept, state) : &kept.pictures[0];
     };
     if (cache.elements.size() != gauge.elements.size()) return;
     for (size_t i = 0; i < cache.elements.size(); ++i) {
@@ -642,8 +645,7 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
             break;
         case ELEMENT_ICON:
             if (!kept.pictures.empty()) {
-                const Image& picture = kept.pictures[static_cast<size_t>(std::min<int>(
-                    icon_index(element, state.value), static_cast<int>(kept.pictures.size()) - 1))];
+                const Image& picture = icon_picture(kept, state);
                 draw_image(canvas, picture, x, y, whole, level);
                 touched = {x, y, picture.width, picture.height};
             }

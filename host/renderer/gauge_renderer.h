@@ -99,6 +99,8 @@ private:
     // A new epoch when what draws read from the records changed since last seen.
     void look_over(KindRecords& kind);
 
+    // The picture an icon's value shows; it has at least one.
+    static const Image& icon_picture(const ElementCache& kept, const ElementState& state);
     bool still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const;
     bool note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
                      const Lighting& lighting);

@@ -203,6 +203,15 @@ long long area_of(const Rect& rect) { return static_cast<long long>(rect.width) 
 // needle's change composes little more than itself, large enough that a
 // cell holds a useful share of a gauge.
 constexpr int CELL = 32;
+// The cells of a grid of size-pixel cells that a rectangle inside the
+// image meets, first to last column and row.
+struct CellSpan {
+    int left, top, right, bottom;
+    long long count() const { return static_cast<long long>(right - left + 1) * (bottom - top + 1); }
+};
+CellSpan cells_of(const Rect& rect, int size) {
+    return {rect.x / size, rect.y / size, (rect.right() - 1) / size, (rect.bottom() - 1) / size};
+}
 // The index's cells are smaller where the gauges are many: a cell then
 // still holds a few items, and a small change is composed from those, not
 // from every gauge of a crowded 32-pixel square. The largest size between
@@ -342,9 +351,9 @@ void PanelPainter::add_dirty(const Rect& rect) {
         ++dirty_look_;
         for (size_t i = 0; i < large_dirty_.size() && met == Met::apart; ++i) met = meet(large_dirty_[i]);
         Rect near = intersect({piece.x - 1, piece.y - 1, piece.width + 2, piece.height + 2}, image);
-        int right = (near.right() - 1) / CELL, bottom = (near.bottom() - 1) / CELL;
-        for (int row = near.y / CELL; row <= bottom && met == Met::apart; ++row)
-            for (int column = near.x / CELL; column <= right && met == Met::apart; ++column) {
+        CellSpan cells = cells_of(near, CELL);
+        for (int row = cells.top; row <= cells.bottom && met == Met::apart; ++row)
+            for (int column = cells.left; column <= cells.right && met == Met::apart; ++column) {
                 const std::vector<std::uint32_t>& listed = dirty_cells_[static_cast<size_t>(row) * grid_columns_ + column];
                 for (size_t i = 0; i < listed.size() && met == Met::apart; ++i) met = meet(listed[i]);
             }
@@ -367,13 +376,13 @@ void PanelPainter::add_dirty(const Rect& rect) {
 
 void PanelPainter::note_dirty_cells(std::uint32_t index) {
     const Rect& rect = dirty_[index];
-    int left = rect.x / CELL, right = (rect.right() - 1) / CELL, top = rect.y / CELL, bottom = (rect.bottom() - 1) / CELL;
-    if (static_cast<long long>(right - left + 1) * (bottom - top + 1) > LARGE_DIRTY_CELLS) {
+    CellSpan cells = cells_of(rect, CELL);
+    if (cells.count() > LARGE_DIRTY_CELLS) {
         large_dirty_.push_back(index);
         return;
     }
-    for (int row = top; row <= bottom; ++row)
-        for (int column = left; column <= right; ++column) {
+    for (int row = cells.top; row <= cells.bottom; ++row)
+        for (int column = cells.left; column <= cells.right; ++column) {
             size_t cell = static_cast<size_t>(row) * grid_columns_ + column;
             if (dirty_cells_[cell].empty()) dirty_cells_used_.push_back(cell);
             dirty_cells_[cell].push_back(index);
@@ -391,10 +400,10 @@ void PanelPainter::clear_dirty() {
 }
 
 void PanelPainter::mark_tiles(const Rect& rect) {
-    int right = (rect.right() - 1) / CELL, bottom = (rect.bottom() - 1) / CELL;
-    for (int row = rect.y / CELL; row <= bottom; ++row)
-        std::fill_n(tiles_.begin() + static_cast<std::ptrdiff_t>(row) * grid_columns_ + rect.x / CELL,
-                    right - rect.x / CELL + 1, std::uint8_t{1});
+    CellSpan cells = cells_of(rect, CELL);
+    for (int row = cells.top; row <= cells.bottom; ++row)
+        std::fill_n(tiles_.begin() + static_cast<std::ptrdiff_t>(row) * grid_columns_ + cells.left,
+                    cells.right - cells.left + 1, std::uint8_t{1});
 }
 
 // Each row's runs of changed tiles, a run joined with the one of the
@@ -503,19 +512,16 @@ void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
     size_t cells = static_cast<size_t>(index_columns_) * index_rows_;
     cell_start_.assign(cells + 1, 0);
     auto each_cell = [&](const Rect& area, auto&& visit) {
-        Rect inside = intersect(area, {0, 0, image_.width, image_.height});
-        int right = (inside.right() - 1) / cell_size, bottom = (inside.bottom() - 1) / cell_size;
-        for (int row = inside.y / cell_size; row <= bottom; ++row)
-            for (int column = inside.x / cell_size; column <= right; ++column)
+        CellSpan cells = cells_of(intersect(area, {0, 0, image_.width, image_.height}), cell_size);
+        for (int row = cells.top; row <= cells.bottom; ++row)
+            for (int column = cells.left; column <= cells.right; ++column)
                 visit(static_cast<size_t>(row) * index_columns_ + column);
     };
     // Items over many cells (windows, mostly) are listed once, for every
     // rectangle: however many windows a panel has, the grid stays small.
     large_items_.clear();
     auto large = [&](const Item& item) {
-        Rect inside = intersect(item.area, {0, 0, image_.width, image_.height});
-        return static_cast<long long>((inside.right() - 1) / cell_size - inside.x / cell_size + 1) *
-                   ((inside.bottom() - 1) / cell_size - inside.y / cell_size + 1) > LARGE_ITEM_CELLS;
+        return cells_of(intersect(item.area, {0, 0, image_.width, image_.height}), cell_size).count() > LARGE_ITEM_CELLS;
     };
     for (size_t i = 0; i < items_.size(); ++i) {
         if (large(items_[i]))
@@ -599,10 +605,9 @@ void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
         wanted_[item / 64] |= bit;
         picked_.push_back(item);
     };
-    const int cell_size = index_cell_;
-    int right = (rect.right() - 1) / cell_size, bottom = (rect.bottom() - 1) / cell_size;
-    for (int row = rect.y / cell_size; row <= bottom; ++row)
-        for (int column = rect.x / cell_size; column <= right; ++column) {
+    CellSpan cells = cells_of(rect, index_cell_);
+    for (int row = cells.top; row <= cells.bottom; ++row)
+        for (int column = cells.left; column <= cells.right; ++column) {
             size_t cell = static_cast<size_t>(row) * index_columns_ + column;
             for (std::uint32_t i = cell_start_[cell]; i < cell_start_[cell + 1]; ++i) pick(cell_items_[i]);
         }
@@ -724,8 +729,6 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     refresh_lighting(panel, config);
     Looks looks{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, renderer_.marks()};
     bool looks_same = !redraw && !list_changed && looks == composed_looks_;
-    s32 shown_window = 0;
-    bool window_is_shown = true;
     constexpr size_t AHEAD = 16;
     for (size_t i = 0; i < panel.gauges().size(); ++i) {
         if (i + AHEAD < panel.gauges().size()) prefetch_line(panel.gauges()[i + AHEAD].get());
@@ -735,12 +738,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
             if (ahead.state_stamp != composed_gauges_[i + AHEAD / 2].drawn.stamp) prefetch_bytes(&ahead, GAUGE_HOT_BYTES);
         }
         PlacedGauge& gauge = *panel.gauges()[i];
-        // Gauges of one window follow each other: its state looked up once.
-        if (gauge.window_id != shown_window) {
-            shown_window = gauge.window_id;
-            window_is_shown = panel.gauge_shown(gauge);
-        }
-        GaugeRecord now = gauge_record(gauge, window_is_shown);
+        GaugeRecord now = gauge_record(gauge, panel.gauge_shown(gauge));
         GaugeRecord& was = composed_gauges_[i];
         if (now.shown) {
             bool current = looks_same && was.gauge == &gauge && was.drawn.stamp != 0 &&
@@ -763,16 +761,8 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
         }
         was = now;
     }
-    // Damages come in the order of the draws, so mostly window by window.
-    s32 damage_window = 0;
-    bool damage_window_shown = true;
     renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage) {
-        if (whole) return;
-        if (gauge.window_id != damage_window) {
-            damage_window = gauge.window_id;
-            damage_window_shown = panel.gauge_shown(gauge);
-        }
-        if (!damage_window_shown) return;
+        if (whole || !panel.gauge_shown(gauge)) return;
         add_dirty({gauge.x - origin_x_ + damage.x, gauge.y - origin_y_ + damage.y, damage.width, damage.height});
     });
     // Those joined into others are dropped, the rest kept in the order added.
