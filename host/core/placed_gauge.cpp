@@ -5,88 +5,111 @@
 #include <vector>
 
 #if defined(__SANITIZE_ADDRESS__)
-#define GAUGE_SLOTS_BYPASSED 1
+#define IN_ORDER_BYPASSED 1
 #elif defined(__has_feature)
 #if __has_feature(address_sanitizer)
-#define GAUGE_SLOTS_BYPASSED 1
+#define IN_ORDER_BYPASSED 1
 #endif
 #endif
 
-#if !defined(GAUGE_SLOTS_BYPASSED)
+constexpr std::align_val_t IN_ORDER_ALIGNMENT{64};
+static_assert(alignof(PlacedGauge) <= 64 && alignof(ElementState) <= 64, "handed out on cache lines");
+
+#if !defined(IN_ORDER_BYPASSED)
 namespace {
 
-// Gauges placed one after another lie one after another, in blocks kept
-// for the process: a walk over a panel's gauges then reads memory in
-// order, where separate allocations would lie among their pictures. A
-// killed gauge's slot goes to the next one placed. Under the address
-// sanitizer every gauge is an allocation of its own, so that a use after
-// a kill is caught.
-constexpr size_t SLOTS_PER_BLOCK = 256;
+// Gauges made one after another lie one after another, and so do their
+// states, each stream in blocks of its own kept for the process: a walk
+// over a panel's gauges then reads memory in order, where separate
+// allocations would lie among their pictures, and a walk over the gauges
+// alone does not step over their states. Freed memory goes to the next
+// request of its size. Under the address sanitizer every request is an
+// allocation of its own, so that a use after a kill is caught.
+constexpr size_t BLOCK_BYTES = 1 << 20;
+constexpr size_t LINE_BYTES = 64;
+constexpr size_t MAX_POOLED_LINES = 256;   // 16 KB; larger requests are allocations of their own
 
-struct GaugeSlots {
+struct InOrderBlocks {
     std::atomic_flag busy = ATOMIC_FLAG_INIT;
-    std::vector<void*> free;
-    char* next = nullptr;
-    char* end = nullptr;
+    // Each stream has blocks of its own.
+    struct Stream {
+        char* next = nullptr;
+        char* end = nullptr;
+    } streams[IN_ORDER_STREAMS];
+    std::vector<void*> free[IN_ORDER_STREAMS][MAX_POOLED_LINES + 1];   // by stream and size in lines
 };
 
-GaugeSlots& gauge_slots() {
-    static GaugeSlots* slots = new GaugeSlots;   // outlives every gauge, however late it is deleted
-    return *slots;
+InOrderBlocks& in_order_blocks() {
+    static InOrderBlocks* blocks = new InOrderBlocks;   // outlives every gauge, however late it is deleted
+    return *blocks;
 }
 
-class SlotsHeld {
+class BlocksHeld {
 public:
-    explicit SlotsHeld(GaugeSlots& slots) : slots_(slots) {
-        while (slots_.busy.test_and_set(std::memory_order_acquire)) {
+    explicit BlocksHeld(InOrderBlocks& blocks) : blocks_(blocks) {
+        while (blocks_.busy.test_and_set(std::memory_order_acquire)) {
         }
     }
-    ~SlotsHeld() { slots_.busy.clear(std::memory_order_release); }
-    SlotsHeld(const SlotsHeld&) = delete;
-    SlotsHeld& operator=(const SlotsHeld&) = delete;
+    ~BlocksHeld() { blocks_.busy.clear(std::memory_order_release); }
+    BlocksHeld(const BlocksHeld&) = delete;
+    BlocksHeld& operator=(const BlocksHeld&) = delete;
 
 private:
-    GaugeSlots& slots_;
+    InOrderBlocks& blocks_;
 };
+
+size_t lines_of(size_t bytes) { return (bytes + LINE_BYTES - 1) / LINE_BYTES; }
 
 }  // namespace
 #endif
 
-constexpr std::align_val_t GAUGE_ALIGNMENT{alignof(PlacedGauge)};
-
-void* PlacedGauge::operator new(size_t size) {
-#if !defined(GAUGE_SLOTS_BYPASSED)
-    if (size == sizeof(PlacedGauge)) {
-        GaugeSlots& slots = gauge_slots();
-        SlotsHeld held(slots);
-        if (!slots.free.empty()) {
-            void* slot = slots.free.back();
-            slots.free.pop_back();
-            return slot;
+void* in_order_allocate(size_t bytes, InOrderStream stream) {
+#if !defined(IN_ORDER_BYPASSED)
+    size_t lines = lines_of(bytes);
+    if (lines > 0 && lines <= MAX_POOLED_LINES) {
+        InOrderBlocks& in_order = in_order_blocks();
+        BlocksHeld held(in_order);
+        std::vector<void*>& free = in_order.free[stream][lines];
+        if (!free.empty()) {
+            void* memory = free.back();
+            free.pop_back();
+            return memory;
         }
-        if (slots.next == slots.end) {
-            slots.next = static_cast<char*>(::operator new(SLOTS_PER_BLOCK * size, GAUGE_ALIGNMENT));
-            slots.end = slots.next + SLOTS_PER_BLOCK * size;
+        size_t size = lines * LINE_BYTES;
+        InOrderBlocks::Stream& blocks = in_order.streams[stream];
+        if (static_cast<size_t>(blocks.end - blocks.next) < size) {
+            // A block's rest too small for the request is left: at most a
+            // largest request's size in each block.
+            blocks.next = static_cast<char*>(::operator new(BLOCK_BYTES, IN_ORDER_ALIGNMENT));
+            blocks.end = blocks.next + BLOCK_BYTES;
         }
-        void* slot = slots.next;
-        slots.next += size;
-        return slot;
+        void* memory = blocks.next;
+        blocks.next += size;
+        return memory;
     }
+#else
+    (void)stream;
 #endif
-    return ::operator new(size, GAUGE_ALIGNMENT);
+    return ::operator new(bytes, IN_ORDER_ALIGNMENT);
 }
 
-void PlacedGauge::operator delete(void* gauge, size_t size) {
-    if (gauge == nullptr) return;
-#if !defined(GAUGE_SLOTS_BYPASSED)
-    if (size == sizeof(PlacedGauge)) {
-        GaugeSlots& slots = gauge_slots();
-        SlotsHeld held(slots);
-        slots.free.push_back(gauge);
+void in_order_release(void* memory, size_t bytes, InOrderStream stream) {
+    if (memory == nullptr) return;
+#if !defined(IN_ORDER_BYPASSED)
+    size_t lines = lines_of(bytes);
+    if (lines > 0 && lines <= MAX_POOLED_LINES) {
+        InOrderBlocks& blocks = in_order_blocks();
+        BlocksHeld held(blocks);
+        blocks.free[stream][lines].push_back(memory);
         return;
     }
 #else
-    (void)size;
+    (void)bytes;
+    (void)stream;
 #endif
-    ::operator delete(gauge, GAUGE_ALIGNMENT);
+    ::operator delete(memory, IN_ORDER_ALIGNMENT);
 }
+
+void* PlacedGauge::operator new(size_t size) { return in_order_allocate(size, IN_ORDER_GAUGES); }
+
+void PlacedGauge::operator delete(void* gauge, size_t size) { in_order_release(gauge, size, IN_ORDER_GAUGES); }

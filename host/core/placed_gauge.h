@@ -21,6 +21,28 @@ struct HostPictureRecord {
     u32 bitmap_id;
 };
 
+// Memory handed out in the order asked for, in whole cache lines (64-byte
+// aligned), from blocks kept for the process, a stream of blocks for each
+// kind of record: what a walk over the panel reads, gauge after gauge,
+// then lies in the order the walk reads it.
+enum InOrderStream { IN_ORDER_GAUGES, IN_ORDER_STATES, IN_ORDER_STREAMS };
+void* in_order_allocate(size_t bytes, InOrderStream stream);
+void in_order_release(void* memory, size_t bytes, InOrderStream stream);
+
+// For a gauge's states.
+template <class T>
+struct InOrderAllocator {
+    static_assert(alignof(T) <= 64, "handed out on cache lines");
+    using value_type = T;
+    InOrderAllocator() = default;
+    template <class U>
+    InOrderAllocator(const InOrderAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(in_order_allocate(count * sizeof(T), IN_ORDER_STATES)); }
+    void deallocate(T* memory, size_t count) { in_order_release(memory, count * sizeof(T), IN_ORDER_STATES); }
+    template <class U>
+    bool operator==(const InOrderAllocator<U>&) const { return true; }
+};
+
 // What every cycle reads and writes comes first, within one cache line:
 // a panel of many gauges is walked through all of them every cycle.
 struct alignas(64) ElementState {
@@ -69,7 +91,8 @@ struct alignas(64) PlacedGauge {
     // A number no other tree installed in this process had: changes at each
     // install and release (0: elements set by hand).
     unsigned long long elements_generation = 0;
-    std::vector<ElementState> elements;   // depth first from the root
+    // Depth first from the root; made beside the gauge, in the order placed.
+    std::vector<ElementState, InOrderAllocator<ElementState>> elements;
     // Every text buffer, end to end, as last compared after the gauge's code
     // ran: its code writes them at will, and only a change moves state_stamp.
     // Its size is texts_seen_size.
