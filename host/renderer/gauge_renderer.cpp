@@ -18,11 +18,13 @@ struct GaugeRenderer::ElementCache {
     const void* pictures_data = nullptr;
     size_t picture_count = 0;
 
-    std::vector<Image> pictures;     // static, slider: one; icons: each; moving images: the strip
-    Image window;                    // moving images: the stencil (alpha 0 where the window is black)
+    // Prepared pictures, shared with every gauge whose picture is the same
+    // (shared_picture); never null once prepared.
+    std::vector<std::shared_ptr<const Image>> pictures;   // static, slider: one; icons: each; moving images: the strip
+    std::shared_ptr<const Image> window;   // moving images: the stencil (alpha 0 where the window is black)
     bool has_window = false;
 
-    Image needle_source;             // needles: the picture that is turned
+    std::shared_ptr<const Image> needle_source;   // needles: the picture that is turned
     double source_scale_x = 1.0, source_scale_y = 1.0;
     bool points_up = false;
     Image turned;
@@ -33,6 +35,15 @@ struct GaugeRenderer::ElementCache {
     Rect box;
 
     std::vector<char> drawn_text;    // strings: the text last drawn (note_inputs)
+};
+
+// A prepared picture and what it was made from, exactly: it is handed to
+// another gauge only for the same pixels.
+struct GaugeRenderer::SharedPicture {
+    bool keyed = false;
+    int resample_width = -1, resample_height = -1;   // -1: not resampled
+    Picture source;
+    std::weak_ptr<const Image> image;
 };
 
 // What an element was last drawn from (note_inputs): checked for every
@@ -215,6 +226,7 @@ void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
     // Records of headers no gauge kept has may be gone with their module.
     for (auto it = kinds_.begin(); it != kinds_.end();) it = kinds.count(it->first) == 0 ? kinds_.erase(it) : std::next(it);
     if (gauges_.size() != was) {
+        forget_unshared_pictures();
         key_ = ++last_renderer_key;
         ++marks_;
     }
@@ -254,9 +266,56 @@ void prefetch_image(const Image& image) {
 
 }  // namespace
 
+namespace {
+
+std::uint64_t picture_hash(const Picture& source, bool keyed, int resample_width, int resample_height) {
+    std::uint64_t hash = 0xCBF29CE484222325ull;
+    auto mix = [&](std::uint64_t word) { hash = (hash ^ word) * 0x100000001B3ull; };
+    mix(static_cast<std::uint32_t>(source.width));
+    mix(static_cast<std::uint32_t>(source.height));
+    mix(keyed);
+    mix(static_cast<std::uint32_t>(resample_width));
+    mix(static_cast<std::uint32_t>(resample_height));
+    for (std::uint32_t pixel : source.pixels) mix(pixel);
+    return hash;
+}
+
+}  // namespace
+
+std::shared_ptr<const Image> GaugeRenderer::shared_picture(const Picture& source, bool keyed, int resample_width,
+                                                           int resample_height) {
+    std::uint64_t hash = picture_hash(source, keyed, resample_width, resample_height);
+    auto [first, last] = shared_pictures_.equal_range(hash);
+    for (auto it = first; it != last; ++it) {
+        const SharedPicture& kept = it->second;
+        if (kept.keyed != keyed || kept.resample_width != resample_width || kept.resample_height != resample_height ||
+            kept.source.width != source.width || kept.source.height != source.height || kept.source.pixels != source.pixels)
+            continue;
+        if (std::shared_ptr<const Image> image = kept.image.lock()) return image;
+    }
+    auto image = std::make_shared<Image>();
+    if (resample_width >= 0) {
+        Image full;
+        premultiply(source, keyed, full);
+        resample_area(full, resample_width, resample_height, *image);
+    } else {
+        premultiply(source, keyed, *image);
+    }
+    image->index_runs();
+    // One made afresh takes the place of one no gauge holds any more.
+    for (auto it = first; it != last;) it = it->second.image.expired() ? shared_pictures_.erase(it) : std::next(it);
+    shared_pictures_.emplace(hash, SharedPicture{keyed, resample_width, resample_height, source, image});
+    return image;
+}
+
+void GaugeRenderer::forget_unshared_pictures() {
+    for (auto it = shared_pictures_.begin(); it != shared_pictures_.end();)
+        it = it->second.image.expired() ? shared_pictures_.erase(it) : std::next(it);
+}
+
 const Image& GaugeRenderer::icon_picture(const ElementCache& kept, const ElementState& state) {
     int last = static_cast<int>(kept.pictures.size()) - 1;
-    return kept.pictures[static_cast<size_t>(std::min(icon_index(state.element, state.value), last))];
+    return *kept.pictures[static_cast<size_t>(std::min(icon_index(state.element, state.value), last))];
 }
 
 void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
@@ -276,7 +335,7 @@ void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
         u32 kind = state.element->kind;
         if (kind == ELEMENT_NEEDLE) return &kept.turned;
         if (kept.pictures.empty()) return nullptr;
-        return kind == ELEMENT_ICON ? &icon_picture(kept, state) : &kept.pictures[0];
+        return kind == ELEMENT_ICON ? &icon_picture(kept, state) : kept.pictures[0].get();
     };
     if (cache.elements.size() != gauge.elements.size()) return;
     for (size_t i = 0; i < cache.elements.size(); ++i) {
@@ -299,11 +358,11 @@ void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
             case 2:
                 if (picture != nullptr && kind != ELEMENT_NEEDLE) prefetch_bytes(picture, sizeof *picture);
                 if (kind == ELEMENT_STRING) prefetch_bytes(kept.drawn_text.data(), kept.drawn_text.size());
-                if (kind == ELEMENT_MOVING_IMAGE) prefetch_image(kept.window);
+                if (kind == ELEMENT_MOVING_IMAGE && kept.window) prefetch_image(*kept.window);
                 break;
             default:
                 if (picture != nullptr) prefetch_image(*picture);
-                if (kind == ELEMENT_NEEDLE) prefetch_image(kept.needle_source);   // turned again from it
+                if (kind == ELEMENT_NEEDLE && kept.needle_source) prefetch_image(*kept.needle_source);   // turned again from it
                 break;
         }
     }
@@ -457,48 +516,39 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
 
         // Picture n as drawn: the host's placed picture, or resampled from
         // the module's bitmap.
-        auto convert = [&](const Picture& at_placed_size, u32 bitmap_id, Image& out) {
-            if (smooth) {
-                if (auto bitmap = load_bitmap(module, bitmap_id)) {
-                    Image full;
-                    premultiply(*bitmap, keyed, full);
-                    resample_area(full, at_placed_size.width, at_placed_size.height, out);
-                    out.index_runs();
-                    return;
-                }
-            }
-            premultiply(at_placed_size, keyed, out);
-            out.index_runs();
+        auto convert = [&](const Picture& at_placed_size, u32 bitmap_id) {
+            if (smooth)
+                if (auto bitmap = load_bitmap(module, bitmap_id))
+                    return shared_picture(*bitmap, keyed, at_placed_size.width, at_placed_size.height);
+            return shared_picture(at_placed_size, keyed);
         };
 
         switch (element->kind) {
             case ELEMENT_STATIC_IMAGE:
             case ELEMENT_SLIDER:
-                kept.pictures.resize(1);
-                convert(state.picture, element->bitmap_id, kept.pictures[0]);
+                kept.pictures.assign(1, convert(state.picture, element->bitmap_id));
                 break;
             case ELEMENT_ICON:
-                kept.pictures.resize(state.pictures.size());
+                kept.pictures.clear();
                 for (size_t n = 0; n < state.pictures.size(); ++n)
-                    convert(state.pictures[n], element->bitmap_id + static_cast<u32>(n) * picture_step(gauge),
-                            kept.pictures[n]);
+                    kept.pictures.push_back(
+                        convert(state.pictures[n], element->bitmap_id + static_cast<u32>(n) * picture_step(gauge)));
                 break;
             case ELEMENT_MOVING_IMAGE:
-                kept.pictures.resize(1);
-                if (!state.pictures.empty()) premultiply(state.pictures[0], keyed, kept.pictures[0]);
+                kept.pictures.assign(1, shared_picture(state.pictures.empty() ? Picture{} : state.pictures[0], keyed));
                 kept.has_window = state.pictures.size() > 1 && !state.pictures[1].empty();
-                if (kept.has_window) premultiply(state.pictures[1], true, kept.window);
+                if (kept.has_window) kept.window = shared_picture(state.pictures[1], true);
                 break;
             case ELEMENT_NEEDLE: {
                 std::optional<Picture> bitmap;
                 if ((element->draw_flags & DRAW_TURN_FROM_BITMAP) != 0 && module != nullptr)
                     bitmap = load_bitmap(module, element->bitmap_id);
                 if (bitmap) {
-                    premultiply(*bitmap, keyed, kept.needle_source);
+                    kept.needle_source = shared_picture(*bitmap, keyed);
                     kept.source_scale_x = kept.source_scale_y = 1.0;
                     kept.points_up = needle_points_up(bitmap->width, bitmap->height);
                 } else {
-                    premultiply(state.picture, keyed, kept.needle_source);
+                    kept.needle_source = shared_picture(state.picture, keyed);
                     kept.source_scale_x = sx;
                     kept.source_scale_y = sy;
                     kept.points_up = needle_points_up(static_cast<int>(std::lround(state.picture.width / sx)),
@@ -575,9 +625,9 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
         const Element* root = gauge.elements[0].element;
         const ElementCache& kept = cache.elements[0];
         if (root->kind == ELEMENT_STATIC_IMAGE && (root->draw_flags & ELEMENT_HIDDEN) == 0 && root->place.x == 0 &&
-            root->place.y == 0 && !kept.pictures.empty() && kept.pictures[0].width == cache.image.width &&
-            kept.pictures[0].height == cache.image.height)
-            cover = &kept.pictures[0];
+            root->place.y == 0 && !kept.pictures.empty() && kept.pictures[0]->width == cache.image.width &&
+            kept.pictures[0]->height == cache.image.height)
+            cover = kept.pictures[0].get();
     }
     // Outside what the children drew on last time the picture is the root's
     // own, so with the root as it was only that is put back and the
@@ -640,8 +690,8 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
     switch (element->kind) {
         case ELEMENT_STATIC_IMAGE:
             if (kept.pictures.empty()) break;
-            draw_image(canvas, kept.pictures[0], x, y, whole, level);
-            touched = {x, y, kept.pictures[0].width, kept.pictures[0].height};
+            draw_image(canvas, *kept.pictures[0], x, y, whole, level);
+            touched = {x, y, kept.pictures[0]->width, kept.pictures[0]->height};
             break;
         case ELEMENT_ICON:
             if (!kept.pictures.empty()) {
@@ -657,17 +707,17 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
             double dy = std::isfinite(state.value_y) ? state.value_y * slider->y_scale : 0.0;
             dx = std::clamp(dx, -1e6, 1e6);
             dy = std::clamp(dy, -1e6, 1e6);
-            touched = {placed(element->place.x + dx, sx), placed(element->place.y + dy, sy), kept.pictures[0].width,
-                       kept.pictures[0].height};
-            draw_image(canvas, kept.pictures[0], touched.x, touched.y, whole, level);
+            touched = {placed(element->place.x + dx, sx), placed(element->place.y + dy, sy), kept.pictures[0]->width,
+                       kept.pictures[0]->height};
+            draw_image(canvas, *kept.pictures[0], touched.x, touched.y, whole, level);
             break;
         }
         case ELEMENT_MOVING_IMAGE: {
-            if (kept.pictures.empty() || kept.pictures[0].empty()) break;
-            const Image& strip = kept.pictures[0];
+            if (kept.pictures.empty() || kept.pictures[0]->empty()) break;
+            const Image& strip = *kept.pictures[0];
             auto* moving = element_record<v610::MovingImageElement>(element);
-            int window_w = kept.has_window ? kept.window.width : strip.width;
-            int window_h = kept.has_window ? kept.window.height : strip.height;
+            int window_w = kept.has_window ? kept.window->width : strip.width;
+            int window_h = kept.has_window ? kept.window->height : strip.height;
             int shift_x = static_cast<int>(std::lround(travel_share(state.value_x, moving->x_min, moving->x_max) *
                                                        std::max(0, strip.width - window_w)));
             int shift_y = static_cast<int>(std::lround(travel_share(state.value_y, moving->y_min, moving->y_max) *
@@ -676,7 +726,7 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
                                           std::min(window_h, strip.height - shift_y)});
             for (int row = area.y; row < area.bottom(); ++row) {
                 const std::uint32_t* from = strip.row(row - y + shift_y) + (area.x - x + shift_x);
-                const std::uint32_t* stencil = kept.has_window ? kept.window.row(row - y) + (area.x - x) : nullptr;
+                const std::uint32_t* stencil = kept.has_window ? kept.window->row(row - y) + (area.x - x) : nullptr;
                 std::uint32_t* to = canvas.row(row) + area.x;
                 for (int i = 0; i < area.width; ++i) {
                     if (stencil != nullptr && stencil[i] == 0) continue;
@@ -687,7 +737,7 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
             break;
         }
         case ELEMENT_NEEDLE: {
-            if (kept.needle_source.empty()) break;
+            if (kept.needle_source == nullptr || kept.needle_source->empty()) break;
             double angle = std::isfinite(state.needle_angle) ? state.needle_angle : 0.0;
             if (!(angle == kept.turned_angle)) {
                 Turn turn;
@@ -700,7 +750,7 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
                 turn.scale_y = sy;
                 turn.source_scale_x = kept.source_scale_x;
                 turn.source_scale_y = kept.source_scale_y;
-                turn_image(kept.needle_source, turn, kept.turned, kept.turned_x, kept.turned_y);
+                turn_image(*kept.needle_source, turn, kept.turned, kept.turned_x, kept.turned_y);
                 kept.turned.index_runs();
                 kept.turned_angle = angle;
             }

@@ -5,7 +5,9 @@
 //
 // What does not change between cycles is prepared once per installed tree
 // and kept: premultiplied pictures, window stencils, needle sources and the
-// last turned needle, the string's font. A steady cycle allocates nothing.
+// last turned needle, the string's font. The pictures, stencils and needle
+// sources are shared by the gauges whose pictures are the same (copies of
+// a gauge at one size). A steady cycle allocates nothing.
 //
 // A gauge is drawn again only when something its pixels come from changed
 // since its last draw: an element's draw flags (hidden bit included),
@@ -98,6 +100,16 @@ private:
     KindRecords& note_kind(GaugeCache& cache, const PlacedGauge& gauge);
     // A new epoch when what draws read from the records changed since last seen.
     void look_over(KindRecords& kind);
+
+    // A picture as drawn, premultiplied and indexed: the one already made
+    // from the same pixels with the same keying (and, resampled, to the
+    // same size) while a gauge holds it, so that copies of a gauge share
+    // their pictures. Never null.
+    std::shared_ptr<const Image> shared_picture(const Picture& source, bool keyed, int resample_width = -1,
+                                                int resample_height = -1);
+    struct SharedPicture;
+    std::unordered_multimap<std::uint64_t, SharedPicture> shared_pictures_;
+    void forget_unshared_pictures();
 
     // The picture an icon's value shows; it has at least one.
     static const Image& icon_picture(const ElementCache& kept, const ElementState& state);

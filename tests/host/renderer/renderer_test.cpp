@@ -120,6 +120,42 @@ TEST(RendererTest, PureBlackIsTransparentOnlyWithBitOne) {
     }
 }
 
+// Copies of a gauge share the pictures the renderer prepares; a gauge whose
+// picture differs in its pixels or its keying gets its own, and a shared
+// one outlives the gauge that made it while another holds it.
+TEST(RendererTest, GaugesShareAPictureOnlyWhenItsPixelsAndKeyingAreTheSame) {
+    Picture overlay = solid(8, 8, BLACK);
+    overlay.pixels[0] = WHITE;
+    struct Case {
+        u32 flags;
+        Picture picture;
+        std::uint32_t corner, middle;   // pixels (0, 0) and (4, 4) as drawn
+    } cases[] = {
+        {0x1, overlay, WHITE, GREY},             // keyed: black shows the root
+        {0x2, overlay, WHITE, BLACK},            // the same pixels, not keyed
+        {0x1, solid(8, 8, RED), RED, RED},       // the same size, other pixels
+        {0x1, overlay, WHITE, GREY},             // the first again: shared
+    };
+    std::vector<std::unique_ptr<Gauge>> gauges;
+    GaugeRenderer renderer;
+    for (const Case& c : cases) {
+        gauges.push_back(std::make_unique<Gauge>(8, 8, GREY));
+        gauges.back()->add<v700::IconElement>(ELEMENT_ICON, 0, c.flags).picture_count = 1;
+        gauges.back()->last().pictures = {c.picture};
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Image& image = renderer.draw(gauges[i]->placed);
+        EXPECT_EQ(image.at(0, 0), cases[i].corner) << "gauge " << i;
+        EXPECT_EQ(image.at(4, 4), cases[i].middle) << "gauge " << i;
+    }
+    // The first is dropped; the last, drawn afresh, still has the picture.
+    renderer.keep_only({&gauges[1]->placed, &gauges[2]->placed, &gauges[3]->placed});
+    renderer.mark_changed(gauges[3]->placed);
+    const Image& again = renderer.draw(gauges[3]->placed);
+    EXPECT_EQ(again.at(0, 0), WHITE);
+    EXPECT_EQ(again.at(4, 4), GREY);
+}
+
 TEST(RendererTest, IconShowsThePictureItsValueSelects) {
     struct Case {
         double value;
