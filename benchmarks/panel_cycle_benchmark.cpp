@@ -19,6 +19,7 @@
 #include "host/renderer/panel_drawing.h"
 #include "platform/standin/standin_control.h"
 #include "tests/support/allocation_count.h"
+#include "repeated_start.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -176,14 +177,15 @@ void BM_FramebufferCopy(benchmark::State& state) {
     }
 }
 
-// The machine may be busy: each ratio takes the fastest of a few runs.
+// The machine may be busy: each ratio takes the fastest of a few runs,
+// unless --benchmark_repetitions says how many.
 constexpr int REPETITIONS = 5;
 
-BENCHMARK(BM_FramebufferCopy)->Repetitions(REPETITIONS);
-BENCHMARK(BM_SteadyCycle)->Repetitions(REPETITIONS);
-BENCHMARK(BM_FlightCycle)->Repetitions(REPETITIONS);
-BENCHMARK(BM_EveryGaugeChangesCycle)->Repetitions(REPETITIONS);
-BENCHMARK(BM_EveryGaugeChangesCycleNotComposed)->Repetitions(REPETITIONS);
+BENCHMARK(BM_FramebufferCopy);
+BENCHMARK(BM_SteadyCycle);
+BENCHMARK(BM_FlightCycle);
+BENCHMARK(BM_EveryGaugeChangesCycle);
+BENCHMARK(BM_EveryGaugeChangesCycleNotComposed);
 
 // Keeps the fastest per-iteration time of each benchmark so the ratios can
 // be printed.
@@ -209,8 +211,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!start_repeated(argc, argv, REPETITIONS)) return 1;
 
     // The tachometer keeps its hour file in the current directory.
     ScratchFolder folder("panel_cycle_benchmark");

@@ -25,6 +25,7 @@
 #include "host/panel_files/panel_config.h"
 #include "host/renderer/panel_drawing.h"
 #include "platform/standin/standin_control.h"
+#include "repeated_start.h"
 #include "scratch_folder.h"
 
 namespace {
@@ -245,23 +246,24 @@ void BM_FramebufferCopy(benchmark::State& state) {
     }
 }
 
-// The machine may be busy: each ratio takes the fastest of a few runs.
-constexpr int REPETITIONS = 3;
+// The machine may be busy: each ratio takes the fastest of a few runs,
+// unless --benchmark_repetitions says how many.
+constexpr int REPETITIONS = 5;
 
 void gauge_counts(benchmark::internal::Benchmark* benchmark) {
     for (int gauges : {27, 270, 2700, 27000}) benchmark->Arg(gauges);
-    benchmark->Repetitions(REPETITIONS)->Unit(benchmark::kMillisecond);
+    benchmark->Unit(benchmark::kMillisecond);
 }
 
-BENCHMARK(BM_FramebufferCopy)->Repetitions(REPETITIONS);
+BENCHMARK(BM_FramebufferCopy);
 BENCHMARK(BM_Steady)->Apply(gauge_counts);
 BENCHMARK(BM_RunCycle)->Apply(gauge_counts);
 BENCHMARK(BM_InFlight)->Apply(gauge_counts);
 BENCHMARK(BM_EveryGaugeChanges)->Apply(gauge_counts);
-BENCHMARK(BM_FramebufferCopy)->Repetitions(REPETITIONS);
+BENCHMARK(BM_FramebufferCopy);
 BENCHMARK(BM_Load)->Apply(gauge_counts);
-BENCHMARK(BM_LoadSharingABackground)->Arg(270)->Arg(2700)->Repetitions(REPETITIONS)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadOnePixelGauges)->Arg(10000)->Arg(100000)->Arg(200000)->Repetitions(REPETITIONS)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSharingABackground)->Arg(270)->Arg(2700)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadOnePixelGauges)->Arg(10000)->Arg(100000)->Arg(200000)->Unit(benchmark::kMillisecond);
 
 // Keeps the fastest CPU time per iteration of each case and size.
 class RatioReporter : public benchmark::ConsoleReporter {
@@ -282,8 +284,7 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    if (!start_repeated(argc, argv, REPETITIONS)) return 1;
 
     // The tachometers keep their hour file in the current directory.
     ScratchFolder folder("panel_scaling_benchmark");
