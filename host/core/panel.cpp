@@ -815,6 +815,8 @@ auto window_at(Windows& windows, s32 id) {
 
 }  // namespace
 
+unsigned long long Panel::stamps_issued() { return last_state_stamp; }
+
 bool Panel::window_shown(s32 id) const {
     // Asked for gauge after gauge of one window: the last answer is kept
     // until another window is asked for or a window is shown or hidden.

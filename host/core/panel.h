@@ -70,6 +70,10 @@ public:
     // Changes whenever a gauge is placed or killed, to a number no panel
     // had before: what is kept per gauge elsewhere needs looking over only then.
     unsigned long long gauge_list_generation() const { return gauge_list_generation_; }
+    // Moves whenever any gauge's state_stamp does, on any panel.
+    static unsigned long long stamps_issued();
+    // Moves whenever a window is shown or hidden.
+    unsigned long long windows_changes() const { return windows_changes_; }
 
     // N update cycles: the tick, then every live gauge that is shown, in
     // placement order. Gauges of hidden windows wait until shown again.

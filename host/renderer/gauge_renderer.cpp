@@ -405,7 +405,7 @@ GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const Pl
         for (const ElementState& state : gauge.elements) kind.elements.push_back(state.element);
         kind.version_700 = gauge.version_700();
     }
-    if (!same_tree) ++kind.epoch;
+    if (!same_tree) ++kind.epoch, ++records_changes_;
     look_over(kind);
     return kind;
 }
@@ -417,6 +417,7 @@ void GaugeRenderer::look_over(KindRecords& kind) {
         std::memcmp(scratch_.data(), kind.inputs.data(), scratch_.size() * sizeof(double)) != 0) {
         std::swap(scratch_, kind.inputs);
         ++kind.epoch;
+        ++records_changes_;
     }
 }
 

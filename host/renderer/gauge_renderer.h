@@ -71,6 +71,8 @@ public:
     static unsigned long long epoch_of(const void* kind);
     // Moves when a gauge is marked changed or records are dropped.
     unsigned long long marks() const { return marks_; }
+    // Moves whenever a kind's records are found changed (an epoch moves).
+    unsigned long long records_changes() const { return records_changes_; }
     // Each gauge whose draws changed its picture since the last call, with
     // the part of its picture (its pixels) they changed; cleared by the
     // call. For the one painter that composes the panel from this renderer.
@@ -136,6 +138,7 @@ private:
     bool font_missing_ = false;
     unsigned long long pictures_drawn_ = 0;
     unsigned long long marks_ = 0;
+    unsigned long long records_changes_ = 0;
 
     static const PlacedGauge& gauge_of(const GaugeCache& cache);
     static Rect take(GaugeCache& cache);

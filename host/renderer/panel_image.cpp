@@ -696,6 +696,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
         add_dirty({0, 0, image_.width, image_.height});
         index_stale_ = true;
     }
+    bool windows_differ = false;   // shown, hidden or moved: the gauges in them with them
     if (config != nullptr) {
         composed_windows_.resize(config->windows.size());
         for (size_t i = 0; i < config->windows.size(); ++i) {
@@ -709,6 +710,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
                 if (was.shown) add_dirty(was.extent);
                 if (now.shown) add_dirty(now.extent);
                 index_stale_ = true;
+                windows_differ = true;
             }
             was = now;
         }
@@ -729,8 +731,16 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     refresh_lighting(panel, config);
     Looks looks{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, renderer_.marks()};
     bool looks_same = !redraw && !list_changed && looks == composed_looks_;
+    // While no stamp, kind's records or window moved since a walk that
+    // found every gauge current, each still is, and in its place (gauges
+    // move only with their windows): a steady panel is not walked again.
+    bool settled = looks_same && !whole && !windows_differ && walk_settled_ &&
+                   composed_gauges_.size() == panel.gauges().size() &&
+                   Panel::stamps_issued() == walked_stamps_ && renderer_.records_changes() == walked_records_ &&
+                   panel.windows_changes() == walked_windows_;
     constexpr size_t AHEAD = 16;
-    for (size_t i = 0; i < panel.gauges().size(); ++i) {
+    bool all_current = true;
+    for (size_t i = 0; !settled && i < panel.gauges().size(); ++i) {
         if (i + AHEAD < panel.gauges().size()) prefetch_line(panel.gauges()[i + AHEAD].get());
         // One whose stamp moved is looked at further, through its slot.
         if (i + AHEAD / 2 < panel.gauges().size()) {
@@ -748,6 +758,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
             if (current) {
                 now.drawn = was.drawn;
             } else {
+                all_current = false;
                 if (redraw) renderer_.mark_changed(gauge);
                 Lighting lighting = lighting_of(panel, config, gauge);
                 if (!renderer_.known_current(gauge, lighting)) renderer_.draw(gauge, lighting);
@@ -758,9 +769,14 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
             if (was.shown) add_dirty(was.rect);
             if (now.shown) add_dirty(now.rect);
             index_stale_ = true;
+            all_current = false;
         }
         was = now;
     }
+    if (!settled) walk_settled_ = all_current;
+    walked_stamps_ = Panel::stamps_issued();
+    walked_records_ = renderer_.records_changes();
+    walked_windows_ = panel.windows_changes();
     renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage) {
         if (whole || !panel.gauge_shown(gauge)) return;
         add_dirty({gauge.x - origin_x_ + damage.x, gauge.y - origin_y_ + damage.y, damage.width, damage.height});

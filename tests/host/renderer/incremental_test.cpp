@@ -185,7 +185,7 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
     std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
     for (int step = 0; step < 160; ++step) {
         int cycles = 1;
-        size_t what = pick(120);
+        size_t what = pick(128);
         if (what < 55) {
             const TokenChoice& token = TOKENS[pick(TOKENS.size())];
             double value = token.values[pick(token.values.size())];
@@ -232,6 +232,16 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
             ASSERT_NE(panel.place(request, &error), nullptr) << error;
             steps << "placed " << request.id << " (" << request.gauge << ") in window " << request.window_id << " at "
                   << request.x << ", " << request.y;
+        } else if (what >= 120) {
+            // A record shared by every copy of the gauge, changed as a
+            // module's code may change it, with no state of a gauge moving.
+            PlacedGauge& gauge = *panel.gauges()[pick(panel.gauges().size())];
+            if (gauge.elements.size() > 1) {
+                size_t element = 1 + pick(gauge.elements.size() - 1);
+                gauge.elements[element].element->draw_flags ^= ELEMENT_HIDDEN;
+                cycles = static_cast<int>(pick(2));
+                steps << "element " << element << " of " << gauge.id << " hidden or shown, " << cycles << " cycles";
+            }
         } else if (panel.gauges().size() > 4) {
             std::string id = panel.gauges()[pick(panel.gauges().size())]->id;
             if (pick(2) == 0) {
