@@ -264,10 +264,8 @@ void prefetch_image(const Image& image) {
     prefetch_bytes(image.pixels.data(), std::min(image.pixels.size() * sizeof image.pixels[0], PREFETCH_PICTURE_BYTES));
 }
 
-}  // namespace
-
-namespace {
-
+// What a prepared picture is filed under; one is handed out only for an
+// exact match of what it was made from.
 std::uint64_t picture_hash(const Picture& source, bool keyed, int resample_width, int resample_height) {
     std::uint64_t hash = 0xCBF29CE484222325ull;
     auto mix = [&](std::uint64_t word) { hash = (hash ^ word) * 0x100000001B3ull; };
