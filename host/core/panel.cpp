@@ -896,8 +896,7 @@ bool& Panel::window_entry(s32 id) {
 s32 Panel::panel_window_toggle(u32 window_id) {
     auto id = static_cast<s32>(window_id);
     bool shown = !window_shown(id);
-    window_entry(id) = shown;
-    ++windows_changes_;
+    set_window_shown(id, shown);
     log_.add("window " + std::to_string(id) + " " + (shown ? "1" : "0"));
     return shown ? 1 : 0;
 }

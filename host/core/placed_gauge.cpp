@@ -98,9 +98,9 @@ void in_order_release(void* memory, size_t bytes, InOrderStream stream) {
 #if !defined(IN_ORDER_BYPASSED)
     size_t lines = lines_of(bytes);
     if (lines > 0 && lines <= MAX_POOLED_LINES) {
-        InOrderBlocks& blocks = in_order_blocks();
-        BlocksHeld held(blocks);
-        blocks.free[stream][lines].push_back(memory);
+        InOrderBlocks& in_order = in_order_blocks();
+        BlocksHeld held(in_order);
+        in_order.free[stream][lines].push_back(memory);
         return;
     }
 #else

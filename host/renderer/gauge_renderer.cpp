@@ -340,7 +340,9 @@ void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
         const ElementCache& kept = cache.elements[i];
         const ElementState& state = gauge.elements[i];
         u32 kind = state.element->kind;
-        const Image* picture = step >= 2 ? drawn_picture(kept, state) : nullptr;
+        // Read only at the last step: a shared picture (or stencil) is found
+        // through its kept pointer, asked for the step before.
+        const Image* picture = step >= 3 ? drawn_picture(kept, state) : nullptr;
         switch (step) {
             case 1:
                 // The kept record's lines this kind's draw reads.
@@ -354,12 +356,13 @@ void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
                 }
                 break;
             case 2:
-                if (picture != nullptr && kind != ELEMENT_NEEDLE) prefetch_bytes(picture, sizeof *picture);
+                if (kind != ELEMENT_NEEDLE && kind != ELEMENT_STRING)
+                    prefetch_bytes(kept.pictures.data(), kept.pictures.size() * sizeof kept.pictures[0]);
                 if (kind == ELEMENT_STRING) prefetch_bytes(kept.drawn_text.data(), kept.drawn_text.size());
-                if (kind == ELEMENT_MOVING_IMAGE && kept.window) prefetch_image(*kept.window);
                 break;
             default:
                 if (picture != nullptr) prefetch_image(*picture);
+                if (kind == ELEMENT_MOVING_IMAGE && kept.window) prefetch_image(*kept.window);
                 if (kind == ELEMENT_NEEDLE && kept.needle_source) prefetch_image(*kept.needle_source);   // turned again from it
                 break;
         }
