@@ -166,7 +166,10 @@ std::optional<Picture> load_bitmap(ModuleHandle module, u32 bitmap_id, std::stri
 }
 
 Panel::Panel(EventLog& log)
-    : log_(log), gauge_list_generation_(++last_gauge_list_generation), previous_current_(current_panel) {
+    : log_(log),
+      gauge_list_generation_(++last_gauge_list_generation),
+      stamped_from_(last_state_stamp),
+      previous_current_(current_panel) {
     current_panel = this;
 }
 
@@ -370,6 +373,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         return fail("gauge \"" + excerpt(request.gauge) + "\" placed at " + std::to_string(gauge->width) + "x" +
                     std::to_string(gauge->height) + ": " + why);
 
+    gauge->position = gauges_.size();
     gauges_.push_back(std::move(gauge));
     PlacedGauge& placed = *gauges_.back();
     by_id_[placed.id] = &placed;
@@ -513,7 +517,7 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     }
     gauge.installed = true;
     gauge.elements_generation = ++last_elements_generation;
-    gauge.state_stamp = ++last_state_stamp;
+    stamp(gauge);
     bind_host_fields(gauge);
 }
 
@@ -537,7 +541,7 @@ void Panel::release_elements(PlacedGauge& gauge) {
     gauge.texts_seen.reset();
     gauge.texts_seen_size = 0;
     gauge.elements_generation = ++last_elements_generation;
-    gauge.state_stamp = ++last_state_stamp;
+    stamp(gauge);
     gauge.installed = false;
 }
 
@@ -552,7 +556,7 @@ void Panel::note_texts(PlacedGauge& gauge) {
         }
         seen += state.text_size;
     }
-    if (changed) gauge.state_stamp = ++last_state_stamp;
+    if (changed) stamp(gauge);
 }
 
 void Panel::refresh_elements(PlacedGauge& gauge) {
@@ -572,7 +576,7 @@ void Panel::refresh_elements(PlacedGauge& gauge) {
         }
         if (!state.refreshed) state.refreshed = true;
     }
-    if (changed) gauge.state_stamp = ++last_state_stamp;
+    if (changed) stamp(gauge);
 }
 
 void Panel::refresh_element(PlacedGauge& gauge, ElementState& state, ElementValues& now) {
@@ -783,6 +787,10 @@ bool Panel::kill(const std::string& id, std::string* error) {
     auto owned = std::find_if(gauges_.begin(), gauges_.end(), [&](const auto& kept) { return kept.get() == gauge; });
     if (cycling_ > 0) killed_in_cycle_.push_back(std::move(*owned));
     gauges_.erase(owned);
+    // What is noted of the killed gauge goes with it, and the gauges after it move up.
+    stamped_.clear();
+    stamped_from_ = last_state_stamp;
+    positions_stale_ = true;
     return true;
 }
 
@@ -816,6 +824,32 @@ auto window_at(Windows& windows, s32 id) {
 }  // namespace
 
 unsigned long long Panel::stamps_issued() { return last_state_stamp; }
+
+void Panel::stamp(PlacedGauge& gauge) {
+    gauge.state_stamp = ++last_state_stamp;
+    if (stamped_.size() >= std::max<size_t>(64, 2 * gauges_.size())) {
+        size_t dropped = stamped_.size() / 2;
+        stamped_from_ = stamped_[dropped - 1].stamp;
+        stamped_.erase(stamped_.begin(), stamped_.begin() + static_cast<std::ptrdiff_t>(dropped));
+    }
+    stamped_.push_back({gauge.state_stamp, &gauge});
+}
+
+bool Panel::stamped_since(unsigned long long since, std::span<const StampedGauge>& moved) const {
+    if (since < stamped_from_) return false;
+    auto first = std::upper_bound(stamped_.begin(), stamped_.end(), since,
+                                  [](unsigned long long wanted, const StampedGauge& entry) { return wanted < entry.stamp; });
+    moved = {first, stamped_.end()};
+    return true;
+}
+
+size_t Panel::position_of(const PlacedGauge& gauge) const {
+    if (positions_stale_) {
+        for (size_t i = 0; i < gauges_.size(); ++i) gauges_[i]->position = i;
+        positions_stale_ = false;
+    }
+    return gauge.position;
+}
 
 bool Panel::window_shown(s32 id) const {
     // Asked for gauge after gauge of one window: the last answer is kept

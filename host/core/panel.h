@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -72,6 +73,17 @@ public:
     unsigned long long gauge_list_generation() const { return gauge_list_generation_; }
     // Moves whenever any gauge's state_stamp does, on any panel.
     static unsigned long long stamps_issued();
+    // A gauge of this panel whose stamp moved, and the stamp it moved to.
+    struct StampedGauge {
+        unsigned long long stamp;
+        PlacedGauge* gauge;
+    };
+    // The gauges of this panel whose stamps moved after `since` (a value of
+    // stamps_issued), in that order, a gauge once for each move; false when
+    // the panel no longer keeps them all, and since a gauge was killed.
+    bool stamped_since(unsigned long long since, std::span<const StampedGauge>& moved) const;
+    // Where a gauge is in gauges().
+    size_t position_of(const PlacedGauge& gauge) const;
     // Moves whenever a window is shown or hidden.
     unsigned long long windows_changes() const { return windows_changes_; }
 
@@ -163,6 +175,8 @@ private:
     // Null when the module has no such bitmap.
     std::optional<Picture> placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y);
     void update_gauge(PlacedGauge& gauge);
+    // Moves the gauge's state_stamp, and notes which gauge it was.
+    void stamp(PlacedGauge& gauge);
 
     // Runs gauge code for one instance: its host-owned fields bound to it,
     // routine named for a fault report.
@@ -182,6 +196,14 @@ private:
     std::unordered_map<std::string, PlacedGauge*> by_id_;
     long long pictures_total_ = 0;     // picture_pixels over the gauges placed
     unsigned long long gauge_list_generation_ = 0;
+    // The gauges stamped after stamped_from_, oldest first: a painter that
+    // found every gauge current at some stamp looks again only at these.
+    // Held to about twice the gauges, dropping the older half at a time,
+    // and emptied when a gauge is killed.
+    std::vector<StampedGauge> stamped_;
+    unsigned long long stamped_from_ = 0;
+    // Each gauge's position is written again only when asked for after a kill.
+    mutable bool positions_stale_ = false;
     int cycling_ = 0;
     // Gauges killed during a cycle: kept until it ends, marked killed, so
     // the cycle skips them without looking them up.

@@ -132,6 +132,7 @@ struct alignas(64) PlacedGauge {
     long long picture_pixels = 0;     // its own and its scaled bitmaps' pixels
     std::string parameter;
 
+    size_t position = 0;              // in its panel's gauges (Panel::position_of)
     std::vector<ModuleVar*> bound_vars;   // what initialize_var bound, in order
     MouseRect* mouse_list = nullptr;  // attached click areas
     bool mouse_active = false;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <span>
 
 #include "text.h"
 
@@ -731,22 +732,20 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     refresh_lighting(panel, config);
     Looks looks{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, renderer_.marks()};
     bool looks_same = !redraw && !list_changed && looks == composed_looks_;
-    // While no stamp, kind's records or window moved since a walk that
-    // found every gauge current, each still is, and in its place (gauges
-    // move only with their windows): a steady panel is not walked again.
-    bool settled = looks_same && !whole && !windows_differ && walk_settled_ &&
-                   composed_gauges_.size() == panel.gauges().size() &&
-                   Panel::stamps_issued() == walked_stamps_ && renderer_.records_changes() == walked_records_ &&
-                   panel.windows_changes() == walked_windows_;
-    constexpr size_t AHEAD = 16;
+    // While no kind's records or window moved since a walk that found
+    // every gauge current, each still is, and in its place (gauges move
+    // only with their windows), unless its stamp moved: then only the
+    // gauges the panel says were stamped since are looked at, and when
+    // none was, a steady panel is not walked at all.
+    bool only_stamps = looks_same && !whole && !windows_differ && walk_settled_ &&
+                       composed_gauges_.size() == panel.gauges().size() &&
+                       renderer_.records_changes() == walked_records_ && panel.windows_changes() == walked_windows_;
+    bool settled = only_stamps && Panel::stamps_issued() == walked_stamps_;
+    std::span<const Panel::StampedGauge> stamped;
+    bool some = only_stamps && !settled && panel.stamped_since(walked_stamps_, stamped);
+    // Every gauge looked at would be found current by another look now.
     bool all_current = true;
-    for (size_t i = 0; !settled && i < panel.gauges().size(); ++i) {
-        if (i + AHEAD < panel.gauges().size()) prefetch_line(panel.gauges()[i + AHEAD].get());
-        // One whose stamp moved is looked at further, through its slot.
-        if (i + AHEAD / 2 < panel.gauges().size()) {
-            const PlacedGauge& ahead = *panel.gauges()[i + AHEAD / 2];
-            if (ahead.state_stamp != composed_gauges_[i + AHEAD / 2].drawn.stamp) prefetch_bytes(&ahead, GAUGE_HOT_BYTES);
-        }
+    auto look_at = [&](size_t i) {
         PlacedGauge& gauge = *panel.gauges()[i];
         GaugeRecord now = gauge_record(gauge, panel.gauge_shown(gauge));
         GaugeRecord& was = composed_gauges_[i];
@@ -758,20 +757,47 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
             if (current) {
                 now.drawn = was.drawn;
             } else {
-                all_current = false;
                 if (redraw) renderer_.mark_changed(gauge);
                 Lighting lighting = lighting_of(panel, config, gauge);
                 if (!renderer_.known_current(gauge, lighting)) renderer_.draw(gauge, lighting);
                 now.drawn = renderer_.drawn_from(gauge);
+                // One the renderer did not draw at this stamp is looked at again.
+                if (now.drawn.stamp == 0 || now.drawn.stamp != gauge.state_stamp ||
+                    GaugeRenderer::epoch_of(now.drawn.kind) != now.drawn.epoch)
+                    all_current = false;
             }
         }
         if (!whole && (now.shown != was.shown || now.window_id != was.window_id || !same_rect(now.rect, was.rect))) {
             if (was.shown) add_dirty(was.rect);
             if (now.shown) add_dirty(now.rect);
             index_stale_ = true;
-            all_current = false;
         }
         was = now;
+    };
+    constexpr size_t AHEAD = 16;
+    if (some) {
+        // The gauge, and where it is, then its record.
+        for (size_t k = 0; k < stamped.size(); ++k) {
+            if (k + AHEAD < stamped.size()) {
+                const PlacedGauge& ahead = *stamped[k + AHEAD].gauge;
+                prefetch_bytes(&ahead, GAUGE_HOT_BYTES);
+                prefetch_line(&ahead.position);
+            }
+            if (k + AHEAD / 2 < stamped.size())
+                prefetch_line(&composed_gauges_[panel.position_of(*stamped[k + AHEAD / 2].gauge)]);
+            look_at(panel.position_of(*stamped[k].gauge));
+        }
+    } else if (!settled) {
+        for (size_t i = 0; i < panel.gauges().size(); ++i) {
+            if (i + AHEAD < panel.gauges().size()) prefetch_line(panel.gauges()[i + AHEAD].get());
+            // One whose stamp moved is looked at further, through its slot.
+            if (i + AHEAD / 2 < panel.gauges().size()) {
+                const PlacedGauge& ahead = *panel.gauges()[i + AHEAD / 2];
+                if (ahead.state_stamp != composed_gauges_[i + AHEAD / 2].drawn.stamp)
+                    prefetch_bytes(&ahead, GAUGE_HOT_BYTES);
+            }
+            look_at(i);
+        }
     }
     if (!settled) walk_settled_ = all_current;
     walked_stamps_ = Panel::stamps_issued();

@@ -216,8 +216,9 @@ private:
     // The picture as last composed.
     bool composed_ = false;
     Looks composed_looks_;
-    // The last walk over the gauges found each current (or not shown) and
-    // left all as it was; what could change that, as it stood then.
+    // After the last walk over the gauges (all of them or those stamped),
+    // another would have found each current (or not shown); what could
+    // change that, as it stood then.
     bool walk_settled_ = false;
     unsigned long long walked_stamps_ = 0, walked_records_ = 0, walked_windows_ = 0;
     const Panel* composed_panel_ = nullptr;

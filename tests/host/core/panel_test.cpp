@@ -119,6 +119,47 @@ TEST_F(PanelTest, AGaugesStampMovesOnlyWhenItsTextChanged) {
     EXPECT_EQ(adf->state_stamp, settled);
 }
 
+// A painter that found every gauge current at some stamp looks again only
+// at the gauges the panel says were stamped since: all of them, or it is
+// told that the panel no longer knows.
+TEST_F(PanelTest, ThePanelNamesTheGaugesStampedSinceAStamp) {
+    run("place adf brv_adf!adf_radio\n"
+        "place l \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"\n"
+        "place r \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"\ncycle 3");
+    PlacedGauge* adf = panel.find_gauge("adf");
+    ASSERT_NE(adf, nullptr);
+    unsigned long long since = Panel::stamps_issued();
+    std::span<const Panel::StampedGauge> moved;
+    ASSERT_TRUE(panel.stamped_since(since, moved));
+    EXPECT_TRUE(moved.empty()) << "a steady panel";
+
+    run("click adf 330 100\ncycle");
+    ASSERT_TRUE(panel.stamped_since(since, moved));
+    ASSERT_FALSE(moved.empty());
+    for (const Panel::StampedGauge& entry : moved) {
+        EXPECT_EQ(entry.gauge, adf);
+        EXPECT_GT(entry.stamp, since);
+    }
+    EXPECT_EQ(moved.back().stamp, adf->state_stamp);
+
+    // Far more moves than a panel of three gauges keeps.
+    std::string clicks;
+    for (int i = 0; i < 100; ++i) clicks += "click adf 330 100\ncycle\n";
+    run(clicks);
+    EXPECT_FALSE(panel.stamped_since(since, moved)) << "some were forgotten";
+    unsigned long long recent = Panel::stamps_issued();
+    run("click adf 330 100\ncycle");
+    ASSERT_TRUE(panel.stamped_since(recent, moved));
+    EXPECT_EQ(moved.size(), 1u);
+
+    recent = Panel::stamps_issued();
+    run("kill l");
+    EXPECT_FALSE(panel.stamped_since(recent, moved)) << "a kill forgets them all";
+    EXPECT_EQ(panel.position_of(*panel.find_gauge("r")), 1u);
+    ASSERT_TRUE(panel.stamped_since(Panel::stamps_issued(), moved));
+    EXPECT_TRUE(moved.empty());
+}
+
 TEST_F(PanelTest, ScriptErrorsNameTheLine) {
     struct { const char* script; const char* error; } cases[] = {
         {"cycle\nfrobnicate 1\n", "test:2: unknown command frobnicate"},
