@@ -438,6 +438,8 @@ bool GaugeRenderer::known_current(const PlacedGauge& gauge, const Lighting& ligh
 
 const PlacedGauge& GaugeRenderer::gauge_of(const GaugeCache& cache) { return *cache.gauge; }
 
+const Image& GaugeRenderer::picture_of(const GaugeCache& cache) { return cache.image; }
+
 Rect GaugeRenderer::take(GaugeCache& cache) {
     Rect damage = cache.damage;
     cache.damage = {};

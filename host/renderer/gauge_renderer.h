@@ -74,8 +74,8 @@ public:
     // Moves whenever a kind's records are found changed (an epoch moves).
     unsigned long long records_changes() const { return records_changes_; }
     // Each gauge whose draws changed its picture since the last call, with
-    // the part of its picture (its pixels) they changed; cleared by the
-    // call. For the one painter that composes the panel from this renderer.
+    // the rectangle of its picture (in its pixels) they changed, and the
+    // picture; cleared by the call. For the one painter that composes the panel from this renderer.
     template <class Visit>
     void take_damages(Visit&& visit);
     // The gauge's last drawn image, or null.
@@ -141,6 +141,7 @@ private:
     unsigned long long records_changes_ = 0;
 
     static const PlacedGauge& gauge_of(const GaugeCache& cache);
+    static const Image& picture_of(const GaugeCache& cache);
     static Rect take(GaugeCache& cache);
     // What take and the painter read of a damaged record, asked for in
     // two steps: the record, then its gauge and picture.
@@ -156,7 +157,7 @@ void GaugeRenderer::take_damages(Visit&& visit) {
         if (i + AHEAD / 2 < damaged_.size()) prefetch_damaged(*damaged_[i + AHEAD / 2], 1);
         GaugeCache* cache = damaged_[i];
         Rect damage = take(*cache);
-        if (!damage.empty()) visit(gauge_of(*cache), damage);
+        if (!damage.empty()) visit(gauge_of(*cache), damage, picture_of(*cache));
     }
     damaged_.clear();
 }

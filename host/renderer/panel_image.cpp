@@ -318,7 +318,9 @@ PanelPainter::GaugeRecord PanelPainter::gauge_record(const PlacedGauge& gauge, b
 
 PanelPainter::PanelPainter(GaugeRenderer& renderer) : renderer_(renderer), rectangle_limit_(DIRTY_LIST_MAX) {}
 
-void PanelPainter::add_dirty(const Rect& rect) {
+void PanelPainter::add_dirty(const Rect& rect) { add_dirty(rect, DirtyHint{}); }
+
+void PanelPainter::add_dirty(const Rect& rect, const DirtyHint& hint) {
     Rect image{0, 0, image_.width, image_.height};
     Rect piece = intersect(rect, image);
     if (piece.empty()) return;
@@ -362,6 +364,7 @@ void PanelPainter::add_dirty(const Rect& rect) {
     }
     auto index = static_cast<std::uint32_t>(dirty_.size());
     dirty_.push_back(piece);
+    dirty_hints_.push_back(hint);
     dirty_met_.push_back(0);
     ++dirty_kept_;
     dirty_area_ += area_of(piece);
@@ -373,6 +376,22 @@ void PanelPainter::add_dirty(const Rect& rect) {
     for (const Rect& kept : dirty_)
         if (!kept.empty()) mark_tiles(kept);
     clear_dirty();
+}
+
+void PanelPainter::prefetch_hinted(size_t index, int step) const {
+    const DirtyHint& hint = dirty_hints_[index];
+    if (hint.image == nullptr) return;
+    const Image& image = *hint.image;
+    if (step == 0) {
+        prefetch_bytes(&image, sizeof image);
+        return;
+    }
+    // The runs of the rows the rectangle crosses.
+    const Rect& rect = dirty_[index];
+    int first = std::max(rect.y - hint.y, 0), last = std::min(rect.bottom() - hint.y, image.height);
+    if (first >= last || !image.indexed) return;
+    prefetch_bytes(image.row_first_run.data() + first, static_cast<size_t>(last - first + 1) * sizeof(int));
+    prefetch_bytes(image.runs.data(), std::min<size_t>(image.runs.size() * sizeof(Image::Run), 256));
 }
 
 void PanelPainter::note_dirty_cells(std::uint32_t index) {
@@ -392,6 +411,7 @@ void PanelPainter::note_dirty_cells(std::uint32_t index) {
 
 void PanelPainter::clear_dirty() {
     dirty_.clear();
+    dirty_hints_.clear();
     dirty_met_.clear();
     large_dirty_.clear();
     for (size_t cell : dirty_cells_used_) dirty_cells_[cell].clear();
@@ -411,6 +431,7 @@ void PanelPainter::mark_tiles(const Rect& rect) {
 // same columns in the row above.
 void PanelPainter::tiles_to_rects() {
     dirty_.clear();
+    dirty_hints_.clear();
     open_runs_.clear();
     for (int row = 0; row < grid_rows_; ++row) {
         next_runs_.clear();
@@ -803,16 +824,20 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     walked_stamps_ = Panel::stamps_issued();
     walked_records_ = renderer_.records_changes();
     walked_windows_ = panel.windows_changes();
-    renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage) {
+    renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage, const Image& picture) {
         if (whole || !panel.gauge_shown(gauge)) return;
-        add_dirty({gauge.x - origin_x_ + damage.x, gauge.y - origin_y_ + damage.y, damage.width, damage.height});
+        int x = gauge.x - origin_x_, y = gauge.y - origin_y_;
+        add_dirty({x + damage.x, y + damage.y, damage.width, damage.height}, {&picture, x, y});
     });
     // Those joined into others are dropped, the rest kept in the order added.
     if (dirty_tiles_) {
         tiles_to_rects();
     } else {
-        dirty_.erase(std::remove_if(dirty_.begin(), dirty_.end(), [](const Rect& rect) { return rect.empty(); }),
-                     dirty_.end());
+        size_t kept = 0;
+        for (size_t i = 0; i < dirty_.size(); ++i)
+            if (!dirty_[i].empty()) dirty_[kept] = dirty_[i], dirty_hints_[kept++] = dirty_hints_[i];
+        dirty_.resize(kept);
+        dirty_hints_.resize(kept);
     }
     composed_ = true;
     // Marks made by this paint's own draws are part of what it found.
@@ -829,7 +854,16 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     if (index_stale_ && !dirty_.empty()) build_index(panel, config);
     changed_area_ = {};
     composed_pixels_ = 0;
-    for (const Rect& rect : dirty_) {
+    // A gauge's picture was drawn long before on a large panel, and its
+    // record and rows have left the cache: asked for two rectangles ahead,
+    // the record, and one ahead, through it, the rows.
+    bool hinted = dirty_hints_.size() == dirty_.size();
+    for (size_t i = 0; i < dirty_.size(); ++i) {
+        const Rect& rect = dirty_[i];
+        if (hinted) {
+            if (i + 2 < dirty_.size()) prefetch_hinted(i + 2, 0);
+            if (i + 1 < dirty_.size()) prefetch_hinted(i + 1, 1);
+        }
         compose(config, rect);
         changed_area_ = bounding(changed_area_, rect);
         composed_pixels_ += area_of(rect);

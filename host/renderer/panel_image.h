@@ -119,7 +119,15 @@ private:
     // of the picture), tiles of the index's grid.
     // A grid over the image lists the rectangles near each cell, so a new
     // one is compared only with those near it.
+    // A gauge's damage names the gauge's picture and where it lies: the
+    // picture composing reads first, asked for a little ahead.
+    struct DirtyHint {
+        const Image* image = nullptr;
+        int x = 0, y = 0;
+    };
+    void add_dirty(const Rect& rect, const DirtyHint& hint);
     void add_dirty(const Rect& rect);
+    void prefetch_hinted(size_t index, int step) const;
     void note_dirty_cells(std::uint32_t index);
     void clear_dirty();
     void mark_tiles(const Rect& rect);
@@ -229,6 +237,7 @@ private:
     std::vector<GaugeRecord> composed_gauges_;
     std::vector<WindowRecord> composed_windows_;
     std::vector<Rect> dirty_;
+    std::vector<DirtyHint> dirty_hints_;   // beside dirty_, while it holds rectangles, not tiles
     // While a paint adds them: the rectangles of dirty_ in each cell (by
     // index; one joined into another is left empty there), those over
     // many cells listed apart, the cells that list any, and the last look
