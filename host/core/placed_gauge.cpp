@@ -4,6 +4,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #if defined(__SANITIZE_ADDRESS__)
 #define IN_ORDER_BYPASSED 1
 #elif defined(__has_feature)
@@ -25,7 +29,11 @@ namespace {
 // alone does not step over their states. Freed memory goes to the next
 // request of its size. Under the address sanitizer every request is an
 // allocation of its own, so that a use after a kill is caught.
-constexpr size_t BLOCK_BYTES = 1 << 20;
+//
+// A block is one large page where the system backs memory so when asked
+// (Linux): a large panel's walks then reach their records through far
+// fewer address translations.
+constexpr size_t BLOCK_BYTES = 2 << 20;
 constexpr size_t LINE_BYTES = 64;
 constexpr size_t MAX_POOLED_LINES = 256;   // 16 KB; larger requests are allocations of their own
 
@@ -80,7 +88,12 @@ void* in_order_allocate(size_t bytes, InOrderStream stream) {
         if (static_cast<size_t>(blocks.end - blocks.next) < size) {
             // A block's rest too small for the request is left: at most a
             // largest request's size in each block.
+#if defined(__linux__)
+            blocks.next = static_cast<char*>(::operator new(BLOCK_BYTES, std::align_val_t{BLOCK_BYTES}));
+            madvise(blocks.next, BLOCK_BYTES, MADV_HUGEPAGE);   // a hint: small pages as before where refused
+#else
             blocks.next = static_cast<char*>(::operator new(BLOCK_BYTES, IN_ORDER_ALIGNMENT));
+#endif
             blocks.end = blocks.next + BLOCK_BYTES;
         }
         void* memory = blocks.next;

@@ -24,23 +24,28 @@ struct HostPictureRecord {
 // Memory handed out in the order asked for, in whole cache lines (64-byte
 // aligned), from blocks kept for the process, a stream of blocks for each
 // kind of record: what a walk over the panel reads, gauge after gauge,
-// then lies in the order the walk reads it.
-enum InOrderStream { IN_ORDER_GAUGES, IN_ORDER_STATES, IN_ORDER_STREAMS };
+// then lies in the order the walk reads it. The gauges, their states, and
+// what a renderer keeps for each gauge.
+enum InOrderStream { IN_ORDER_GAUGES, IN_ORDER_STATES, IN_ORDER_RECORDS, IN_ORDER_STREAMS };
 void* in_order_allocate(size_t bytes, InOrderStream stream);
 void in_order_release(void* memory, size_t bytes, InOrderStream stream);
 
-// For a gauge's states.
-template <class T>
+// For the lists of such records (a gauge's states, by default).
+template <class T, InOrderStream STREAM = IN_ORDER_STATES>
 struct InOrderAllocator {
     static_assert(alignof(T) <= 64, "handed out on cache lines");
     using value_type = T;
+    template <class U>
+    struct rebind {
+        using other = InOrderAllocator<U, STREAM>;
+    };
     InOrderAllocator() = default;
     template <class U>
-    InOrderAllocator(const InOrderAllocator<U>&) {}
-    T* allocate(size_t count) { return static_cast<T*>(in_order_allocate(count * sizeof(T), IN_ORDER_STATES)); }
-    void deallocate(T* memory, size_t count) { in_order_release(memory, count * sizeof(T), IN_ORDER_STATES); }
+    InOrderAllocator(const InOrderAllocator<U, STREAM>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(in_order_allocate(count * sizeof(T), STREAM)); }
+    void deallocate(T* memory, size_t count) { in_order_release(memory, count * sizeof(T), STREAM); }
     template <class U>
-    bool operator==(const InOrderAllocator<U>&) const { return true; }
+    bool operator==(const InOrderAllocator<U, STREAM>&) const { return true; }
 };
 
 // What every cycle reads and writes comes first, within one cache line:

@@ -55,11 +55,13 @@ struct GaugeRenderer::DrawnInputs {
     double numbers[6] = {};
 };
 
+// Made as gauges are first drawn, one after another, as the gauges and
+// their states are (placed_gauge.h).
 struct GaugeRenderer::GaugeCache {
     const GaugeHeader* header = nullptr;
     int width = 0, height = 0;
-    std::vector<ElementCache> elements;
-    std::vector<DrawnInputs> inputs;  // one an element
+    std::vector<ElementCache, InOrderAllocator<ElementCache, IN_ORDER_RECORDS>> elements;
+    std::vector<DrawnInputs, InOrderAllocator<DrawnInputs, IN_ORDER_RECORDS>> inputs;  // one an element
     Image image;
     bool drawn = false;
     bool must_draw = true;           // prepared afresh, or marked changed
@@ -73,6 +75,9 @@ struct GaugeRenderer::GaugeCache {
     KindRecords* kind = nullptr;     // of kind_header
     const GaugeHeader* kind_header = nullptr;
     bool listed = false;             // in damaged_
+
+    static void* operator new(size_t size) { return in_order_allocate(size, IN_ORDER_RECORDS); }
+    static void operator delete(void* cache, size_t size) { in_order_release(cache, size, IN_ORDER_RECORDS); }
 };
 
 namespace {
