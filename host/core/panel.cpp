@@ -700,13 +700,16 @@ void Panel::cycle(int count) {
         ++cycling_;
         // Gauges are asked for ahead of the walk: first each one, then,
         // once it is in, its states, and once they are in, their texts.
+        // What a panel of a few hundred gauges reads stays in the cache from
+        // one cycle to the next, and asking for it would only cost.
         constexpr size_t AHEAD = 16;
         size_t gauges = cycle_order_.size();
+        bool ahead = gauges >= PREFETCHED_PANEL_GAUGES;
         bool drawn = draw_hook_ != nullptr;
         // A gauge the renderer will likely draw again has the renderer's
         // records asked for too, one step further at each of 8, 4, 2 and 1
         // gauges ahead (the flag is in the slot fetched at AHEAD).
-        bool ask_renderer = drawn && draw_prefetch_hook_;
+        bool ask_renderer = ahead && drawn && draw_prefetch_hook_;
         auto ask = [&](size_t at, int step) {
             if (at >= gauges) return;
             const PlacedGauge& gauge = *cycle_order_[at];
@@ -714,9 +717,11 @@ void Panel::cycle(int count) {
         };
         static_assert(AHEAD >> DRAW_PREFETCH_STEPS == 1, "each step of the renderer's is half as far ahead");
         for (size_t i = 0; i < gauges; ++i) {
-            if (i + AHEAD < gauges) prefetch_gauge(*cycle_order_[i + AHEAD], drawn);
-            if (i + AHEAD / 2 < gauges) prefetch_gauge_states(*cycle_order_[i + AHEAD / 2]);
-            if (i + AHEAD / 4 < gauges) prefetch_gauge_texts(*cycle_order_[i + AHEAD / 4]);
+            if (ahead) {
+                if (i + AHEAD < gauges) prefetch_gauge(*cycle_order_[i + AHEAD], drawn);
+                if (i + AHEAD / 2 < gauges) prefetch_gauge_states(*cycle_order_[i + AHEAD / 2]);
+                if (i + AHEAD / 4 < gauges) prefetch_gauge_texts(*cycle_order_[i + AHEAD / 4]);
+            }
             if (ask_renderer)
                 for (int step = 0; step < DRAW_PREFETCH_STEPS; ++step) ask(i + (AHEAD >> (step + 1)), step);
             PlacedGauge* gauge = cycle_order_[i];
