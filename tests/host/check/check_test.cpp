@@ -531,7 +531,9 @@ TEST(BrokenModules, CheckAndRunNameEachMistake) {
             EXPECT_EQ(run_err, "");
         else
             EXPECT_TRUE(has_line(run_err, row.run_line)) << run_err;
-        if (!row.trace_line.empty()) EXPECT_TRUE(has_line(run_out, row.trace_line)) << run_out;
+        if (!row.trace_line.empty()) {
+            EXPECT_TRUE(has_line(run_out, row.trace_line)) << run_out;
+        }
     }
 }
 
