@@ -181,7 +181,7 @@ inline void prefetch_line(const void* address) {
 inline void prefetch_bytes(const void* start, size_t bytes) {
     for (size_t offset = 0; offset < bytes; offset += 64) prefetch_line(static_cast<const char*>(start) + offset);
 }
-// Below this many gauges a panel's walks ask for nothing ahead.
+// Below this many gauges a panel's cycle asks for nothing ahead.
 constexpr size_t PREFETCHED_PANEL_GAUGES = 512;
 // What a cycle reads of the gauge itself: its first two lines, and the
 // renderer's slot when the renderer draws in the cycle.

@@ -380,10 +380,6 @@ void GaugeRenderer::prefetch_damaged(const GaugeCache& cache, int step) {
         return;
     }
     prefetch_line(cache.gauge);
-    const Image& image = cache.image;
-    prefetch_bytes(image.row_first_run.data(), image.row_first_run.size() * sizeof image.row_first_run[0]);
-    prefetch_bytes(image.runs.data(), std::min(image.runs.size() * sizeof image.runs[0], PREFETCH_PICTURE_BYTES));
-    prefetch_image(image);
 }
 
 void GaugeRenderer::record_inputs(const std::vector<const Element*>& elements, bool version_700, std::vector<double>& out) {

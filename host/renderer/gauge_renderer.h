@@ -75,7 +75,8 @@ public:
     unsigned long long records_changes() const { return records_changes_; }
     // Each gauge whose draws changed its picture since the last call, with
     // the rectangle of its picture (in its pixels) they changed, and the
-    // picture; cleared by the call. For the one painter that composes the panel from this renderer.
+    // picture; cleared by the call. For the one painter that composes the
+    // panel from this renderer.
     template <class Visit>
     void take_damages(Visit&& visit);
     // The gauge's last drawn image, or null.
@@ -143,8 +144,9 @@ private:
     static const PlacedGauge& gauge_of(const GaugeCache& cache);
     static const Image& picture_of(const GaugeCache& cache);
     static Rect take(GaugeCache& cache);
-    // What take and the painter read of a damaged record, asked for in
-    // two steps: the record, then its gauge and picture.
+    // What take reads of a damaged record, asked for in two steps: the
+    // record, then its gauge. The painter asks for the picture itself,
+    // when it composes.
     static void prefetch_damaged(const GaugeCache& cache, int step);
 };
 

@@ -118,9 +118,9 @@ private:
     // adds little; past rectangle_limit of them (fewer when they cover much
     // of the picture), tiles of the index's grid.
     // A grid over the image lists the rectangles near each cell, so a new
-    // one is compared only with those near it.
-    // A gauge's damage names the gauge's picture and where it lies: the
-    // picture composing reads first, asked for a little ahead.
+    // one is compared only with those near it. A gauge's damage names the
+    // gauge's picture and where it lies (a hint): the picture composing
+    // reads first, asked for a little ahead.
     struct DirtyHint {
         const Image* image = nullptr;
         int x = 0, y = 0;
