@@ -486,7 +486,6 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     size_t count = 0;
     walk_elements(gauge.root(), [&](Element*, int, int) { ++count; });
     gauge.elements.reserve(count);
-    std::vector<char> seen;
     walk_elements(gauge.root(), [&](Element* element, int parent, int depth) {
         ElementState& state = gauge.elements.emplace_back();
         state.element = element;
@@ -494,17 +493,14 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         state.depth = depth;
         if (element->kind == ELEMENT_STRING && gauge.version_700()) {
             u32 capacity = std::min<u32>(element_record<v700::StringElement>(element)->char_capacity, 1024);
-            state.text.assign(capacity + 1 + TEXT_GUARD_BYTES, TEXT_GUARD);
-            state.text[0] = '\0';
+            size_t size = capacity + 1 + TEXT_GUARD_BYTES;
+            state.text.assign(2 * size, TEXT_GUARD);
+            state.text[0] = state.text[size] = '\0';
             state.text_data = state.text.data();
-            state.text_size = static_cast<std::uint16_t>(state.text.size());
-            seen.insert(seen.end(), state.text.begin(), state.text.end());
+            state.text_size = static_cast<std::uint16_t>(size);
             gauge.has_text = true;
         }
     });
-    gauge.texts_seen = std::make_unique_for_overwrite<char[]>(seen.size());
-    gauge.texts_seen_size = static_cast<std::uint32_t>(seen.size());
-    std::copy(seen.begin(), seen.end(), gauge.texts_seen.get());
     for (ElementState& state : gauge.elements) {
         Element* element = state.element;
         for (u32 id : picture_ids(element, step)) state.pictures.push_back(load(id));
@@ -538,23 +534,20 @@ std::optional<Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id,
 void Panel::release_elements(PlacedGauge& gauge) {
     clear_host_fields(gauge);
     gauge.elements.clear();
-    gauge.texts_seen.reset();
-    gauge.texts_seen_size = 0;
     gauge.elements_generation = ++last_elements_generation;
     stamp(gauge);
     gauge.installed = false;
 }
 
 void Panel::note_texts(PlacedGauge& gauge) {
-    char* seen = gauge.texts_seen.get();
     bool changed = false;
     for (const ElementState& state : gauge.elements) {
         if (state.text_data == nullptr) continue;
+        char* seen = state.text_data + state.text_size;
         if (std::memcmp(seen, state.text_data, state.text_size) != 0) {
             std::memcpy(seen, state.text_data, state.text_size);
             changed = true;
         }
-        seen += state.text_size;
     }
     if (changed) stamp(gauge);
 }

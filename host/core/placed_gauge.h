@@ -48,6 +48,10 @@ struct InOrderAllocator {
     bool operator==(const InOrderAllocator<U, STREAM>&) const { return true; }
 };
 
+// Text buffers a walk reads beside the states they belong to.
+template <InOrderStream STREAM = IN_ORDER_STATES>
+using InOrderText = std::vector<char, InOrderAllocator<char, STREAM>>;
+
 // What every cycle reads and writes comes first, within one cache line:
 // a panel of many gauges is walked through all of them every cycle.
 struct alignas(64) ElementState {
@@ -64,7 +68,11 @@ struct alignas(64) ElementState {
     int parent = -1;                  // index of the parent, -1 for the root
     int depth = 0;                    // steps from the root
     char* text_data = nullptr;        // what the record's text_buffer is bound to
-    std::vector<char> text;           // strings: the buffer behind text_buffer
+    // strings: the buffer behind text_buffer (text_size bytes), then the
+    // same bytes as last compared after the gauge's code ran: its code
+    // writes the buffer at will, and only a change moves state_stamp. One
+    // allocation, made after the states, so a cycle reads them together.
+    InOrderText<> text;
     Picture picture;                  // the bitmap at placed size (picture 0 of an icon)
     std::vector<Picture> pictures;    // icons: every picture; moving images: strip, window
     HostPictureRecord host_picture{};
@@ -86,7 +94,6 @@ struct alignas(64) PlacedGauge {
     bool killed = false;
     bool install_only = false;        // placed by inspect or check: no service codes
     bool has_parameter = false;       // parameter holds the panel line's parameter
-    std::uint32_t texts_seen_size = 0;  // bytes at texts_seen
     // Moves, to a number no gauge had before, whenever what is drawn from
     // the gauge's element states may have changed: at install and release,
     // when a refresh changed a value, and when a text buffer differs from
@@ -98,10 +105,6 @@ struct alignas(64) PlacedGauge {
     unsigned long long elements_generation = 0;
     // Depth first from the root; made beside the gauge, in the order placed.
     std::vector<ElementState, InOrderAllocator<ElementState>> elements;
-    // Every text buffer, end to end, as last compared after the gauge's code
-    // ran: its code writes them at will, and only a change moves state_stamp.
-    // Its size is texts_seen_size.
-    std::unique_ptr<char[]> texts_seen;
     // What a renderer keeps for this gauge, found without a look-up: the
     // renderer's key and its record (GaugeRenderer's own), and the painter's
     // key and the window it found the gauge in, for the window_id it had. A
@@ -153,14 +156,14 @@ struct alignas(64) PlacedGauge {
     double scale_y() const { return natural_height > 0 ? double(height) / natural_height : 1.0; }
 };
 
-// Every walk reads a gauge's first line; a cycle its states' list and the
-// texts as seen in the second, and a renderer its slot, in the second and
-// third. A cycle reads only a state's first line, binding its fields too:
-// kept so as the fields change.
+// Every walk reads a gauge's first line; a cycle its states' list, at the
+// start of the second, and a renderer its slot, in the second and third.
+// A cycle reads only a state's first line, binding its fields too: kept so
+// as the fields change.
 constexpr size_t GAUGE_CYCLE_BYTES = 2 * 64;
 constexpr size_t GAUGE_HOT_BYTES = 3 * 64;
 static_assert(offsetof(PlacedGauge, elements) <= 64 &&
-                  offsetof(PlacedGauge, texts_seen) + sizeof(char*) <= GAUGE_CYCLE_BYTES &&
+                  offsetof(PlacedGauge, elements) + sizeof(PlacedGauge::elements) <= GAUGE_CYCLE_BYTES &&
                   offsetof(PlacedGauge, renderer) + sizeof(PlacedGauge::RendererSlot) <= GAUGE_HOT_BYTES,
               "what every walk reads is in a gauge's first three lines");
 static_assert(offsetof(ElementState, text_data) + sizeof(char*) <= 64, "what a cycle reads is in a state's first line");
@@ -189,16 +192,16 @@ inline void prefetch_gauge(const PlacedGauge& gauge, bool drawn) {
     prefetch_bytes(&gauge, drawn ? GAUGE_HOT_BYTES : GAUGE_CYCLE_BYTES);
 }
 // What a cycle reads behind the gauge, once its head is in: the first
-// line of each state, and the texts as last seen.
+// line of each state.
 inline void prefetch_gauge_states(const PlacedGauge& gauge) {
     for (const ElementState& state : gauge.elements) prefetch_line(&state);
-    prefetch_bytes(gauge.texts_seen.get(), gauge.texts_seen_size);
 }
-// The text buffers, once the states that point at them are in.
+// The text buffers and the texts as last seen, once the states that point
+// at them are in.
 inline void prefetch_gauge_texts(const PlacedGauge& gauge) {
     if (!gauge.has_text) return;
     for (const ElementState& state : gauge.elements)
-        if (state.text_data != nullptr) prefetch_bytes(state.text_data, state.text_size);
+        if (state.text_data != nullptr) prefetch_bytes(state.text_data, 2 * size_t{state.text_size});
 }
 
 const char* element_kind_name(u32 kind);

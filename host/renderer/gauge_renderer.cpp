@@ -34,7 +34,7 @@ struct GaugeRenderer::ElementCache {
     SizedFont* font = nullptr;       // strings
     Rect box;
 
-    std::vector<char> drawn_text;    // strings: the text last drawn (note_inputs)
+    InOrderText<IN_ORDER_RECORDS> drawn_text;   // strings: the text last drawn (note_inputs)
 };
 
 // A prepared picture and what it was made from, exactly: it is handed to
@@ -113,9 +113,9 @@ int icon_index(Element* element, double value) {
 bool same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)); }
 
 // Copies a string's text (up to its end) into kept; true when it differed.
-bool note_text(std::vector<char>& kept, const std::vector<char>& text) {
+bool note_text(InOrderText<IN_ORDER_RECORDS>& kept, const InOrderText<>& text) {
     if (kept.size() != text.size()) {
-        kept = text;
+        kept.assign(text.begin(), text.end());
         return true;
     }
     bool changed = false;
