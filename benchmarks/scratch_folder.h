@@ -1,6 +1,8 @@
-// A folder of a benchmark's own, made in the current directory and entered
-// for the run, then left and removed with what is in it: what the gauges
-// write there (the hour meters' files) stays out of the caller's folder.
+// A folder of a benchmark's own, made in the system's temporary folder and
+// entered for the run, then left and removed with what is in it: what the
+// gauges write there (the hour meters' files) stays out of the caller's
+// folder, and a run cut off before it removes the folder leaves it among
+// the system's temporary files.
 #pragma once
 
 #include <filesystem>
@@ -11,7 +13,7 @@ class ScratchFolder {
 public:
     // name: the start of the folder's name; ok() tells whether it was made.
     explicit ScratchFolder(const std::string& name) {
-        std::string pattern = name + ".XXXXXX";
+        std::string pattern = (std::filesystem::temp_directory_path() / (name + ".XXXXXX")).string();
         if (mkdtemp(pattern.data()) == nullptr) return;
         folder_ = std::filesystem::absolute(pattern);
         previous_ = std::filesystem::current_path();
