@@ -187,16 +187,23 @@ void host_platform_close() {
     panel_log = nullptr;
 }
 
-// The window's messages, so that it stays answerable: every few cycles, as
-// asking for them costs a round trip to the window server under Wine, more
-// than a cycle of a quiet panel. Nothing waits on them: the window is never
-// shown, and message boxes run their own loops.
-constexpr unsigned CYCLES_PER_MESSAGE_PUMP = 16;
+// The window's messages, so that it stays answerable: at the first cycle,
+// then once the tick count moved on by this much, however many cycles
+// that took. Under Wine asking for them costs a round trip to the window
+// server and a yield, far more than a cycle of a quiet panel: a run as fast
+// as it goes asks a few dozen times a second, one at the simulator's pace
+// (a cycle every 55 ms) at every cycle. Nothing waits on them: the window is
+// never shown, and message boxes run their own loops.
+constexpr DWORD MESSAGE_PUMP_TICKS = 20;
 
 void host_platform_begin_cycle() {
     check_x87_control("at the start of a cycle");
-    static unsigned cycles = 0;
-    if (cycles++ % CYCLES_PER_MESSAGE_PUMP != 0) return;
+    static bool pumped = false;
+    static DWORD last_pump = 0;
+    DWORD now = GetTickCount();
+    if (pumped && now - last_pump < MESSAGE_PUMP_TICKS) return;   // unsigned: a wrap of the count is a step like another
+    pumped = true;
+    last_pump = now;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
 }
