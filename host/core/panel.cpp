@@ -284,6 +284,11 @@ bool Panel::unload_module(const std::string& module, std::string* error) {
     return true;
 }
 
+void Panel::reserve_gauges(size_t more) {
+    gauges_.reserve(gauges_.size() + more);
+    by_id_.reserve(by_id_.size() + more);
+}
+
 PlacedGauge* Panel::find_gauge(const std::string& id) const {
     auto found = by_id_.find(id);
     return found != by_id_.end() ? found->second : nullptr;

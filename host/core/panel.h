@@ -66,6 +66,9 @@ public:
     bool module_available(const std::string& module) const;
 
     PlacedGauge* place(const PlaceRequest& request, std::string* error);
+    // Room for this many gauges beyond those placed, asked for before a
+    // panel file places them all: the lists and the id map grow once.
+    void reserve_gauges(size_t more);
     PlacedGauge* find_gauge(const std::string& id) const;
     const std::vector<std::unique_ptr<PlacedGauge>>& gauges() const { return gauges_; }
     // Changes whenever a gauge is placed or killed, to a number no panel

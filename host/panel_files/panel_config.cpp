@@ -757,6 +757,10 @@ bool place_panel(Panel& panel, PanelConfig& config, std::string* error, const Pl
     for (const auto& [id, visible] : shown) panel.set_window_shown(id, visible);
     panel.set_window_ids(std::move(ids));
     config.gauge_windows.clear();
+    size_t lines = 0;
+    for (const PanelWindowConfig& window : config.windows) lines += window.gauges.size();
+    config.gauge_windows.reserve(lines);
+    panel.reserve_gauges(lines);
 
     std::unordered_set<std::string> missing;
     for (size_t index = 0; index < config.windows.size(); ++index) {
