@@ -188,21 +188,26 @@ void host_platform_close() {
 }
 
 // The window's messages, so that it stays answerable: at the first cycle,
-// then once the tick count moved on by this much, however many cycles
-// that took. Under Wine asking for them costs a round trip to the window
-// server and a yield, far more than a cycle of a quiet panel: a run as fast
-// as it goes asks a few dozen times a second, one at the simulator's pace
-// (a cycle every 55 ms) at every cycle. Nothing waits on them: the window is
-// never shown, and message boxes run their own loops.
-constexpr DWORD MESSAGE_PUMP_TICKS = 20;
+// then once both 16 cycles and 20 ms have passed since the last time.
+// Under Wine asking for them costs a round trip to the window server and
+// a yield of the processor, far more than a cycle of a quiet panel: a run
+// as fast as it goes asks about 50 times a second, however many cycles
+// that is, and one whose cycles are slow (a save each, at the simulator's
+// pace) every 16 cycles. Nothing waits on them: the window is never shown,
+// and message boxes run their own loops.
+constexpr unsigned CYCLES_PER_MESSAGE_PUMP = 16;
+constexpr DWORD TICKS_PER_MESSAGE_PUMP = 20;
 
 void host_platform_begin_cycle() {
     check_x87_control("at the start of a cycle");
     static bool pumped = false;
+    static unsigned cycles = 0;
     static DWORD last_pump = 0;
+    if (pumped && ++cycles < CYCLES_PER_MESSAGE_PUMP) return;
     DWORD now = GetTickCount();
-    if (pumped && now - last_pump < MESSAGE_PUMP_TICKS) return;   // unsigned: a wrap of the count is a step like another
+    if (pumped && now - last_pump < TICKS_PER_MESSAGE_PUMP) return;   // unsigned: a wrap of the count is a step like another
     pumped = true;
+    cycles = 0;
     last_pump = now;
     MSG message;
     while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&message);
