@@ -200,13 +200,12 @@ constexpr DWORD TICKS_PER_MESSAGE_PUMP = 20;
 
 void host_platform_begin_cycle() {
     check_x87_control("at the start of a cycle");
-    static bool pumped = false;
-    static unsigned cycles = 0;
-    static DWORD last_pump = 0;
-    if (pumped && ++cycles < CYCLES_PER_MESSAGE_PUMP) return;
+    // Both as though the last pump were long enough ago: the first cycle pumps.
+    static unsigned cycles = CYCLES_PER_MESSAGE_PUMP - 1;
+    static DWORD last_pump = GetTickCount() - TICKS_PER_MESSAGE_PUMP;
+    if (++cycles < CYCLES_PER_MESSAGE_PUMP) return;
     DWORD now = GetTickCount();
-    if (pumped && now - last_pump < TICKS_PER_MESSAGE_PUMP) return;   // unsigned: a wrap of the count is a step like another
-    pumped = true;
+    if (now - last_pump < TICKS_PER_MESSAGE_PUMP) return;   // unsigned: a wrap of the count is a step like another
     cycles = 0;
     last_pump = now;
     MSG message;
