@@ -1,11 +1,9 @@
 #include "input_file.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
 
 #include "host_paths.h"
+#include "platform/checked_read.h"
 
 bool check_input_text(const std::string& name, const std::string& text, std::string* error) {
     size_t nul = text.find('\0');
@@ -38,35 +36,49 @@ std::string excerpt(const std::string& text) {
     return text.substr(0, cut) + "...";
 }
 
-bool read_input_file(const std::string& name, const char* what, std::string& text, std::string* error) {
-    auto fail = [&](const std::string& why) {
+std::string size_text(std::uint64_t bytes) {
+    if (bytes != 0 && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+    if (bytes != 0 && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+    return std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes");
+}
+
+bool read_checked_file(const std::string& name, const std::string& path, const char* what, const ReadBound& bound,
+                       std::string& bytes, std::string* error) {
+    bytes.clear();
+    auto refuse = [&](checked_read::Refusal refusal) {
+        std::string why;
+        if (const char* kind = checked_read::kind_refused(refusal))
+            why = kind;
+        else if (refusal == checked_read::Refusal::too_large)
+            why = "larger than " + size_text(bound.most_bytes) + ", the most " + bound.holder + " may hold";
+        else
+            why = std::string("cannot read ") + what;
         if (error != nullptr) *error = name + ": " + why;
+        bytes.clear();
         return false;
     };
-    // Named as the user gave it, found relative to where the host started.
-    const std::string path = user_path(name);
-    text.clear();
-    // Looked at before opening: opening a FIFO would wait for a writer, and
-    // a directory or a device reads as nothing or without end.
-    std::error_code failed;
-    std::filesystem::file_status status = std::filesystem::status(path, failed);
-    if (failed || !std::filesystem::exists(status)) return fail(std::string("cannot read ") + what);
-    if (!std::filesystem::is_regular_file(status)) return fail("not a regular file");
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return fail(std::string("cannot read ") + what);
-    // Read in pieces up to one byte past the limit, whatever size the file
-    // claims: it may grow while it is read.
+    checked_read::File file = checked_read::open(path.c_str(), bound.most_bytes);
+    if (!file.is_open()) return refuse(file.refusal);
+    // Read in pieces up to one byte past the bound, whatever size the file
+    // claimed: it may grow while it is read.
+    bytes.reserve(static_cast<size_t>(file.size));
     char piece[65536];
-    while (in) {
-        in.read(piece, sizeof piece);
-        text.append(piece, static_cast<size_t>(in.gcount()));
-        if (text.size() > INPUT_FILE_MAX_BYTES) {
-            text.clear();
-            return fail("larger than " + std::to_string(INPUT_FILE_MAX_BYTES >> 20) +
-                        " MiB, the most an input file may hold");
+    long got;
+    while ((got = checked_read::read_some(file, piece, sizeof piece)) > 0) {
+        bytes.append(piece, static_cast<size_t>(got));
+        if (bytes.size() > bound.most_bytes) {
+            checked_read::close(file);
+            return refuse(checked_read::Refusal::too_large);
         }
     }
-    if (in.bad()) return fail(std::string("cannot read ") + what);
+    checked_read::close(file);
+    if (got < 0) return refuse(checked_read::Refusal::unreadable);
+    return true;
+}
+
+bool read_input_file(const std::string& name, const char* what, std::string& text, std::string* error) {
+    // Named as the user gave it, found relative to where the host started.
+    if (!read_checked_file(name, user_path(name), what, INPUT_FILE_BOUND, text, error)) return false;
     text = normalized_input_text(text);
     return check_input_text(name, text, error);
 }

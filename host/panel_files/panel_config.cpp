@@ -22,7 +22,7 @@ namespace {
 
 constexpr long long COORDINATE_LIMIT = 1000000;
 constexpr int MAX_WINDOW_NUMBER = 999999;
-constexpr std::uintmax_t MAX_BACKGROUND_BYTES = 64u << 20;
+constexpr ReadBound BACKGROUND_BOUND = {64u << 20, "a background bitmap"};
 // A placeholder's size when its line gives none (window units).
 constexpr int PLACEHOLDER_SIDE = 64;
 
@@ -559,13 +559,9 @@ public:
         if (!folders_.find(config_.folder, file->file, path, &why)) return fail("the background " + why);
         auto [kept, added] = decoded_.emplace(path, nullptr);
         if (added) {
-            std::error_code code;
-            if (!fs::is_regular_file(path, code)) return fail("the background " + path + " is not a file");
-            std::uintmax_t size = fs::file_size(path, code);
-            if (code || size > MAX_BACKGROUND_BYTES) return fail("the background " + path + " is larger than 64 MiB");
-            std::ifstream in(path, std::ios::binary);
-            std::vector<char> bytes(static_cast<size_t>(size));
-            if (!in || !in.read(bytes.data(), static_cast<std::streamsize>(size))) return fail("cannot read " + path);
+            std::string bytes;
+            if (!read_checked_file(path, path, "it", BACKGROUND_BOUND, bytes, &why))
+                return fail("the background " + why);
             std::optional<Picture> picture = decode_bmp_file(bytes.data(), bytes.size(), &why);
             if (!picture) return fail("the background " + path + ": " + why);
             if (!count(static_cast<long long>(picture->width) * picture->height, path, fail)) return false;

@@ -8,6 +8,7 @@
 
 #include "host/core/child_process.h"
 #include "host/core/host_paths.h"
+#include "host/core/input_file.h"
 #include "scenario.h"
 
 #if defined(_WIN32)
@@ -22,22 +23,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::uintmax_t MAX_TEXT_BYTES = 64u << 20;   // an expected file or a run's output
-constexpr std::uintmax_t MAX_ARGS_BYTES = 64u << 10;
+constexpr ReadBound MAX_TEXT = {64u << 20, "a scenario's file"};   // an expected file or a run's output
+constexpr ReadBound MAX_ARGS = {64u << 10, "a scenario's arguments"};
 constexpr size_t MAX_ERROR_LINES = 100;
 constexpr size_t DIFF_CONTEXT = 3;
 constexpr size_t MAX_DIFF_CELLS = 4u << 20;            // beyond: the differing middle is shown replaced whole
 
-// Reads a whole file, at most limit bytes; false with a reason.
-bool read_text(const fs::path& path, std::uintmax_t limit, std::string& text, std::string* why) {
-    std::error_code error;
-    std::uintmax_t size = fs::file_size(path, error);
-    if (error) return *why = "cannot read " + path.string(), false;
-    if (size > limit) return *why = path.string() + " is larger than " + std::to_string(limit >> 10) + " KiB", false;
-    std::ifstream in(path, std::ios::binary);
-    text.assign(static_cast<size_t>(size), '\0');
-    if (!in.read(text.data(), static_cast<std::streamsize>(size))) return *why = "cannot read " + path.string(), false;
-    return true;
+// Reads a whole file, within its bound; false with a reason.
+bool read_text(const fs::path& path, const ReadBound& bound, std::string& text, std::string* why) {
+    return read_checked_file(path.string(), path.string(), "it", bound, text, why);
 }
 
 struct Lines {
@@ -288,12 +282,12 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
     fs::path base = fs::path(scenario.script).replace_extension();
     fs::path expected_file = fs::path(base).concat(".expected");
     std::string script_text, expected, output, errors;
-    if (!read_text(scenario.script, MAX_TEXT_BYTES, script_text, &why)) return report += "  " + why + "\n", Outcome::failed;
+    if (!read_text(scenario.script, INPUT_FILE_BOUND, script_text, &why)) return report += "  " + why + "\n", Outcome::failed;
     if (!options.standins && native_only(script_text)) return Outcome::skipped;
     std::error_code error;
     if (!fs::exists(expected_file, error))
         return report += "  no " + expected_file.filename().string() + " beside it\n", Outcome::failed;
-    if (!read_text(expected_file, MAX_TEXT_BYTES, expected, &why)) return report += "  " + why + "\n", Outcome::failed;
+    if (!read_text(expected_file, MAX_TEXT, expected, &why)) return report += "  " + why + "\n", Outcome::failed;
 
     std::vector<std::string> argv = {options.program, "run"};
     argv.insert(argv.end(), options.run_args.begin(), options.run_args.end());
@@ -305,7 +299,7 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
     if (fs::exists(args_file, error)) {
         std::string text;
         std::vector<std::string> words, all;
-        if (!read_text(args_file, MAX_ARGS_BYTES, text, &why)) return report += "  " + why + "\n", Outcome::failed;
+        if (!read_text(args_file, MAX_ARGS, text, &why)) return report += "  " + why + "\n", Outcome::failed;
         for (const Lines& lines = split_lines(text); const std::string& line : lines.text) {
             if (!split_script_line(line, words, &why))
                 return report += "  " + args_file.string() + ": " + why + "\n", Outcome::failed;
@@ -320,7 +314,7 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
     if (fs::exists(status_file, error)) {
         std::string text;
         std::vector<std::string> words;
-        if (!read_text(status_file, MAX_ARGS_BYTES, text, &why)) return report += "  " + why + "\n", Outcome::failed;
+        if (!read_text(status_file, MAX_ARGS, text, &why)) return report += "  " + why + "\n", Outcome::failed;
         Lines lines = split_lines(text);
         if (lines.text.empty() || !split_script_line(lines.text[0], words, &why) || words.size() != 1 || !parse_int(words[0], expected_status) || expected_status < 0 ||
             expected_status > 255)
@@ -342,11 +336,11 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
     ChildResult child = run_child(argv, scratch, out_file, err_file, options.timeout_seconds);
     if (!child.started) return report += "  " + child.problem + "\n", Outcome::failed;
     bool failed = false;
-    if (!read_text(out_file, MAX_TEXT_BYTES, output, &why)) {
+    if (!read_text(out_file, MAX_TEXT, output, &why)) {
         report += "  its output: " + why + "\n";
         failed = true;
     }
-    if (!read_text(err_file, MAX_TEXT_BYTES, errors, &why)) errors = "(" + why + ")\n";
+    if (!read_text(err_file, MAX_TEXT, errors, &why)) errors = "(" + why + ")\n";
     if (child.timed_out) {
         report += "  still running after " + std::to_string(options.timeout_seconds) + " s: ended\n";
         failed = true;

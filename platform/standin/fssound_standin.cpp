@@ -5,12 +5,22 @@
 
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "../checked_read.h"
 #include "standin_control.h"
 
 namespace {
+
+// A click, not a recording: larger files are refused, as our FSSound.dll does.
+constexpr std::uint64_t MOST_WAVE_BYTES = 16u << 20;
+
+// Files there that the library may not read (a FIFO, a folder, one too
+// large): said once each on standard error. A missing one is not: a data
+// folder may well hold no sounds.
+std::set<std::string> refused_files;
 
 struct LoadedSound {
     std::vector<unsigned char> wave;
@@ -26,12 +36,20 @@ std::string resolve(const char* path) {
 }
 
 bool read_wave(const std::string& file, std::vector<unsigned char>& wave) {
-    FILE* stream = std::fopen(file.c_str(), "rb");
-    if (stream == nullptr) return false;
-    unsigned char chunk[4096];
-    size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, stream)) > 0) wave.insert(wave.end(), chunk, chunk + got);
-    std::fclose(stream);
+    checked_read::File stream = checked_read::open(file.c_str(), MOST_WAVE_BYTES);
+    if (!stream.is_open()) {
+        const char* why = checked_read::kind_refused(stream.refusal);
+        if (stream.refusal == checked_read::Refusal::too_large) why = "larger than 16 MiB, the most a sound file may hold";
+        if (why != nullptr && refused_files.insert(file).second)
+            std::fprintf(stderr, "%s: %s: the sound is not loaded\n", file.c_str(), why);
+        return false;
+    }
+    // As large as the file said when opened: one that grows meanwhile is cut there.
+    wave.resize(static_cast<size_t>(stream.size));
+    long got = checked_read::read_up_to(stream, wave.data(), static_cast<unsigned long>(wave.size()));
+    checked_read::close(stream);
+    if (got < 0) return false;
+    wave.resize(static_cast<size_t>(got));
     return wave.size() >= 12 && std::memcmp(wave.data(), "RIFF", 4) == 0 &&
            std::memcmp(wave.data() + 8, "WAVE", 4) == 0;
 }

@@ -11,6 +11,7 @@
 
 #include "framework/sound_library/fssound.h"
 #include "fssound_host.h"
+#include "platform/checked_read.h"
 
 namespace {
 
@@ -90,27 +91,23 @@ bool is_wave(const char* bytes, DWORD size) {
            bytes[9] == 'A' && bytes[10] == 'V' && bytes[11] == 'E';
 }
 
-// The whole file in a block of the process heap, or null.
+// The whole file in a block of the process heap, or null. Opened as the
+// host opens its files: a regular file on a disk only (never a device
+// name or a pipe), its size bounded before it is read.
 char* read_wave(const char* file, DWORD& size) {
-    HANDLE stream = CreateFileA(file, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                                nullptr);
-    if (stream == INVALID_HANDLE_VALUE) return nullptr;
-    DWORD high = 0;
-    DWORD length = GetFileSize(stream, &high);
-    char* wave = nullptr;
-    if (length != INVALID_FILE_SIZE && high == 0 && length <= MOST_WAVE_BYTES && length >= 12)
-        wave = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, length));
-    DWORD got = 0;
-    if (wave != nullptr) {
-        bool whole = true;
-        for (DWORD at = 0; whole && at < length; at += got)
-            whole = ReadFile(stream, wave + at, length - at, &got, nullptr) && got > 0;
-        if (!whole || !is_wave(wave, length)) {
-            HeapFree(GetProcessHeap(), 0, wave);
-            wave = nullptr;
-        }
+    checked_read::File stream = checked_read::open(file, MOST_WAVE_BYTES);
+    if (!stream.is_open() || stream.size < 12) {
+        checked_read::close(stream);
+        return nullptr;
     }
-    CloseHandle(stream);
+    DWORD length = static_cast<DWORD>(stream.size);
+    char* wave = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, length));
+    if (wave != nullptr &&
+        (checked_read::read_up_to(stream, wave, length) != static_cast<long>(length) || !is_wave(wave, length))) {
+        HeapFree(GetProcessHeap(), 0, wave);
+        wave = nullptr;
+    }
+    checked_read::close(stream);
     size = length;
     return wave;
 }

@@ -22,6 +22,7 @@
 #include "host/core/input_file.h"
 #include "host/core/panel.h"
 #include "tests/support/files.h"
+#include "tests/support/non_regular_files.h"
 
 namespace fs = std::filesystem;
 
@@ -172,6 +173,84 @@ TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err.substr(0, 1000);
         EXPECT_LT(outcome.err.size(), 400u) << outcome.err.substr(0, 1000);
         EXPECT_LT(outcome.peak_kb, MEMORY_ALLOWED_KB);
+    }
+}
+
+// Whatever stands at the name of a sound, a background bitmap, a
+// panel.cfg or a script, the host reads only a regular file within its
+// kind's bound: anything else is one line naming the file, never a wait
+// (a FIFO) or a read without end (a device) or of a gigabyte.
+TEST_F(BadInputTest, EachFileReadIsARegularFileWithinItsBound) {
+    struct Role {
+        const char* what;
+        std::string file;                // where the odd thing stands, in the folder
+        std::vector<std::string> args;
+        int status;                      // a sound refused leaves the run going
+        std::string said;                // after "FILE: "
+    };
+    const fs::path sound = fs::path("D") / "Sound" / "vessa_switch.wav";
+    const Role roles[] = {
+        {"sound", sound.string(), {"run", "--data", "D", "radio.script"}, 0, ": the sound is not loaded"},
+        {"bitmap", "bg_panel/bg.bmp", {"run", "--panel", "bg_panel", "ok.script"}, 2, ""},
+        {"panel.cfg", "cfg_panel/panel.cfg", {"run", "--panel", "cfg_panel", "ok.script"}, 2, ""},
+        {"script", "odd.script", {"run", "odd.script"}, 2, ""},
+    };
+    struct Kind {
+        const char* name;
+        std::function<bool(const fs::path&)> make;   // false: it cannot be made here
+        std::string refused;
+    };
+    std::vector<Kind> kinds;
+    for (const NotAFile& odd : not_files()) {
+        std::string name = odd.name;
+        if (name == "a device node") name = "a device";
+        kinds.push_back({odd.name, [odd](const fs::path& at) { return odd.make(at.c_str()); },
+                         "not a regular file (" + name + ")"});
+    }
+    kinds.push_back({"a link to a device", [](const fs::path& at) { return symlink("/dev/zero", at.c_str()) == 0; },
+                     "not a regular file (a device)"});
+    // Sparse: a gigabyte on disk in no time, refused by its size alone.
+    kinds.push_back({"a file of 1 GiB",
+                     [](const fs::path& at) {
+                         write_file(at, "");
+                         fs::resize_file(at, std::uintmax_t(1) << 30);
+                         return true;
+                     },
+                     "larger than "});
+    write_file(folder_ / "radio.script", "place r brv_adf!adf_radio 0 0\n");
+    auto fresh = [&] {
+        fs::remove_all(folder_ / "D"), fs::remove_all(folder_ / "bg_panel"), fs::remove_all(folder_ / "cfg_panel");
+        fs::remove_all(folder_ / "odd.script");
+        fs::create_directories(folder_ / "D" / "Sound");
+        fs::create_directories(folder_ / "bg_panel");
+        fs::create_directories(folder_ / "cfg_panel");
+        write_file(folder_ / "bg_panel" / "panel.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nfile=bg.bmp\n");
+    };
+    for (const Role& role : roles) {
+        // What the run takes with nothing at the name: a refusal reads
+        // nothing more, far less than the 16 MiB the least bound allows.
+        fresh();
+        const long peak_allowed_kb = run_host(role.args, folder_).peak_kb + 8 * 1024;
+        for (const Kind& kind : kinds) {
+            SCOPED_TRACE(std::string(kind.name) + " as the " + role.what);
+            fresh();
+            fs::path odd = folder_ / role.file;
+            if (!kind.make(odd)) {
+                ASSERT_STREQ(kind.name, "a device node") << "cannot make it at " << odd;
+                continue;
+            }
+            Outcome outcome = run_host(role.args, folder_);
+            ASSERT_NE(outcome.status, -1) << "still going after " << SECONDS_ALLOWED << " s";
+            EXPECT_EQ(outcome.status, role.status) << outcome.err;
+            EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err.substr(0, 1000);
+            // Named as found: the sound under the data folder, the bitmap
+            // by the panel file's line, the others as given.
+            size_t named = outcome.err.find(role.file + ": " + kind.refused);
+            EXPECT_NE(named, std::string::npos) << outcome.err.substr(0, 1000);
+            if (named != std::string::npos && !role.said.empty())
+                EXPECT_NE(outcome.err.find(role.said, named), std::string::npos) << outcome.err;
+            EXPECT_LT(outcome.peak_kb, peak_allowed_kb) << "read what it refused";
+        }
     }
 }
 
