@@ -324,7 +324,9 @@ TEST_P(WindowsSoundLibrary, EntryPointIsTheEntryRoutineAndItImportsOnlyWhatItCal
     std::set<std::string> imported;
     for (const PeImport& import : image.imports) imported.insert(lower(import.library) + "!" + import.name);
     EXPECT_EQ(imported, (std::set<std::string>{"kernel32.dll!CloseHandle", "kernel32.dll!CreateFileA",
-                                               "kernel32.dll!GetFileSize", "kernel32.dll!GetModuleFileNameA",
+                                               "kernel32.dll!GetFileAttributesA", "kernel32.dll!GetFileSize",
+                                               "kernel32.dll!GetFileType", "kernel32.dll!GetLastError",
+                                               "kernel32.dll!GetModuleFileNameA",
                                                "kernel32.dll!GetProcessHeap", "kernel32.dll!HeapAlloc",
                                                "kernel32.dll!HeapFree", "kernel32.dll!ReadFile",
                                                "winmm.dll!PlaySoundA"}));

@@ -80,6 +80,36 @@ expect("check without FSSound.dll" - 1 "brv_adf: cannot load: FSSound.dll, which
 expect("run without FSSound.dll" "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}" 2 ""
   "^[^\n]*radio.script:1: [^\n]*brv_adf.gau: cannot load: FSSound.dll, which it imports, is missing\n$"
   run ${SCRATCH}/radio.script)
+# What stands at a script's or a sound's name and is no regular file of its
+# bound: one line naming the script, never a wait; a sound is not loaded.
+file(MAKE_DIRECTORY ${SCRATCH}/folder.script ${SCRATCH}/sound_bin)
+execute_process(COMMAND mkfifo ${SCRATCH}/fifo.script)
+file(WRITE ${SCRATCH}/huge.script "")
+execute_process(COMMAND truncate -s 1G ${SCRATCH}/huge.script)
+set(with_folders "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}")
+expect("a folder as the script" "${with_folders}" 2 "" "^[^\n]*folder.script: not a regular file \\(a folder\\)\n$"
+  run ${SCRATCH}/folder.script)
+expect("a FIFO as the script" "${with_folders}" 2 "" "^[^\n]*fifo.script: [^\n]+\n$" run ${SCRATCH}/fifo.script)
+expect("a script of 1 GiB" "${with_folders}" 2 ""
+  "^[^\n]*huge.script: larger than 16 MiB, the most an input file may hold\n$" run ${SCRATCH}/huge.script)
+file(COPY_FILE ${WINE_HOST} ${SCRATCH}/sound_bin/panel-host.exe)
+file(COPY_FILE ${WINDOWS_BUILD}/bin/FSSound.dll ${SCRATCH}/sound_bin/FSSound.dll)
+foreach(kind IN ITEMS fifo folder huge)
+  set(sounds ${SCRATCH}/data_${kind}/Sound)
+  file(MAKE_DIRECTORY ${sounds})
+  if(kind STREQUAL "fifo")
+    execute_process(COMMAND mkfifo ${sounds}/vessa_switch.wav)
+  elseif(kind STREQUAL "folder")
+    file(MAKE_DIRECTORY ${sounds}/vessa_switch.wav)
+  else()
+    file(WRITE ${sounds}/vessa_switch.wav "")
+    execute_process(COMMAND truncate -s 1G ${sounds}/vessa_switch.wav)
+  endif()
+  set(host ${SCRATCH}/sound_bin/panel-host.exe)
+  expect("a sound that is ${kind}" - 0 "fssound load 0\n" "^$"
+    run --modules ${gauges} --data ${SCRATCH}/data_${kind} ${SCRATCH}/radio.script)
+endforeach()
+
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
