@@ -139,12 +139,16 @@ inline File open(const char* path, uint64_t most_bytes) {
         file.refusal = errno == ENOENT ? Refusal::missing : errno == ENXIO ? Refusal::socket : Refusal::unreadable;
         return file;
     }
+    int status = fcntl(file.fd, F_GETFL);
     if (fstat(file.fd, &info) != 0) {
         file.refusal = Refusal::unreadable;
     } else {
         file.refusal = refusal_of_mode(info.st_mode);
         file.size = static_cast<uint64_t>(info.st_size);
     }
+    // A regular file after all: its reads may block as a file's do.
+    if (file.refusal == Refusal::none && (status < 0 || fcntl(file.fd, F_SETFL, status & ~O_NONBLOCK) != 0))
+        file.refusal = Refusal::unreadable;
     if (file.refusal != Refusal::none) {
         close(file);
         return file;

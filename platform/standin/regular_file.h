@@ -1,6 +1,8 @@
 // What the POSIX file services share: opening a regular file without ever
 // waiting on anything else, and a write that the disk-full fault cuts
 // short (after half its bytes), as a file system that fills up does.
+// A file read whole, with a bound on its size, is opened through
+// ../checked_read.h instead, as the host opens its own.
 #pragma once
 
 #include <errno.h>

@@ -2,6 +2,7 @@
 // to the byte, and how much of a line a message quotes.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -49,6 +50,27 @@ TEST(InputFile, TheSizeLimitToTheByte) {
     EXPECT_FALSE(read_input_file(file.string(), "the script", text, &error));
     EXPECT_EQ(error, file.string() + ": larger than 16 MiB, the most an input file may hold");
     fs::remove(file);
+}
+
+// A link to a regular file is read as the file; a link to anything else
+// is refused by what it leads to, as that thing itself is.
+TEST(InputFile, ALinkIsReadAsWhatItLeadsTo) {
+    fs::path folder = fs::temp_directory_path() / ("input_file_links-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    write_file(folder / "real.script", "cycle 1\n");
+    ASSERT_EQ(mkfifo((folder / "fifo").c_str(), 0600), 0);
+    fs::create_symlink("real.script", folder / "to_real");
+    fs::create_symlink("fifo", folder / "to_fifo");
+    fs::create_symlink("nowhere", folder / "to_nothing");
+    std::string text, error;
+    EXPECT_TRUE(read_input_file((folder / "to_real").string(), "the script", text, &error)) << error;
+    EXPECT_EQ(text, "cycle 1\n");
+    EXPECT_FALSE(read_input_file((folder / "to_fifo").string(), "the script", text, &error));
+    EXPECT_EQ(error, (folder / "to_fifo").string() + ": not a regular file (a FIFO)");
+    EXPECT_FALSE(read_input_file((folder / "to_nothing").string(), "the script", text, &error));
+    EXPECT_EQ(error, (folder / "to_nothing").string() + ": cannot read the script");
+    fs::remove_all(folder);
 }
 
 TEST(InputFile, AMessageQuotesAtMostAPieceOfALine) {
