@@ -178,7 +178,8 @@ bool window_covers(const PanelWindowConfig& window, int x, int y) {
     const ScreenRect& area = window.screen;
     if (x < area.x || x >= area.x + area.width || y < area.y || y >= area.y + area.height) return false;
     const Picture* background = window.background.get();
-    if (background == nullptr || background->empty()) return !see_through(window.fill_colour());
+    if (background == nullptr) return !see_through(window.fill_colour());
+    if (background->empty()) return false;   // drawn as nothing
     // The bitmap's pixel under the point, as stretched over the window.
     int u = static_cast<int>(static_cast<long long>(x - area.x) * background->width / area.width);
     int v = static_cast<int>(static_cast<long long>(y - area.y) * background->height / area.height);
