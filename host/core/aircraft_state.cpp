@@ -10,7 +10,7 @@ namespace {
 constexpr u32 TOKEN_HOUR = 3, TOKEN_MINUTE = 4, TOKEN_SECOND = 5;
 constexpr u32 TOKEN_PANEL_LIGHTS = 10, TOKEN_STROBES = 11, TOKEN_LANDING = 14, TOKEN_ADF_FREQUENCY = 16,
               TOKEN_TRANSPONDER = 38, TOKEN_THROTTLE = 128, TOKEN_MIXTURE = 130, TOKEN_KEY_SWITCH = 132,
-              TOKEN_CARB_HEAT = 141, TOKEN_FUEL_SELECTOR = 307, TOKEN_BEACON = 368, TOKEN_TAXI = 369,
+              TOKEN_CARB_HEAT = 141, TOKEN_ENGINE_SPEED = 135, TOKEN_FULL_SPEED = 154, TOKEN_FUEL_SELECTOR = 307, TOKEN_BEACON = 368, TOKEN_TAXI = 369,
               TOKEN_MAGNETO_1 = 399, TOKEN_MAGNETO_2 = 400, TOKEN_STARTER = 401, TOKEN_ENGINE_RUNNING = 421,
               TOKEN_NAV = 619, TOKEN_TRIM = 783, TOKEN_GPS = 848;
 
@@ -146,4 +146,32 @@ void LiveAircraft::before_cycle(TokenTable& tokens) {
         // Cranking with all it needs, it catches.
         tokens.set(TOKEN_ENGINE_RUNNING, 1.0);
     }
+}
+
+double EngineModel::target_rpm(const TokenTable& tokens) {
+    double throttle = std::clamp(tokens.get(TOKEN_THROTTLE) / LEVER_FULL, 0.0, 1.0);
+    // Leaner than a quarter the engine loses power, at cut-off it dies away.
+    double mixture = std::clamp(tokens.get(TOKEN_MIXTURE) / LEVER_FULL, 0.0, 1.0);
+    return (IDLE_RPM + (FULL_RPM - IDLE_RPM) * throttle) * std::min(1.0, mixture * 4.0);
+}
+
+void EngineModel::before_cycle(TokenTable& tokens, bool on) {
+    double full = tokens.get(TOKEN_FULL_SPEED);
+    double shown = full > 0.0 ? tokens.get(TOKEN_ENGINE_SPEED) / 65535.0 * full : 0.0;
+    bool running = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;
+    if (!on || full <= 0.0 || (!running && !spinning_)) {
+        rpm_ = shown;
+        spinning_ = false;
+        return;
+    }
+    if (std::abs(shown - rpm_) > 0.5) rpm_ = shown;
+    double target = running ? target_rpm(tokens) : 0.0;
+    double step = full / 65535.0;
+    if (std::abs(target - rpm_) <= step)
+        rpm_ = target;
+    else
+        rpm_ += (target - rpm_) * (1.0 - std::exp(-1.0 / (LiveAircraft::CYCLES_PER_SECOND * SETTLE_SECONDS)));
+    if (rpm_ < 1.0 && target == 0.0) rpm_ = 0.0;
+    spinning_ = running || rpm_ > 0.0;
+    tokens.set(TOKEN_ENGINE_SPEED, std::round(rpm_ / full * 65535.0));
 }

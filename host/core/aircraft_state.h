@@ -70,6 +70,31 @@ private:
     const char* stop_reason_ = "";
 };
 
+// The engine's speed while no script plays: running, it settles towards a
+// speed set by the throttle (and a lean mixture), approaching it
+// exponentially; stopped, it runs down, and is then left alone. Within one
+// step of token 135 (token 154's speed / 65535) of its target it takes the
+// target and holds it, so an engine nobody touches keeps its tachometer
+// still.
+class EngineModel {
+public:
+    static constexpr double IDLE_RPM = 650.0, FULL_RPM = 2550.0;
+    static constexpr double SETTLE_SECONDS = 0.9;   // how quickly the speed follows
+    static constexpr double LEVER_FULL = 16383.0;
+
+    // Before each update cycle, after LiveAircraft::before_cycle. Off (a
+    // script plays) or stopped and still, the speed is whatever token 135
+    // was set to; set from elsewhere while it turns, it goes on from there.
+    void before_cycle(TokenTable& tokens, bool on);
+    double rpm() const { return rpm_; }
+    // The speed the throttle and mixture ask of a running engine.
+    static double target_rpm(const TokenTable& tokens);
+
+private:
+    double rpm_ = 0.0;
+    bool spinning_ = false;   // running, or running down after a stop
+};
+
 // The machine's local time, seconds after midnight.
 int local_seconds_of_day();
 // "HH:MM:SS" (or "HH:MM") as seconds after midnight; false otherwise.

@@ -321,6 +321,18 @@ const Image& GaugeRenderer::icon_picture(const ElementCache& kept, const Element
     return *kept.pictures[static_cast<size_t>(std::min(icon_index(state.element, state.value), last))];
 }
 
+GaugeRenderer::StripShift GaugeRenderer::strip_shift(const ElementCache& kept, const ElementState& state) {
+    if (kept.pictures.empty() || kept.pictures[0]->empty()) return {};
+    const Image& strip = *kept.pictures[0];
+    auto* moving = element_record<v610::MovingImageElement>(state.element);
+    int window_w = kept.has_window ? kept.window->width : strip.width;
+    int window_h = kept.has_window ? kept.window->height : strip.height;
+    return {static_cast<int>(std::lround(travel_share(state.value_x, moving->x_min, moving->x_max) *
+                                         std::max(0, strip.width - window_w))),
+            static_cast<int>(std::lround(travel_share(state.value_y, moving->y_min, moving->y_max) *
+                                         std::max(0, strip.height - window_h)))};
+}
+
 void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
     if (gauge.renderer.key != key_ || gauge.renderer.record == nullptr) return;
     const GaugeCache& cache = *static_cast<const GaugeCache*>(gauge.renderer.record);
@@ -459,6 +471,14 @@ bool GaugeRenderer::note_inputs(DrawnInputs& drawn, ElementCache& kept, const Pl
     u32 flags = element->draw_flags;
     double numbers[6] = {};
     element_numbers(element, gauge.version_700(), &state, numbers);
+    // A moving image shows the same pixels while its strip's whole-pixel
+    // shift stays: a drum that turns slowly (the hour meter's running
+    // drum) is drawn again only when it moves a pixel.
+    if (element->kind == ELEMENT_MOVING_IMAGE) {
+        StripShift shift = strip_shift(kept, state);
+        numbers[0] = shift.x;
+        numbers[1] = shift.y;
+    }
     std::uint32_t level = light_level(flags, lighting);
     // A hidden element draws nothing, whatever its values: only showing it
     // again (its flags) is a change.
@@ -720,13 +740,9 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
         case ELEMENT_MOVING_IMAGE: {
             if (kept.pictures.empty() || kept.pictures[0]->empty()) break;
             const Image& strip = *kept.pictures[0];
-            auto* moving = element_record<v610::MovingImageElement>(element);
             int window_w = kept.has_window ? kept.window->width : strip.width;
             int window_h = kept.has_window ? kept.window->height : strip.height;
-            int shift_x = static_cast<int>(std::lround(travel_share(state.value_x, moving->x_min, moving->x_max) *
-                                                       std::max(0, strip.width - window_w)));
-            int shift_y = static_cast<int>(std::lround(travel_share(state.value_y, moving->y_min, moving->y_max) *
-                                                       std::max(0, strip.height - window_h)));
+            auto [shift_x, shift_y] = strip_shift(kept, state);
             Rect area = intersect(whole, {x, y, std::min(window_w, strip.width - shift_x),
                                           std::min(window_h, strip.height - shift_y)});
             for (int row = area.y; row < area.bottom(); ++row) {

@@ -116,6 +116,11 @@ private:
 
     // The picture an icon's value shows; it has at least one.
     static const Image& icon_picture(const ElementCache& kept, const ElementState& state);
+    // How far a moving image's strip is moved, in whole pixels of its picture.
+    struct StripShift {
+        int x = 0, y = 0;
+    };
+    static StripShift strip_shift(const ElementCache& kept, const ElementState& state);
     bool still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const;
     bool note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
                      const Lighting& lighting);

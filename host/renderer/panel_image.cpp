@@ -175,8 +175,15 @@ Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, cons
 }
 
 bool window_covers(const PanelWindowConfig& window, int x, int y) {
-    return x >= window.screen.x && x < window.screen.x + window.screen.width && y >= window.screen.y &&
-           y < window.screen.y + window.screen.height;
+    const ScreenRect& area = window.screen;
+    if (x < area.x || x >= area.x + area.width || y < area.y || y >= area.y + area.height) return false;
+    const Picture* background = window.background.get();
+    if (background == nullptr) return !see_through(window.fill_colour());
+    if (background->empty()) return false;   // drawn as nothing
+    // The bitmap's pixel under the point, as stretched over the window.
+    int u = static_cast<int>(static_cast<long long>(x - area.x) * background->width / area.width);
+    int v = static_cast<int>(static_cast<long long>(y - area.y) * background->height / area.height);
+    return (background->at(u, v) & 0x00FFFFFFu) != 0;
 }
 
 namespace {
@@ -469,7 +476,7 @@ PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config,
     Background& kept = backgrounds_[key];
     kept.source = window.background;
     Image full;
-    premultiply(*window.background, false, full);
+    premultiply(*window.background, true, full);
     resample_area(full, window.screen.width, window.screen.height, kept.image);
     kept.image.index_runs();
     size_t count = static_cast<size_t>(kept.image.width) * kept.image.height;
@@ -505,6 +512,7 @@ void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
             Item item;
             item.kind = Item::WINDOW;
             item.window = index;
+            item.opaque = window.background ? background_of(*config, index).opaque : !see_through(window.fill_colour());
             item.area = {window.screen.x - origin_x_, window.screen.y - origin_y_, window.screen.width, window.screen.height};
             add_item(item);
             if (auto found = by_window_.find(index); found != by_window_.end()) add_gauges(found->second);
@@ -586,20 +594,18 @@ void PanelPainter::collect_window(const PanelConfig& config, size_t index, const
     area.y -= origin_y_;
     Rect inside = intersect(area, rect);
     if (inside.empty()) return;
-    Background* background = window.background ? &background_of(config, index) : nullptr;
     Layer layer;
     layer.clip = inside;
     layer.level = darkness_level(config.darkness);
-    if (background == nullptr || !background->opaque) {
-        layer.kind = Layer::FILL;
-        layer.colour = dim_pixel(rgb_pixel(window.fill_colour()), layer.level);
-        layers_.push_back(layer);
-    }
-    if (background != nullptr) {
+    if (window.background) {
         layer.kind = Layer::PICTURE;
-        layer.image = &background->image;
+        layer.image = &background_of(config, index).image;
         layer.x = area.x;
         layer.y = area.y;
+        layers_.push_back(layer);
+    } else if (!see_through(window.fill_colour())) {
+        layer.kind = Layer::FILL;
+        layer.colour = dim_pixel(rgb_pixel(window.fill_colour()), layer.level);
         layers_.push_back(layer);
     }
 }
@@ -639,12 +645,12 @@ void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
     std::sort(picked_.begin(), picked_.end());
 
     // Nothing painted before the last window that covers the rectangle
-    // shows there: its colour is opaque.
+    // and has nothing see-through shows there.
     size_t first = 0;
     bool covered = false;
     for (size_t k = picked_.size(); k-- > 0 && !covered;) {
         const Item& item = items_[picked_[k]];
-        if (item.kind == Item::WINDOW && contains(item.area, rect)) first = k, covered = true;
+        if (item.kind == Item::WINDOW && item.opaque && contains(item.area, rect)) first = k, covered = true;
     }
     layers_.clear();
     if (!covered) {

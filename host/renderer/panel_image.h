@@ -3,12 +3,15 @@
 //
 // With a configuration the picture is the screen the panel was laid out
 // on: black, then each shown window in painting order (zorder, then
-// number; the main panel is always shown) with its background colour, its
-// background bitmap stretched over the window, its gauges in placement
-// order and the placeholders of gauges whose module is missing; gauges of
-// windows the configuration does not name (placed by a script) last.
-// Without a configuration there is only the main panel, without a
-// background of its own: the picture spans its gauges.
+// number; the main panel is always shown) with its background, its gauges
+// in placement order and the placeholders of gauges whose module is
+// missing; gauges of windows the configuration does not name (placed by a
+// script) last. A window's background is its bitmap stretched over it,
+// else its background colour; pure black (0, 0, 0) in either is
+// see-through: what lies beneath (the windows under it, else the screen)
+// shows there, and the window's gauges are drawn over that. Without a
+// configuration there is only the main panel, without a background of its
+// own: the picture spans its gauges.
 #pragma once
 
 #include <cstdint>
@@ -38,9 +41,12 @@ PlaceholderLabel placeholder_label(const std::string& text, int width, int heigh
 Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id = 0);
 // The lighting of the window a gauge sits in (windows may share an ident).
 Lighting panel_lighting(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge);
-// A shown window is painted there (paint order): whether a point of the
-// screen falls on its area.
+// Whether a shown window shows at a point of the screen (paint order): the
+// point is on its area and its background is not see-through there, so a
+// pointer there is the window's, not what lies beneath.
 bool window_covers(const PanelWindowConfig& window, int x, int y);
+// Whether a window's background colour (0xRRGGBB) is see-through.
+constexpr bool see_through(std::uint32_t rrggbb) { return (rrggbb & 0xFFFFFFu) == 0; }
 
 // The picture is kept between paints and only what changed is composed
 // again: the part of each gauge's picture its draws changed, the
@@ -143,6 +149,7 @@ private:
         size_t window = 0;                  // WINDOW, PLACEHOLDER: index in the configuration
         size_t placeholder = 0;             // PLACEHOLDER: index in its window's
         const PlacedGauge* gauge = nullptr;
+        bool opaque = false;                // WINDOW: nothing of it is see-through
         // GAUGE: its picture once drawn (it stays where it is while the
         // gauges placed do), so that composing need not look at the gauge.
         const Image* image = nullptr;
@@ -177,7 +184,7 @@ private:
     struct Background {
         std::shared_ptr<const Picture> source;   // held, so its address names it alone
         Image image;
-        bool opaque = false;                // hides the window's colour everywhere
+        bool opaque = false;                // nothing of it is see-through
     };
     struct BackgroundKey {
         const Picture* source;

@@ -7,16 +7,12 @@
 namespace {
 
 constexpr u32 TOKEN_PANEL_LIGHTS = 10, TOKEN_BEARING = 39, TOKEN_HEADING = 83, TOKEN_THROTTLE = 128,
-              TOKEN_MIXTURE = 130, TOKEN_KEY_SWITCH = 132, TOKEN_ENGINE_SPEED = 135, TOKEN_FULL_SPEED = 154,
+              TOKEN_MIXTURE = 130, TOKEN_KEY_SWITCH = 132,
               TOKEN_FLAPS = 330, TOKEN_MARKER = 354, TOKEN_ENGINE_RUNNING = 421, TOKEN_AVIONICS = 773;
 constexpr u32 EVENT_TRIM_DOWN = 0x10047, EVENT_TRIM_UP = 0x1004F, EVENT_KEY_TOWARDS_OFF = 0x10062,
               EVENT_THROTTLE_SET = 0x100A1, EVENT_PANEL_LIGHTS = 0x100D6, EVENT_MIXTURE_SET = 0x100ED,
               EVENT_STARTER = 0x102B0;
 constexpr double LEVER_FULL = 16383.0;
-
-// The engine model: idle and full-throttle speeds, how quickly the speed
-// follows (seconds), and the cycle length.
-constexpr double IDLE_RPM = 650.0, FULL_RPM = 2550.0, SETTLE_SECONDS = 0.9, CYCLE_SECONDS = 1.0 / 18.0;
 
 double wrap_degrees(double degrees) {
     double wrapped = std::fmod(degrees, 360.0);
@@ -250,27 +246,5 @@ void FlightControls::before_cycle() {
         // What a script did to the engine is not news when the model resumes.
         engine_ran_ = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;
     }
-    double full = tokens.get(TOKEN_FULL_SPEED);
-    double shown = full > 0.0 ? tokens.get(TOKEN_ENGINE_SPEED) / 65535.0 * full : 0.0;
-    bool running = tokens.get(TOKEN_ENGINE_RUNNING) > 0.0;
-    // The model turns the engine while it runs and while it runs down after;
-    // otherwise (and for a script) engine speed is whatever it was set to.
-    if (!engine_model_ || full <= 0.0 || (!running && !spinning_)) {
-        rpm_ = shown;
-        spinning_ = false;
-        return;
-    }
-    // Set from elsewhere (the inspector): the engine goes on from there.
-    if (std::abs(shown - rpm_) > 0.5) rpm_ = shown;
-    double target = 0.0;
-    if (running) {
-        double throttle = std::clamp(tokens.get(TOKEN_THROTTLE) / LEVER_FULL, 0.0, 1.0);
-        // Leaner than a quarter the engine loses power, at cut-off it dies away.
-        double mixture = std::clamp(tokens.get(TOKEN_MIXTURE) / LEVER_FULL, 0.0, 1.0);
-        target = (IDLE_RPM + (FULL_RPM - IDLE_RPM) * throttle) * std::min(1.0, mixture * 4.0);
-    }
-    rpm_ += (target - rpm_) * (1.0 - std::exp(-CYCLE_SECONDS / SETTLE_SECONDS));
-    if (rpm_ < 1.0 && target == 0.0) rpm_ = 0.0;
-    spinning_ = running || rpm_ > 0.0;
-    tokens.set(TOKEN_ENGINE_SPEED, std::round(rpm_ / full * 65535.0));
+    engine_.before_cycle(tokens, engine_model_);
 }

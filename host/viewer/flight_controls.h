@@ -6,10 +6,7 @@
 // Controls that have a key event go through the host's key events, as a
 // gauge's would (they are logged); the rest set their token directly.
 // While no script plays, the live aircraft (aircraft_state.h) keeps the
-// clock and stops the engine, and a small engine model turns the
-// tachometer: running, the engine speed settles towards a speed set by the
-// throttle (and a lean mixture); stopped, it runs down, and is then left
-// alone.
+// clock and stops the engine, and its engine model turns the tachometer.
 #pragma once
 
 #include <cstdint>
@@ -80,7 +77,7 @@ public:
     // What the last cycle did that a pilot should hear of (the engine
     // stopping: "Engine stopped: mixture at idle cut-off"), once; else null.
     const char* take_news();
-    double engine_rpm() const { return rpm_; }
+    double engine_rpm() const { return engine_.rpm(); }
 
     // The window ids the window keys toggle, in key order.
     std::vector<s32> window_ids() const;
@@ -96,8 +93,7 @@ private:
     LiveAircraft live_;
     bool news_ = false;
     bool engine_ran_ = false;     // at the last cycle the live model ran
-    double rpm_ = 0.0;
-    bool spinning_ = false;   // running, or running down after a stop
+    EngineModel engine_;
     int marker_cycles_ = 0;
     int next_marker_ = 1;
     bool starter_held_ = false;   // the start key is down

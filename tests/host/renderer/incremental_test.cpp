@@ -60,6 +60,23 @@ const char* const SHARED_BACKGROUND_PANEL =
     "[Window03]\nident=303\nvisible=0\nfile=compass.bmp\nwindow_pos=0.5,0.4\nwindow_size=0.2,0.4\n"
     "gauge00=VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE, 5, 5\n";
 
+// See-through windows over gauges: an overlay of pure black colour over
+// the whole screen with gauges of its own, and windows whose bitmap has
+// pure black corners, one over the main panel's gauges, one hidden at first.
+const char* const SEE_THROUGH_PANEL =
+    "[Window Titles]\nWindow00=Main\nWindow01=Overlay\nWindow02=Bracket\nWindow03=Other\n"
+    "[Window00]\nsize_mm=600,400\nposition=0\nbackground_color=40,44,50\n"
+    "gauge00=ZEL.RPM.HRS!Halcor2K_Drennics_RPM, 10, 10\n"
+    "gauge01=marvik!Wiskey, 150, 20\n"
+    "gauge02=brv_adf!adf_indicator, 300, 150\n"
+    "gauge03=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 20, 200\n"
+    "[Window01]\nident=301\nvisible=1\nbackground_color=0,0,0\nsize_mm=1600,1200\nposition=4\nzorder=1\n"
+    "gauge00=VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE, 310, 220\n"
+    "gauge01=marvik!Wiskey, 700, 400\n"
+    "[Window02]\nident=302\nvisible=1\nfile=compass.bmp\nwindow_pos=0.0,0.0\nwindow_size=0.2,0.3\nzorder=2\n"
+    "gauge00=VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE, 5, 5\n"
+    "[Window03]\nident=303\nvisible=0\nfile=compass.bmp\nwindow_pos=0.25,0.15\nwindow_size=0.15,0.2\nzorder=2\n";
+
 // Small switches of five lights crowded on a small screen, overlapping:
 // the index takes its smallest cells.
 std::string crowded_panel() {
@@ -91,6 +108,7 @@ protected:
         bool read = which == "default"       ? read_panel_config(DEFAULT_PANEL_FILE, config, &error)
                     : which == "overlapping" ? parse_panel_config(OVERLAPPING_PANEL, "panel.cfg", config, &error)
                     : which == "crowded"     ? parse_panel_config(crowded_panel(), "panel.cfg", config, &error)
+                    : which == "see_through" ? parse_panel_config(SEE_THROUGH_PANEL, "panel.cfg", config, &error)
                                              : parse_panel_config(SHARED_BACKGROUND_PANEL, "panel.cfg", config, &error);
         EXPECT_TRUE(read) << error;
         PlacePanelOptions placing;
@@ -263,7 +281,8 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Panels, RandomChanges, ::testing::Values("default", "overlapping", "shared_background"));
+INSTANTIATE_TEST_SUITE_P(Panels, RandomChanges,
+                         ::testing::Values("default", "overlapping", "shared_background", "see_through"));
 
 // Changes all over the panel at once: 300 small switches far apart, kept
 // as rectangles found through the grid, and, past a lower limit, composed

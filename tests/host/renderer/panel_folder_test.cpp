@@ -171,6 +171,86 @@ TEST_F(PanelFolderTest, ABackgroundThatIsNotThereOrNotABitmapNamesItsLine) {
     }
 }
 
+// --- See-through backgrounds --------------------------------------------------
+
+// An overlay in the style of an airliner's panel.cfg: a window of pure
+// black colour over the whole screen with one gauge, and a window whose
+// bitmap is pure black on its left half, over a main panel of colour bands.
+TEST_F(PanelFolderTest, PureBlackBackgroundsShowWhatLiesBeneath) {
+    write_file(folder / "glass.bmp", bmp(2, 1, {0x000000, 0x305070}));
+    write_file(folder / "panel.cfg",
+               "[Window Titles]\nWindow00=Main panel\nWindow01=Overlay\nWindow02=Glass\n"
+               "[Window00]\nfile=face.bmp\nsize_mm=400\nwindow_size=0.5,0.5\nwindow_pos=0.25,0.25\n"
+               "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 100, 50\n"
+               "[Window01]\nBackground_color=0,0,0\nsize_mm=1600,1200\nposition=4\nvisible=1\nnomenu=1\n"
+               "ident=301\nalpha_blend=1.0\n"
+               "gauge00=VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE, 500, 400\n"
+               "[Window02]\nfile=glass.bmp\nident=302\nvisible=1\nwindow_pos=0.25,0.25\nwindow_size=0.25,0.25\n");
+    PanelConfig config;
+    std::string error;
+    ASSERT_TRUE(read_panel_config(folder.string(), config, &error)) << error;
+    ASSERT_TRUE(place_panel(panel, config, &error)) << error;
+    const PanelWindowConfig& main = config.windows[0];
+    const PanelWindowConfig& overlay = config.windows[1];
+    const PanelWindowConfig& glass = config.windows[2];
+    ASSERT_EQ(std::tie(overlay.screen.x, overlay.screen.y, overlay.screen.width, overlay.screen.height),
+              std::make_tuple(-288, -216, 1600, 1200)) << "over the whole screen";
+    PlacedGauge* strobe = panel.find_gauge("w01g00");
+    ASSERT_NE(strobe, nullptr);
+    ASSERT_EQ(std::tie(strobe->x, strobe->y), std::make_tuple(212, 184)) << "over the main panel's edge";
+    PanelDrawing drawing(panel, &config);
+    run("set 11 1\ncycle\n");
+    const Image shot = drawing.paint();
+    auto rgb = [&](int x, int y) {
+        std::uint32_t pixel = shot.at(x, y);
+        return (pixel & 0xFF) << 16 | (pixel & 0xFF00) | (pixel >> 16 & 0xFF);
+    };
+    EXPECT_EQ(rgb(256 + 128 * 3 + 60, 192 + 10), 0xC0C000u) << "the main panel under the overlay";
+    EXPECT_EQ(rgb(256 + 128 * 2 + 60, 192 + 192 + 100), 0x808080u);
+    EXPECT_EQ(rgb(10, 500), 0x000000u) << "the screen under the overlay";
+    EXPECT_EQ(rgb(256 + 10, 192 + 10), 0xC00000u) << "the main panel through the glass's black";
+    EXPECT_EQ(rgb(256 + 200, 192 + 10), 0x305070u) << "the glass's own colour";
+
+    // The same picture as with no overlay and its gauge placed on the main
+    // panel at the same pixels: the overlay adds its gauge and nothing else.
+    write_file(folder / "bare.cfg",
+               "[Window Titles]\nWindow00=Main panel\nWindow01=Glass\n"
+               "[Window00]\nfile=face.bmp\nsize_mm=400\nwindow_size=0.5,0.5\nwindow_pos=0.25,0.25\n"
+               "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 100, 50\n"
+               "[Window01]\nfile=glass.bmp\nident=302\nvisible=1\nwindow_pos=0.25,0.25\nwindow_size=0.25,0.25\n");
+    PanelConfig bare;
+    ASSERT_TRUE(read_panel_config((folder / "bare.cfg").string(), bare, &error)) << error;
+    EventLog other_log;
+    Panel other(other_log);
+    other.set_modules_folder(GAUGE_MODULES_DIR);
+    ASSERT_TRUE(place_panel(other, bare, &error)) << error;
+    PlaceRequest request;
+    request.id = "strobe";
+    request.module = strobe->module->name();
+    request.gauge = "VORNAK STROBE LT SW TOLVANE";
+    request.x = strobe->x;
+    request.y = strobe->y;
+    request.width = strobe->width;
+    request.height = strobe->height;
+    ASSERT_NE(other.place(request, &error), nullptr) << error;
+    other.tokens().set(11, 1);
+    other.cycle(1);
+    PanelDrawing other_drawing(other, &bare);
+    const Image& expected = other_drawing.paint();
+    ASSERT_EQ(expected.pixels.size(), shot.pixels.size());
+    size_t differ = 0;
+    for (size_t i = 0; i < shot.pixels.size(); ++i) differ += shot.pixels[i] != expected.pixels[i];
+    EXPECT_EQ(differ, 0u);
+    EXPECT_NE(shot.at(strobe->x + strobe->width / 2, strobe->y + strobe->height / 2), shot.at(210, 184))
+        << "the overlay's gauge is drawn";
+
+    // A pointer goes where it sees: through what is see-through.
+    EXPECT_FALSE(window_covers(overlay, 10, 500));
+    EXPECT_TRUE(window_covers(main, 300, 300));
+    EXPECT_FALSE(window_covers(glass, 256 + 10, 192 + 10));
+    EXPECT_TRUE(window_covers(glass, 256 + 200, 192 + 10));
+}
+
 // --- Hidden windows ------------------------------------------------------------
 
 class HiddenWindowTest : public PanelFixture {

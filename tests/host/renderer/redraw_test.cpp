@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "host/core/aircraft_state.h"
 #include "host/panel_files/panel_config.h"
 #include "host/renderer/panel_drawing.h"
 #include "tests/support/panel_fixture.h"
@@ -125,6 +126,43 @@ TEST_F(RedrawTest, AGaugeChangedTwiceBetweenTwoPaintsLeavesNothingOfItsFirstChan
         panel.cycle(1);
         EXPECT_TRUE(matches_a_fresh_render());
     }
+}
+
+}  // namespace
+
+namespace {
+
+// An engine idling untouched: once its speed has settled the panel changes
+// only when the hour meter's running drum moves a pixel (its value moves
+// every cycle, a pixel every 15), and only there.
+TEST_F(RedrawTest, AnIdlingPanelChangesOnlyWhereAndWhenTheHourMeterMoves) {
+    LiveAircraft live;
+    EngineModel engine;
+    ASSERT_TRUE(apply_key_event(panel.tokens(), 0x102B0, 0));   // the starter
+    ASSERT_TRUE(apply_key_event(panel.tokens(), 0x10062, 0));   // let go, at BOTH
+    auto cycle = [&] {
+        live.before_cycle(panel.tokens());
+        engine.before_cycle(panel.tokens(), true);
+        panel.cycle(1);
+        return drawing->painter().paint(panel, &config, false);
+    };
+    for (int i = 0; i < 18 * 12; ++i) cycle();
+    ASSERT_EQ(panel.tokens().get(421), 1.0) << "running";
+    const PlacedGauge& tach = gauge("w00g01");
+    int changed = 0;
+    constexpr int CYCLES = 90;
+    for (int i = 0; i < CYCLES; ++i) {
+        cycle();
+        const std::vector<Rect>& rects = drawing->painter().changed_rects();
+        if (!rects.empty()) ++changed;
+        for (const Rect& r : rects)
+            ASSERT_TRUE(r.x >= tach.x && r.y >= tach.y && r.right() <= tach.x + tach.width &&
+                        r.bottom() <= tach.y + tach.height)
+                << "cycle " << i << ": " << r.x << ", " << r.y << " " << r.width << "x" << r.height;
+    }
+    EXPECT_GE(changed, 1) << "the running drum turns";
+    EXPECT_LE(changed, CYCLES / 15 + 1);
+    EXPECT_TRUE(matches_a_fresh_render());
 }
 
 }  // namespace
