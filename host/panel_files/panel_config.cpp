@@ -182,7 +182,7 @@ public:
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             ++number_;
-            if (!line(text.substr(start, end - start))) return false;
+            line(text.substr(start, end - start));
             start = end + 1;
         }
         return finish();
@@ -195,10 +195,11 @@ private:
     void warn(int at, const std::string& what) {
         config_.warnings.push_back(name_ + ":" + std::to_string(at) + ": warning: " + what);
     }
-    // A line the reader cannot take: the simulator's reader passes over it, and so does this one.
+    // A line the reader cannot take: the simulator's reader passes over it,
+    // and so does this one. False: nothing taken from it.
     bool skip(const std::string& why) {
         warn(number_, why);
-        return true;
+        return false;
     }
     // A key whose value cannot be read: the window opens without it.
     bool ignore(const std::string& why) { return skip(why + ": the key is ignored"); }
@@ -329,8 +330,15 @@ private:
         }
         int& seen = window_->seen[known->second];
         if (seen != 0) return ignore(key + " is given twice in [" + window.section + "] (first at line " + std::to_string(seen) + ")");
-        seen = number_;
-        switch (known->second) {
+        // A value that cannot be read counts as not given: a later line may give it.
+        if (window_value(known->second, key, value)) seen = number_;
+        return true;
+    }
+
+    // True when the value is taken.
+    bool window_value(WindowKey kind, const std::string& key, const std::string& value) {
+        PanelWindowConfig& window = window_->window;
+        switch (kind) {
             case KEY_FILE:
                 if (value.empty()) return ignore("file names the window's background bitmap, got nothing");
                 window.file = value;
