@@ -17,6 +17,7 @@
 #include "host/core/input_file.h"
 #include "host/core/module_code_faults.h"
 #include "host/core/panel.h"
+#include "host/panel_files/panel_check.h"
 #include "host/panel_files/panel_config.h"
 #include "host/scenario/scenario.h"
 #include "host/scenario/test_runner.h"
@@ -37,6 +38,8 @@ const char* const render_usage =
     "                         [--script FILE]... [--cycles N] -o OUT.png\n";
 const char* const inspect_usage = "       panel-host inspect [--json] MODULE.gau\n";
 const char* const check_usage = "       panel-host check MODULE.gau...\n";
+const char* const check_panel_usage =
+    "       panel-host check-panel [--modules DIR] [--data DIR] [--screen WxH] [--verbose] FOLDER|FILE\n";
 const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
 
 void print_usage(std::FILE* out) {
@@ -44,7 +47,7 @@ void print_usage(std::FILE* out) {
 #ifdef PANEL_HOST_DRAWS
     std::fputs(render_usage, out);
 #endif
-    for (const char* text : {inspect_usage, check_usage, test_usage}) std::fputs(text, out);
+    for (const char* text : {inspect_usage, check_usage, check_panel_usage, test_usage}) std::fputs(text, out);
 #ifdef PANEL_HOST_VIEWS
     std::fputs(VIEW_USAGE, out);
 #endif
@@ -254,6 +257,42 @@ void guard_module_code() {
     report_module_code_faults();
 }
 
+// check-panel: every warning and error of a panel folder on standard
+// output, FILE:LINE each (its gauges placed as render places them), exit
+// status 1 when there is any; "FILE: ok" and 0 when there is none.
+int check_panel_command(const char* program, const std::vector<std::string>& args) {
+    // run's options; the one argument is the panel.
+    Session session;
+    if (!read_options(program, args, false, session) || session.scripts.size() != 1) return session.reported ? 2 : usage();
+    const std::string panel = session.scripts[0];
+    if (!session.missing_folder.empty()) {
+        std::fprintf(stderr, "panel-host: %s\n", session.missing_folder.c_str());
+        return 2;
+    }
+    std::string error;
+    if (!enter_data_folder(session.data, &error)) {
+        std::fprintf(stderr, "panel-host: %s\n", error.c_str());
+        return 2;
+    }
+    EventLog log;
+    host_platform_open(log, session.data);
+    std::vector<std::string> lines;
+    PanelConfig config;
+    {
+        Panel placed(log);
+        placed.set_modules_folder(session.modules);
+        config.screen_width = session.screen_width;
+        config.screen_height = session.screen_height;
+        lines = check_panel(placed, panel, config);
+    }
+    host_platform_close();
+    if (session.verbose)
+        for (const std::string& note : config.notes) std::printf("%s\n", note.c_str());
+    for (const std::string& line : lines) std::printf("%s\n", line.c_str());
+    if (lines.empty()) std::printf("%s: ok\n", config.path.c_str());
+    return lines.empty() ? 0 : 1;
+}
+
 int host_main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
@@ -265,7 +304,8 @@ int host_main(int argc, char** argv) {
     if (asks_for_help(args)) {
         const char* text = command == "run" ? run_usage : command == "render" ? render_usage
                            : command == "inspect" ? inspect_usage : command == "check" ? check_usage
-                           : command == "test"    ? test_usage : nullptr;
+                           : command == "test"    ? test_usage
+                           : command == "check-panel" ? check_panel_usage : nullptr;
 #ifdef PANEL_HOST_VIEWS
         if (command == "view") text = VIEW_USAGE;
 #endif
@@ -296,6 +336,10 @@ int host_main(int argc, char** argv) {
         return view_command(args, modules, data, default_panel_file());
     }
 #endif
+    if (command == "check-panel") {
+        guard_module_code();
+        return check_panel_command(argv[0], args);
+    }
     if (command == "inspect") return inspect_command(args);
     if (command == "check") return check_command(args);
     if (command == "test") {

@@ -178,7 +178,7 @@ s32 GAUGE_CALL window_toggle(u32 window_id) {
     trace(*panel, "panel_window_toggle", [&] { return std::to_string(window_id); });
     // A panel without that window: nothing opens, and the gauge hears so.
     auto id = static_cast<s32>(window_id);
-    if (!panel->has_window(id)) {
+    if (!panel->toggle_reaches(id)) {
         panel->log().add("window " + std::to_string(id) + " none");
         return 0;
     }

@@ -934,8 +934,13 @@ s32 Panel::panel_window_toggle(u32 window_id) {
     auto id = static_cast<s32>(window_id);
     bool shown = !window_shown(id);
     set_window_shown(id, shown);
-    log_.add("window " + std::to_string(id) + " " + (shown ? "1" : "0"));
+    log_.add("window " + window_name(id) + " " + (shown ? "1" : "0"));
     return shown ? 1 : 0;
+}
+
+std::string Panel::window_name(s32 id) const {
+    auto unnamed = unnamed_windows_.find(id);
+    return unnamed != unnamed_windows_.end() ? unnamed->second : std::to_string(id);
 }
 
 void Panel::trigger_key_event(u32 key_event, u32 value) {

@@ -117,6 +117,13 @@ public:
     // name a window, and a toggle of another finds none.
     void set_window_ids(std::set<s32> ids) { window_ids_ = std::move(ids); }
     bool has_window(s32 id) const { return !window_ids_ || window_ids_->count(id) != 0; }
+    // The windows of a panel file that have no ident, by their section
+    // ("Window05"): no toggle gauge reaches them, whatever number it
+    // passes, and the log names them so.
+    void set_windows_without_ident(std::unordered_map<s32, std::string> names) { unnamed_windows_ = std::move(names); }
+    bool toggle_reaches(s32 id) const { return has_window(id) && unnamed_windows_.count(id) == 0; }
+    // "75", or the section of a window without an ident.
+    std::string window_name(s32 id) const;
 
     // Called for each gauge's draw in every cycle (the renderer).
     void set_draw_hook(std::function<void(PlacedGauge&)> hook) { draw_hook_ = std::move(hook); }
@@ -226,6 +233,7 @@ private:
     };
     mutable LastWindow last_window_;
     std::optional<std::set<s32>> window_ids_;
+    std::unordered_map<s32, std::string> unnamed_windows_;
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void(const PlacedGauge&, int)> draw_prefetch_hook_;
     std::function<void()> cycle_start_hook_;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -131,9 +132,6 @@ bool parse_gauge_line(const std::string& value, PanelGaugeLine& gauge, std::stri
         return why = "expected MODULE!GAUGE, X, Y[, W[, H]][, PARAMETER], got " + excerpt(value), false;
     gauge.module = trim(fields[0].substr(0, bang));
     gauge.gauge = trim(fields[0].substr(bang + 1));
-    std::string problem = escaping_name_problem(gauge.module);
-    if (!problem.empty())
-        return why = "module " + excerpt(gauge.module) + " is " + problem + ": modules are named inside the modules folder", false;
     if (fields.size() < 3) return why = "a gauge needs X and Y: " + excerpt(value), false;
     if (!parse_coordinate(fields[1], gauge.x) || !parse_coordinate(fields[2], gauge.y))
         return why = "bad gauge position in " + excerpt(value), false;
@@ -144,6 +142,7 @@ bool parse_gauge_line(const std::string& value, PanelGaugeLine& gauge, std::stri
         (i == 3 ? gauge.width : gauge.height) = size;
     }
     if (fields.size() == 6) gauge.parameter = fields[5];
+    gauge.outside = escaping_name_problem(gauge.module);
     return true;
 }
 
@@ -166,8 +165,11 @@ struct ParsedWindow {
     int seen[KEY_COUNT] = {};               // the line each key was given on
     std::unordered_set<std::string> gauge_keys;
     int ident_line = 0;
+    std::string unknown_ident;              // an ident name the simulator lacks, warned of once listed
     // Given something to take its size from (a bitmap, size_mm or window_size).
-    bool sized() const { return seen[KEY_FILE] || seen[KEY_SIZE_MM] || seen[KEY_SIZE] || !window.screen_files.empty(); }
+    bool sized() const {
+        return !window.file.empty() || window.size_mm_width || window.size_x || !window.screen_files.empty();
+    }
 };
 
 class Parser {
@@ -180,7 +182,7 @@ public:
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             ++number_;
-            if (!line(text.substr(start, end - start))) return false;
+            line(text.substr(start, end - start));
             start = end + 1;
         }
         return finish();
@@ -189,13 +191,23 @@ public:
     std::string error;
 
 private:
-    bool fail(const std::string& why, int at = -1) {
-        error = name_ + ":" + std::to_string(at < 0 ? number_ : at) + ": " + why;
-        return false;
-    }
     void note(int at, const std::string& what) { config_.notes.push_back(name_ + ":" + std::to_string(at) + ": " + what); }
     void warn(int at, const std::string& what) {
         config_.warnings.push_back(name_ + ":" + std::to_string(at) + ": warning: " + what);
+    }
+    // A line the reader cannot take: the simulator's reader passes over it,
+    // and so does this one. False: nothing taken from it.
+    bool skip(const std::string& why) {
+        warn(number_, why);
+        return false;
+    }
+    // A key whose value cannot be read: the window opens without it.
+    bool ignore(const std::string& why) { return skip(why + ": the key is ignored"); }
+    // The keys of a section that cannot be read go nowhere until the next one.
+    bool skip_section(const std::string& why) {
+        window_ = nullptr;
+        kind_ = Section::other;
+        return skip(why + ": its keys up to the next section are ignored");
     }
 
     bool line(std::string raw) {
@@ -205,20 +217,21 @@ private:
         std::string text = trim(raw);
         if (text.empty()) return true;
         if (text[0] == '[') return section(text);
+        if (text[0] == '#') return skip("a line starting with # is no comment here, skipped: " + excerpt(text));
         size_t equals = text.find('=');
-        if (equals == std::string::npos) return fail("expected KEY=VALUE, got " + excerpt(text));
+        if (equals == std::string::npos) return skip("a line that is not KEY=VALUE, skipped: " + excerpt(text));
         std::string key = lower(trim(text.substr(0, equals))), value = trim(text.substr(equals + 1));
         switch (kind_) {
             case Section::titles: return title(key, value);
             case Section::lighting: return lighting(key, value);
-            case Section::window: return window_key(key, value);
+            case Section::window: return window_ != nullptr ? window_key(key, value) : true;
             case Section::other: return true;
         }
         return true;
     }
 
     bool section(const std::string& text) {
-        if (text.back() != ']') return fail("unterminated section name " + excerpt(text));
+        if (text.back() != ']') return skip_section("a section name without its closing ], skipped: " + excerpt(text));
         std::string written = trim(text.substr(1, text.size() - 2)), name = lower(written);
         if (sections_seen_.insert(name).second) sections_.push_back(written);
         window_ = nullptr;
@@ -228,10 +241,11 @@ private:
             kind_ = Section::lighting;
         } else if (name.rfind("window", 0) == 0) {
             int number = number_after(name, 6);
-            if (number < 0 || number > MAX_WINDOW_NUMBER) return fail("a window section is [WindowNN], got " + excerpt(text));
+            if (number < 0 || number > MAX_WINDOW_NUMBER) return skip_section("a window section is [WindowNN], got " + excerpt(text));
             auto [at, added] = section_of_.emplace(number, windows_.size());
             if (!added)
-                return fail(text + " appears twice (first at line " + std::to_string(windows_[at->second].window.line) + ")");
+                return skip_section(excerpt(text) + " appears twice (first at line " +
+                                    std::to_string(windows_[at->second].window.line) + ")");
             windows_.emplace_back();
             window_ = &windows_.back();
             window_->window.number = number;
@@ -254,7 +268,7 @@ private:
             return true;
         }
         auto [at, added] = titles_.emplace(number, std::make_pair(value, number_));
-        if (!added) return fail(key + " appears twice in [Window Titles] (first at line " + std::to_string(at->second.second) + ")");
+        if (!added) return ignore(key + " appears twice in [Window Titles] (first at line " + std::to_string(at->second.second) + ")");
         return true;
     }
 
@@ -262,13 +276,13 @@ private:
         if (key != "darkness") return true;
         double darkness;
         if (!parse_real(value, darkness) || !(darkness >= 0.0 && darkness <= 1.0))
-            return fail("darkness is a number from 0 to 1, got " + excerpt(value));
+            return ignore("darkness is a number from 0 to 1, got " + excerpt(value));
         config_.darkness = darkness;
         return true;
     }
 
     bool flag(const std::string& key, const std::string& value, bool& target) {
-        if (value != "0" && value != "1") return fail(key + " is 0 or 1, got " + excerpt(value));
+        if (value != "0" && value != "1") return ignore(key + " is 0 or 1, got " + excerpt(value));
         target = value == "1";
         return true;
     }
@@ -282,9 +296,12 @@ private:
                 gauge.key = "gauge" + digits;
                 gauge.line = number_;
                 std::string why;
-                if (!parse_gauge_line(value, gauge, why)) return fail(why);
+                if (!parse_gauge_line(value, gauge, why)) return skip(gauge.key + ": " + why + ": the gauge is left out");
                 if (!window_->gauge_keys.insert(gauge.key).second)
-                    return fail(gauge.key + " appears twice in [" + window.section + "]");
+                    return skip(gauge.key + " appears twice in [" + window.section + "]: this one is left out");
+                if (!gauge.outside.empty())
+                    warn(number_, gauge.key + ": module " + excerpt(gauge.module) + " is " + gauge.outside +
+                                      ", outside the modules folder: nothing is loaded from there, a placeholder stands in its place");
                 window.gauges.push_back(std::move(gauge));
                 return true;
             }
@@ -293,10 +310,10 @@ private:
             std::string digits;
             int width = number_after(key, 5, &digits);
             if (width > 0) {
-                if (value.empty()) return fail(key + " names a background bitmap, got nothing");
+                if (value.empty()) return ignore(key + " names a background bitmap, got nothing");
                 for (const PanelScreenFile& given : window.screen_files)
                     if (given.min_width == width)
-                        return fail(key + " is given twice in [" + window.section + "] (first at line " + std::to_string(given.line) + ")");
+                        return ignore(key + " is given twice in [" + window.section + "] (first at line " + std::to_string(given.line) + ")");
                 window.screen_files.push_back({width, value, number_});
                 return true;
             }
@@ -312,11 +329,18 @@ private:
             return true;
         }
         int& seen = window_->seen[known->second];
-        if (seen != 0) return fail(key + " is given twice in [" + window.section + "] (first at line " + std::to_string(seen) + ")");
-        seen = number_;
-        switch (known->second) {
+        if (seen != 0) return ignore(key + " is given twice in [" + window.section + "] (first at line " + std::to_string(seen) + ")");
+        // A value that cannot be read counts as not given: a later line may give it.
+        if (window_value(known->second, key, value)) seen = number_;
+        return true;
+    }
+
+    // True when the value is taken.
+    bool window_value(WindowKey kind, const std::string& key, const std::string& value) {
+        PanelWindowConfig& window = window_->window;
+        switch (kind) {
             case KEY_FILE:
-                if (value.empty()) return fail("file names the window's background bitmap, got nothing");
+                if (value.empty()) return ignore("file names the window's background bitmap, got nothing");
                 window.file = value;
                 window.file_line = number_;
                 return true;
@@ -325,7 +349,7 @@ private:
                 int w = 0, h = 0;
                 if (values.size() > 2 || !parse_coordinate(values[0], w) || w <= 0 ||
                     (values.size() == 2 && (!parse_coordinate(values[1], h) || h <= 0)))
-                    return fail("size_mm is W[,H], whole numbers from 1 to " + std::to_string(COORDINATE_LIMIT) + ", got " + excerpt(value));
+                    return ignore("size_mm is W[,H], whole numbers from 1 to " + std::to_string(COORDINATE_LIMIT) + ", got " + excerpt(value));
                 window.size_mm_width = w;
                 if (values.size() == 2) window.size_mm_height = h;
                 return true;
@@ -333,14 +357,14 @@ private:
             case KEY_RATIO: {
                 double ratio;
                 if (!parse_real(value, ratio) || !(ratio > 0.0 && ratio <= 16.0))
-                    return fail("window_size_ratio is a number above 0, at most 16, got " + excerpt(value));
+                    return ignore("window_size_ratio is a number above 0, at most 16, got " + excerpt(value));
                 window.size_ratio = ratio;
                 return true;
             }
             case KEY_POSITION: {
                 long long position;
                 if (!parse_whole(value, position) || position < 0 || position > 8)
-                    return fail("position is 0 to 8 (0 top left .. 8 bottom right), got " + excerpt(value));
+                    return ignore("position is 0 to 8 (0 top left .. 8 bottom right), got " + excerpt(value));
                 window.position = static_cast<int>(position);
                 return true;
             }
@@ -348,7 +372,7 @@ private:
                 double x;
                 std::optional<double> y;
                 if (!parse_fractions(value, x, y, 4.0) || !y)
-                    return fail("window_pos is X,Y as fractions of the screen, got " + excerpt(value));
+                    return ignore("window_pos is X,Y as fractions of the screen, got " + excerpt(value));
                 window.pos_x = x;
                 window.pos_y = y;
                 return true;
@@ -358,7 +382,7 @@ private:
                 double w;
                 std::optional<double> h;
                 if (!parse_fractions(value, w, h, 4.0) || !(w > 0.0 && h.value_or(1.0) > 0.0))
-                    return fail("window_size is W[,H] as fractions of the screen, above 0, got " + excerpt(value));
+                    return ignore("window_size is W[,H] as fractions of the screen, above 0, got " + excerpt(value));
                 window.size_x = w;
                 window.size_y = h;
                 return true;
@@ -376,10 +400,12 @@ private:
                 } else if (!value.empty() && std::all_of(value.begin(), value.end(), [](unsigned char c) {
                                return std::isalnum(c) || c == '_';
                            })) {
+                    // Warned of only when the panel lists the window.
                     window_->ident_line = 0;
-                    warn(number_, "ident " + excerpt(value) + " is no ident name the simulator knows: the window answers to no toggle gauge");
+                    window_->unknown_ident = value;
                 } else {
-                    return fail("ident is a window id or an ident name (MAIN_PANEL, GPS_PANEL, ...), got " + excerpt(value));
+                    window_->ident_line = 0;
+                    return ignore("ident is a window id or an ident name (MAIN_PANEL, GPS_PANEL, ...), got " + excerpt(value));
                 }
                 return true;
             }
@@ -389,7 +415,7 @@ private:
                 bool good = values.size() == 3;
                 for (size_t i = 0; good && i < 3; ++i)
                     good = parse_whole(values[i], channel[i]) && channel[i] >= 0 && channel[i] <= 255;
-                if (!good) return fail("background_color is R,G,B, each 0 to 255, got " + excerpt(value));
+                if (!good) return ignore("background_color is R,G,B, each 0 to 255, got " + excerpt(value));
                 window.background_color = static_cast<std::uint32_t>(channel[0] << 16 | channel[1] << 8 | channel[2]);
                 return true;
             }
@@ -399,7 +425,7 @@ private:
             case KEY_ZORDER: {
                 long long zorder;
                 if (!parse_whole(value, zorder) || zorder < -1000000 || zorder > 1000000)
-                    return fail("zorder is a whole number, got " + excerpt(value));
+                    return ignore("zorder is a whole number, got " + excerpt(value));
                 window.zorder = static_cast<int>(zorder);
                 return true;
             }
@@ -419,14 +445,14 @@ private:
             if (found == section_of_.end()) {
                 char section[24];
                 std::snprintf(section, sizeof section, "Window%02d", count);
-                note(line, std::string(section) + " is listed but has no [" + section + "]: not loaded");
+                warn(line, std::string(section) + " is listed but has no [" + section + "]: not loaded");
                 continue;
             }
             taken[found->second] = true;
             ParsedWindow& parsed = windows_[found->second];
             parsed.window.title = title;
             if (!parsed.sized()) {
-                note(parsed.window.line, "[" + parsed.window.section +
+                warn(parsed.window.line, "[" + parsed.window.section +
                                              "] has no size (no file=, size_mm= or window_size=): not shown");
                 continue;
             }
@@ -434,19 +460,28 @@ private:
         }
         for (const auto& [number, title] : titles_)
             if (number >= count)
-                note(title.second, "Window" + std::to_string(number) + " comes after a gap in [Window Titles]: not loaded");
+                warn(title.second, "Window" + std::to_string(number) + " comes after a gap in [Window Titles]: not loaded");
         for (size_t i = 0; i < windows_.size(); ++i)
             if (!taken[i]) note(windows_[i].window.line, "[" + windows_[i].window.section + "] is not listed in [Window Titles]: not loaded");
 
+        for (const ParsedWindow* parsed : listed)
+            if (!parsed->unknown_ident.empty())
+                warn(parsed->seen[KEY_IDENT], "ident " + excerpt(parsed->unknown_ident) +
+                                                  " is no ident name the simulator knows: the window answers to no toggle gauge");
+
         // The main panel is the window whose ident is 0 (MAIN_PANEL), else
-        // Window00 when it has no ident; there is one.
+        // Window00 when it has no ident; there is one: a second one keeps no ident.
         const ParsedWindow* main = nullptr;
-        for (const ParsedWindow* parsed : listed) {
+        for (ParsedWindow* parsed : listed) {
             if (!parsed->window.has_ident || parsed->window.ident != 0) continue;
-            if (main != nullptr)
-                return fail("[" + parsed->window.section + "] is a second main panel (ident 0, as [" + main->window.section +
-                                "] at line " + std::to_string(main->ident_line) + "): a panel has one",
-                            parsed->ident_line);
+            if (main != nullptr) {
+                warn(parsed->ident_line, "[" + parsed->window.section + "] is a second main panel (ident 0, as [" +
+                                             main->window.section + "] at line " + std::to_string(main->ident_line) +
+                                             "): a panel has one, so this window answers to no toggle gauge");
+                parsed->window.has_ident = false;
+                parsed->ident_line = 0;
+                continue;
+            }
             main = parsed;
         }
         config_.windows.reserve(listed.size());
@@ -473,9 +508,9 @@ private:
             note(line, "key " + excerpt(key) + (times > 1 ? " (" + std::to_string(times) + " times)" : std::string()) +
                            " is not used by this host");
         }
-        std::stable_sort(config_.notes.begin(), config_.notes.end(), [&](const std::string& a, const std::string& b) {
-            return line_of(a) < line_of(b);
-        });
+        for (std::vector<std::string>* lines : {&config_.notes, &config_.warnings})
+            std::stable_sort(lines->begin(), lines->end(),
+                             [&](const std::string& a, const std::string& b) { return line_of(a) < line_of(b); });
         return true;
     }
 
@@ -543,27 +578,47 @@ public:
         return &plain;
     }
 
-    bool read(PanelWindowConfig& window, std::string* error) {
+    // False past the bound, with *error. A background that cannot be had
+    // leaves the window without one and sets unusable to why, with its line.
+    bool read(PanelWindowConfig& window, std::string* error, std::string& unusable, int& unusable_line) {
         PanelScreenFile plain;
         const PanelScreenFile* file = chosen(window, config_.screen_width, plain);
         window.background.reset();
         window.background_file.clear();
+        unusable.clear();
         if (file == nullptr) return true;
+        unusable_line = file->line;
         auto fail = [&](const std::string& why) {
             if (error != nullptr) *error = config_.path + ":" + std::to_string(file->line) + ": " + why;
             return false;
         };
         std::string problem = escaping_name_problem(file->file);
-        if (!problem.empty()) return fail("the background " + file->file + " is " + problem + ": it lies in the panel folder");
+        if (!problem.empty()) {
+            unusable = "the background " + excerpt(file->file) + " is " + problem + ": it lies in the panel folder";
+            return true;
+        }
         std::string path, why;
-        if (!folders_.find(config_.folder, file->file, path, &why)) return fail("the background " + why);
+        if (!folders_.find(config_.folder, file->file, path, &why)) {
+            unusable = "the background " + why;
+            return true;
+        }
+        if (auto failed = failed_.find(path); failed != failed_.end()) {
+            unusable = failed->second;
+            return true;
+        }
         auto [kept, added] = decoded_.emplace(path, nullptr);
         if (added) {
             std::string bytes;
+            std::optional<Picture> picture;
             if (!read_checked_file(path, path, "it", BACKGROUND_BOUND, bytes, &why))
-                return fail("the background " + why);
-            std::optional<Picture> picture = decode_bmp_file(bytes.data(), bytes.size(), &why);
-            if (!picture) return fail("the background " + path + ": " + why);
+                unusable = "the background " + why;
+            else if (picture = decode_bmp_file(bytes.data(), bytes.size(), &why); !picture)
+                unusable = "the background " + path + ": " + why;
+            if (!unusable.empty()) {
+                decoded_.erase(kept);
+                failed_.emplace(path, unusable);
+                return true;
+            }
             if (!count(static_cast<long long>(picture->width) * picture->height, path, fail)) return false;
             kept->second = std::make_shared<const Picture>(std::move(*picture));
         }
@@ -599,16 +654,18 @@ private:
     const PanelConfig& config_;
     CaselessFolders folders_;
     std::unordered_map<std::string, std::shared_ptr<const Picture>> decoded_;   // by the file found
+    std::unordered_map<std::string, std::string> failed_;                       // the file found -> why not
     std::unordered_set<std::string> drawn_;                                     // file and screen size
     long long pixels_ = 0;
 };
 
 int rounded(double value) { return static_cast<int>(std::lround(value)); }
 
-// The window's coordinate space and its place on the screen.
-bool lay_out(const PanelConfig& config, PanelWindowConfig& window, std::string* error) {
-    auto fail = [&](const std::string& why) {
-        if (error != nullptr) *error = config.path + ":" + std::to_string(window.line) + ": [" + window.section + "] " + why;
+// The window's coordinate space and its place on the screen; false with
+// why it has none.
+bool lay_out(const PanelConfig& config, PanelWindowConfig& window, std::string& why) {
+    auto fail = [&](const std::string& reason) {
+        why = reason;
         return false;
     };
     const double sw = config.screen_width, sh = config.screen_height;
@@ -671,6 +728,147 @@ bool lay_out(const PanelConfig& config, PanelWindowConfig& window, std::string* 
     return true;
 }
 
+using Report = std::function<void(int line, const char* kind, const std::string& what)>;
+
+// Each window's background and place on the screen; a window that cannot
+// be laid out is left out. Painting order, shown state and the ids the
+// panel has follow from the windows kept.
+bool lay_out_windows(PanelConfig& config, const Report& report, std::string* error) {
+    // The screen is a picture the host makes: within the same bounds.
+    config.screen_width = std::clamp(config.screen_width, 1, PLACED_SIDE_MAX);
+    config.screen_height = static_cast<int>(
+        std::clamp<long long>(config.screen_height, 1, std::min<long long>(PLACED_SIDE_MAX, PLACED_PICTURE_MAX_PIXELS / config.screen_width)));
+    Backgrounds backgrounds(config);
+    size_t kept = 0;
+    for (PanelWindowConfig& window : config.windows) {
+        window.placeholders.clear();
+        std::string unusable, why;
+        int unusable_line = 0;
+        if (!backgrounds.read(window, error, unusable, unusable_line)) return false;
+        if (!unusable.empty()) report(unusable_line, "warning", unusable + ": [" + window.section + "] is drawn without it");
+        if (!lay_out(config, window, why)) {
+            report(window.line, "warning", "[" + window.section + "] " + why + ": not shown");
+            continue;
+        }
+        if (!backgrounds.count_drawn(window, error)) return false;
+        if (&config.windows[kept] != &window) config.windows[kept] = std::move(window);
+        ++kept;
+    }
+    config.windows.resize(kept);
+    if (config.windows.empty()) {
+        if (error != nullptr) *error = config.path + ": no 2D panel window can be laid out (the warnings say why)";
+        return false;
+    }
+    config.window_index.clear();
+    for (size_t i = 0; i < config.windows.size(); ++i) config.window_index.emplace(config.windows[i].ident, i);
+    config.paint_order.resize(config.windows.size());
+    for (size_t i = 0; i < config.windows.size(); ++i) config.paint_order[i] = i;
+    std::stable_sort(config.paint_order.begin(), config.paint_order.end(),
+                     [&](size_t a, size_t b) { return config.windows[a].zorder < config.windows[b].zorder; });
+    return true;
+}
+
+// The panel's windows: shown at start, the ids they answer to and the
+// names the log gives those without one.
+void set_up_windows(Panel& panel, const PanelConfig& config) {
+    // Windows sharing an ident show and hide together: shown at start when one is.
+    std::set<s32> ids;
+    std::unordered_map<s32, bool> shown;
+    std::unordered_map<s32, std::string> unnamed;
+    for (const PanelWindowConfig& window : config.windows) {
+        ids.insert(window.ident);
+        if (!window.main()) shown[window.ident] = shown[window.ident] || window.visible;
+        if (!window.main() && !window.has_ident) unnamed.emplace(window.ident, window.section);
+    }
+    for (const auto& [id, visible] : shown) panel.set_window_shown(id, visible);
+    panel.set_window_ids(std::move(ids));
+    panel.set_windows_without_ident(std::move(unnamed));
+}
+
+bool place_gauges(Panel& panel, PanelConfig& config, const PlacePanelOptions& options, const Report& report,
+                  std::string* error) {
+    set_up_windows(panel, config);
+    config.gauge_windows.clear();
+    size_t lines = 0;
+    for (const PanelWindowConfig& window : config.windows) lines += window.gauges.size();
+    config.gauge_windows.reserve(lines);
+    panel.reserve_gauges(lines);
+
+    std::unordered_set<std::string> missing;
+    for (size_t index = 0; index < config.windows.size(); ++index) {
+        PanelWindowConfig& window = config.windows[index];
+        double kx = double(window.screen.width) / window.space_width;
+        double ky = double(window.screen.height) / window.space_height;
+        for (const PanelGaugeLine& line : window.gauges) {
+            int x = window.screen.x + rounded(line.x * kx), y = window.screen.y + rounded(line.y * ky);
+            auto placeholder = [&] {
+                int w = line.width.value_or(PLACEHOLDER_SIDE), h = line.height.value_or(line.width.value_or(PLACEHOLDER_SIDE));
+                window.placeholders.push_back(
+                    {line.module + "!" + line.gauge, {x, y, std::max(1, rounded(w * kx)), std::max(1, rounded(h * ky))}});
+            };
+            // The reader warned of it: nothing is loaded from outside the modules folder.
+            if (!line.outside.empty()) {
+                placeholder();
+                continue;
+            }
+            std::string why;
+            ModuleFile* module = nullptr;
+            if (options.placeholders || options.report_all) {
+                module = panel.load_module(line.module, &why);
+                if (module == nullptr) {
+                    // Another maker's module, not installed here, is drawn as a box; any other fault stops.
+                    bool absent = why.rfind("no module file ", 0) == 0;
+                    if (!absent && !options.report_all) {
+                        if (error != nullptr) *error = config.path + ":" + std::to_string(line.line) + ": " + why;
+                        return false;
+                    }
+                    if (!absent)
+                        report(line.line, "error", why);
+                    else if (missing.insert(module_key(line.module)).second || options.report_all)
+                        report(line.line, "warning", "module " + excerpt(line.module) + " is not in " + panel.modules_folder() +
+                                                         ": its gauges are drawn as placeholders");
+                    placeholder();
+                    continue;
+                }
+            }
+            PlaceRequest request;
+            request.id = panel_gauge_id(window, line);
+            request.module = line.module;
+            request.gauge = line.gauge;
+            request.x = x;
+            request.y = y;
+            request.width = line.width;
+            request.height = line.height;
+            request.scale_x = kx;
+            request.scale_y = ky;
+            request.parameter = line.parameter;
+            request.window_id = window.ident;
+            if (panel.place(request, &why) == nullptr) {
+                // A title the module lacks is a placeholder where missing modules are.
+                bool untitled = module != nullptr && module->find_gauge(line.gauge) == nullptr;
+                if (untitled || options.report_all) {
+                    report(line.line, untitled ? "warning" : "error",
+                           why + (untitled ? ": a placeholder stands in its place" : std::string()));
+                    placeholder();
+                    continue;
+                }
+                if (error != nullptr) *error = config.path + ":" + std::to_string(line.line) + ": " + why;
+                return false;
+            }
+            config.gauge_windows.emplace(request.id, index);
+        }
+    }
+    return true;
+}
+
+void print_panel_warnings(const PanelConfig& config, size_t from) {
+    size_t shown = std::min(config.warnings.size(), from + PANEL_WARNINGS_PRINTED);
+    for (size_t i = from; i < shown; ++i) std::fprintf(stderr, "%s\n", config.warnings[i].c_str());
+    if (config.warnings.size() > shown)
+        std::fprintf(stderr, "%s: warning: %zu more (panel-host check-panel %s lists them all)\n", config.path.c_str(),
+                     config.warnings.size() - shown, config.path.c_str());
+}
+
 }  // namespace
 
 bool parse_panel_config(const std::string& text, const std::string& name, PanelConfig& config, std::string* error) {
@@ -683,11 +881,12 @@ bool parse_panel_config(const std::string& text, const std::string& name, PanelC
     config.screen_height = screen_height;
     Parser parser(name, config);
     if (parser.run(text)) return true;
+    config.windows.clear();
     if (error != nullptr) *error = parser.error;
     return false;
 }
 
-bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error) {
+bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error, bool print_warnings) {
     // Named as the user gave it; found from the folder the host was started in.
     std::error_code code;
     fs::path file = path, found = user_path(path);
@@ -704,9 +903,9 @@ bool read_panel_config(const std::string& path, PanelConfig& config, std::string
     std::string text;
     if (!read_input_file(file.string(), "the panel configuration", text, error)) return false;
     config.folder = found.parent_path().string();
-    if (!parse_panel_config(text, file.string(), config, error)) return false;
-    for (const std::string& warning : config.warnings) std::fprintf(stderr, "%s\n", warning.c_str());
-    return true;
+    bool parsed = parse_panel_config(text, file.string(), config, error);
+    if (print_warnings) print_panel_warnings(config, 0);
+    return parsed;
 }
 
 std::string panel_gauge_id(const PanelWindowConfig& window, const PanelGaugeLine& gauge) {
@@ -729,75 +928,11 @@ const PanelWindowConfig* window_of(const PanelConfig& config, const std::string&
 }
 
 bool place_panel(Panel& panel, PanelConfig& config, std::string* error, const PlacePanelOptions& options) {
-    // The screen is a picture the host makes: within the same bounds.
-    config.screen_width = std::clamp(config.screen_width, 1, PLACED_SIDE_MAX);
-    config.screen_height = static_cast<int>(
-        std::clamp<long long>(config.screen_height, 1, std::min<long long>(PLACED_SIDE_MAX, PLACED_PICTURE_MAX_PIXELS / config.screen_width)));
-    Backgrounds backgrounds(config);
-    for (PanelWindowConfig& window : config.windows) {
-        window.placeholders.clear();
-        if (!backgrounds.read(window, error) || !lay_out(config, window, error) || !backgrounds.count_drawn(window, error))
-            return false;
-    }
-    config.paint_order.resize(config.windows.size());
-    for (size_t i = 0; i < config.windows.size(); ++i) config.paint_order[i] = i;
-    std::stable_sort(config.paint_order.begin(), config.paint_order.end(),
-                     [&](size_t a, size_t b) { return config.windows[a].zorder < config.windows[b].zorder; });
-    // Windows sharing an ident show and hide together: shown at start when one is.
-    std::set<s32> ids;
-    std::unordered_map<s32, bool> shown;
-    for (const PanelWindowConfig& window : config.windows) {
-        ids.insert(window.ident);
-        if (!window.main()) shown[window.ident] = shown[window.ident] || window.visible;
-    }
-    for (const auto& [id, visible] : shown) panel.set_window_shown(id, visible);
-    panel.set_window_ids(std::move(ids));
-    config.gauge_windows.clear();
-    size_t lines = 0;
-    for (const PanelWindowConfig& window : config.windows) lines += window.gauges.size();
-    config.gauge_windows.reserve(lines);
-    panel.reserve_gauges(lines);
-
-    std::unordered_set<std::string> missing;
-    for (size_t index = 0; index < config.windows.size(); ++index) {
-        PanelWindowConfig& window = config.windows[index];
-        double kx = double(window.screen.width) / window.space_width;
-        double ky = double(window.screen.height) / window.space_height;
-        for (const PanelGaugeLine& line : window.gauges) {
-            int x = window.screen.x + rounded(line.x * kx), y = window.screen.y + rounded(line.y * ky);
-            std::string why;
-            if (options.placeholders && panel.load_module(line.module, &why) == nullptr) {
-                // Another maker's module, not installed here, is drawn as a box; any other fault stops.
-                if (why.rfind("no module file ", 0) != 0) {
-                    if (error != nullptr) *error = config.path + ":" + std::to_string(line.line) + ": " + why;
-                    return false;
-                }
-                if (missing.insert(module_key(line.module)).second)
-                    std::fprintf(stderr, "%s:%d: warning: module %s is not in %s: its gauges are drawn as placeholders\n",
-                                 config.path.c_str(), line.line, line.module.c_str(), panel.modules_folder().c_str());
-                int w = line.width.value_or(PLACEHOLDER_SIDE), h = line.height.value_or(line.width.value_or(PLACEHOLDER_SIDE));
-                window.placeholders.push_back(
-                    {line.module + "!" + line.gauge, {x, y, std::max(1, rounded(w * kx)), std::max(1, rounded(h * ky))}});
-                continue;
-            }
-            PlaceRequest request;
-            request.id = panel_gauge_id(window, line);
-            request.module = line.module;
-            request.gauge = line.gauge;
-            request.x = x;
-            request.y = y;
-            request.width = line.width;
-            request.height = line.height;
-            request.scale_x = kx;
-            request.scale_y = ky;
-            request.parameter = line.parameter;
-            request.window_id = window.ident;
-            if (panel.place(request, &why) == nullptr) {
-                if (error != nullptr) *error = config.path + ":" + std::to_string(line.line) + ": " + why;
-                return false;
-            }
-            config.gauge_windows.emplace(request.id, index);
-        }
-    }
-    return true;
+    const size_t first_warning = config.warnings.size();
+    auto report = [&](int line, const char* kind, const std::string& what) {
+        config.warnings.push_back(config.path + ":" + std::to_string(line) + ": " + kind + ": " + what);
+    };
+    bool placed = lay_out_windows(config, report, error) && place_gauges(panel, config, options, report, error);
+    if (options.print_warnings) print_panel_warnings(config, first_warning);
+    return placed;
 }

@@ -26,7 +26,10 @@
 // place_panel scales it to the window's size on the screen. Keys are
 // case-insensitive; "//" and ";" start comments. Keys this host does not
 // use are kept in `ignored` and never an error, as are the sections of
-// other simulators (virtual cockpits, views).
+// other simulators (virtual cockpits, views). As in the simulator, one odd
+// line never refuses a panel: a line that cannot be read, or a key whose
+// value cannot, is a warning naming its line and is passed over; only a
+// file that cannot be read or has no 2D window to show is an error.
 #pragma once
 
 #include <cstdint>
@@ -53,6 +56,9 @@ struct PanelGaugeLine {
     std::optional<int> width, height;
     std::optional<std::string> parameter;
     int line = 0;
+    // Why MODULE lies outside the modules folder ("a \"..\" part"), else
+    // empty: such a gauge is a placeholder and nothing is loaded for it.
+    std::string outside;
 };
 
 struct ScreenRect {
@@ -118,7 +124,9 @@ struct PanelConfig {
     // ("FILE:LINE: ..."), for --verbose.
     std::vector<std::string> notes;
     // What a panel designer should see even without --verbose, one line
-    // each ("FILE:LINE: warning: ..."); read_panel_config prints them.
+    // each ("FILE:LINE: warning: ..."), in line order from the reader, then
+    // place_panel's (with PlacePanelOptions::report_all, also "FILE:LINE:
+    // error: ..." for what would have stopped it).
     std::vector<std::string> warnings;
     // Windows in painting order (zorder, then number): indices into windows.
     std::vector<size_t> paint_order;
@@ -130,10 +138,15 @@ struct PanelConfig {
 // once, and each size it is drawn at on the screen once.
 constexpr long long PANEL_BACKGROUNDS_MAX_PIXELS = 64ll << 20;
 
-// False with "FILE:LINE: reason" on a malformed line. Linear in the text.
+// False with "FILE: reason" only when the file has no 2D window to show;
+// what else it cannot read goes to config.warnings. Linear in the text.
 bool parse_panel_config(const std::string& text, const std::string& name, PanelConfig& config, std::string* error);
-// path is a panel folder (its panel.cfg is read) or the file itself.
-bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error);
+// path is a panel folder (its panel.cfg is read) or the file itself. The
+// warnings go to standard error unless print_warnings is false, at most
+// PANEL_WARNINGS_PRINTED of them and a line saying how many more.
+bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error, bool print_warnings = true);
+
+constexpr size_t PANEL_WARNINGS_PRINTED = 50;
 
 // The id a configured gauge is placed under: "w" + the window's number in
 // two digits or more + "g" + the gauge's digits ([Window01] gauge03 is
@@ -144,11 +157,19 @@ struct PlacePanelOptions {
     // A gauge whose module file is missing becomes a placeholder (one
     // warning per module on standard error) instead of an error.
     bool placeholders = false;
+    // Nothing stops the placing short of a bound: what would is an error
+    // line in config.warnings, every gauge line with a missing module has
+    // its own, and the gauge is a placeholder (check-panel).
+    bool report_all = false;
+    bool print_warnings = true;            // as read_panel_config's
 };
 
 // Lays the windows out on the config's screen (reading their background
 // bitmaps), shows those marked visible and places every gauge, window by
-// window, scaled from the window's coordinates to its screen pixels.
+// window, scaled from the window's coordinates to its screen pixels. A
+// background that cannot be read is a warning and the window is drawn
+// without it; a window that then has no size is a warning and is left out
+// of config.windows. False when no window is left, or past a bound.
 bool place_panel(Panel& panel, PanelConfig& config, std::string* error, const PlacePanelOptions& options = {});
 
 // The window a gauge sits in, or null: by ident (the first window that has

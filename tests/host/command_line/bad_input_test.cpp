@@ -116,14 +116,12 @@ TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
                                               "place c marvik!ToggleYoke 0 0 4096 4096\n");
     write_file(folder_ / "wide.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=100,100\n"
                                   "gauge00=marvik!ToggleYoke, 0, 0, 23000, 23000\n");
-    write_file(folder_ / "window.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=100000000,10\n");
     // Sparse: as large as the limit allows and one byte more, in no time.
     write_file(folder_ / "huge.script", "");
     fs::resize_file(folder_ / "huge.script", INPUT_FILE_MAX_BYTES + 1);
-    // A line of 15 MiB is quoted in part; CR alone ends lines too.
+    // A line of 15 MiB is quoted in part (panel.cfg lines: panel_commands_test); CR alone ends lines too.
     const std::string long_word(15u << 20, 'x');
     write_file(folder_ / "long.script", "cycle 1\n" + long_word + "\n");
-    write_file(folder_ / "long.cfg", "[Window Titles]\n" + long_word + "\n");
     write_file(folder_ / "cr.script", "cycle 1\rcycle 1\rfrobnicate\r");
     write_file(folder_ / "long_module.script", "place a " + long_word + "!gauge\n");
     const std::string quoted = std::string(QUOTED_TEXT_MAX_BYTES, 'x') + "...";
@@ -156,11 +154,7 @@ TEST_F(BadInputTest, EachIsOneLineAndStatus2InBoundedTimeAndMemory) {
          "panel_full.script:3: gauge \"ToggleYoke\" placed at 4096x4096: the pictures of the gauges placed would hold"},
         {"a configured gauge too large", {"run", "--panel", "wide.cfg", "ok.script"},
          "wide.cfg:5: gauge \"ToggleYoke\" placed at 23000x23000: " + side},
-        {"a configured window too large", {"run", "--panel", "window.cfg", "ok.script"},
-         "window.cfg:4: size_mm is W[,H], whole numbers from 1 to 1000000"},
         {"a line of 15 MiB in a script", {"run", "long.script"}, "long.script:2: unknown command " + quoted + "\n"},
-        {"a line of 15 MiB in a panel", {"run", "--panel", "long.cfg", "ok.script"},
-         "long.cfg:2: expected KEY=VALUE, got " + quoted + "\n"},
         {"lines ended by CR alone", {"run", "cr.script"}, "cr.script:3: unknown command frobnicate\n"},
         {"a module name of 15 MiB", {"run", "long_module.script"}, "long_module.script:1: no module file "},
         {"a screen too small", {"render", "--screen", "10x10", "-o", "x.png"}, "panel-host: --screen takes WIDTHxHEIGHT"},

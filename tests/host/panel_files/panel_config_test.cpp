@@ -84,8 +84,8 @@ TEST(PanelConfigTest, ReadsTheListedWindowsAndTheirKeys) {
     // What is left alone, each once, at its line.
     std::string notes;
     for (const std::string& note : config.notes) notes += note + "\n";
+    EXPECT_EQ(config.warnings, std::vector<std::string>{"panel.cfg:5: warning: Window3 comes after a gap in [Window Titles]: not loaded"});
     EXPECT_EQ(notes,
-              "panel.cfg:5: Window3 comes after a gap in [Window Titles]: not loaded\n"
               "panel.cfg:22: key child_3d is not used by this host\n"
               "panel.cfg:24: [Window02] is not listed in [Window Titles]: not loaded\n"
               "panel.cfg:26: [Window03] is not listed in [Window Titles]: not loaded\n"
@@ -122,57 +122,91 @@ TEST(PanelConfigTest, GaugeLineFields) {
     }
 }
 
-TEST(PanelConfigTest, MalformedLinesNameTheirLine) {
-    // Each case follows "[Window Titles]\nWindow00=M\nWindow01=N\n[Window00]\n" (lines 1 to 4).
+// The warning at a line, or "" when there is none.
+std::string warning_at(const PanelConfig& config, const std::string& name, int line) {
+    for (const std::string& warning : config.warnings)
+        if (warning.rfind(name + ":" + std::to_string(line) + ": warning: ", 0) == 0) return warning;
+    return "";
+}
+
+TEST(PanelConfigTest, OddLinesAreWarningsAtTheirLineAndTheRestOpens) {
+    // Each case follows "[Window Titles]\nWindow00=M\nWindow01=N\n[Window00]\n" (lines 1 to 4)
+    // and comes before a [Window01] that opens.
     struct Case {
         const char* lines;
         int line;
+        const char* says;         // in the warning
     } cases[] = {
-        {"gauge00=nobang, 1, 2", 5},
-        {"gauge00=m!g, 1", 5},
-        {"gauge00=m!g, x, 2", 5},
-        {"gauge00=m!g, 1, 2, 0", 5},
-        {"ident=sev-enty", 5},
-        {"visible=yes", 5},
-        {"size_mm=0", 5},
-        {"size_mm=10,20,30", 5},
-        {"position=9", 5},
-        {"position=100,20", 5},
-        {"window_pos=0.5", 5},
-        {"window_size=0,0.5", 5},
-        {"window_size_ratio=-1", 5},
-        {"background_color=102030", 5},
-        {"background_color=1,2,256", 5},
-        {"zorder=top", 5},
-        {"no_luminous=yes", 5},
-        {"file=", 5},
-        {"\nposition=1\nposition=2", 7},
-        {"gauge00=m!g, 1, 2\ngauge00=m!g, 3, 4", 6},
-        {"just words", 5},
-        {"[Windowette]", 5},
-        {"[Window01", 5},
-        {"[Window00]", 5},
-        {"size_mm=9,9\n[Window01]\nident=7\n[Window02]\nident=7\n[Window01]", 10},
-        {"size_mm=9,9\nident=MAIN_PANEL\n[Window01]\nsize_mm=9,9\nident=0", 9},   // a second main panel
-        {"gauge00=/usr/lib/x!g, 1, 2", 5},
-        {"gauge00=C:\\FS\\Gauges\\x!g, 1, 2", 5},
-        {"gauge00=Maker\\..\\..\\x!g, 1, 2", 5},
-        {"gauge00=../x!g, 1, 2", 5},
-        {"file_1024=", 5},
-        {"\nfile_800=a.bmp\nfile_800=b.bmp", 7},
+        {"gauge00=nobang, 1, 2", 5, "gauge00: expected MODULE!GAUGE"},
+        {"gauge00=m!g, 1", 5, "gauge00: a gauge needs X and Y"},
+        {"gauge00=m!g, x, 2", 5, "bad gauge position"},
+        {"gauge00=m!g, 1, 2, 0", 5, "bad gauge size"},
+        {"ident=sev-enty", 5, "ident is a window id"},
+        {"visible=yes", 5, "visible is 0 or 1, got yes: the key is ignored"},
+        {"size_mm=0", 5, "size_mm is W[,H]"},
+        {"size_mm=10,20,30", 5, "size_mm is W[,H]"},
+        {"position=9", 5, "position is 0 to 8"},
+        {"position=100,20", 5, "position is 0 to 8"},
+        {"window_pos=0.5", 5, "window_pos is X,Y"},
+        {"window_size=0,0.5", 5, "window_size is W[,H]"},
+        {"window_size_ratio=-1", 5, "window_size_ratio is"},
+        {"background_color=102030", 5, "background_color is R,G,B"},
+        {"background_color=1,2,256", 5, "background_color is R,G,B"},
+        {"zorder=top", 5, "zorder is a whole number"},
+        {"no_luminous=yes", 5, "no_luminous is 0 or 1"},
+        {"file=", 5, "file names the window's background bitmap"},
+        {"\nposition=1\nposition=2", 7, "position is given twice in [Window00] (first at line 6): the key is ignored"},
+        {"gauge00=m!g, 1, 2\ngauge00=m!g, 3, 4", 6, "gauge00 appears twice in [Window00]: this one is left out"},
+        {"just words", 5, "a line that is not KEY=VALUE, skipped: just words"},
+        {"Instrument Lighting", 5, "skipped: Instrument Lighting"},
+        {"# [VCockpit08]", 5, "a line starting with # is no comment here, skipped: # [VCockpit08]"},
+        {"#gauge00=m!g, 1, 2", 5, "skipped: #gauge00=m!g, 1, 2"},
+        {"[Windowette]", 5, "a window section is [WindowNN], got [Windowette]: its keys up to the next section are ignored"},
+        {"[Window01", 5, "a section name without its closing ], skipped: [Window01"},
+        {"[Window00]", 5, "[Window00] appears twice (first at line 4)"},
+        {"size_mm=9,9\n[Window01]\nident=7\n[Window02]\nident=7\n[Window01]", 10, "[Window01] appears twice (first at line 6)"},
+        {"size_mm=9,9\nident=MAIN_PANEL\n[Window01]\nsize_mm=9,9\nident=0", 9, "[Window01] is a second main panel (ident 0, as [Window00] at line 6)"},
+        {"gauge00=/usr/lib/x!g, 1, 2", 5, "gauge00: module /usr/lib/x is an absolute path, outside the modules folder"},
+        {"gauge00=C:\\FS\\Gauges\\x!g, 1, 2", 5, "is a drive letter, outside the modules folder"},
+        {"gauge00=Maker\\..\\..\\x!g, 1, 2", 5, "is a \"..\" part, outside the modules folder: nothing is loaded"},
+        {"gauge00=../x!g, 1, 2", 5, "a placeholder stands in its place"},
+        {"file_1024=", 5, "file_1024 names a background bitmap, got nothing"},
+        {"\nfile_800=a.bmp\nfile_800=b.bmp", 7, "file_800 is given twice"},
     };
     for (const Case& c : cases) {
         PanelConfig config;
         std::string error;
-        std::string text = std::string("[Window Titles]\nWindow00=M\nWindow01=N\n[Window00]\n") + c.lines + "\n";
-        EXPECT_FALSE(parse_panel_config(text, "p.cfg", config, &error)) << c.lines;
-        EXPECT_EQ(error.rfind("p.cfg:" + std::to_string(c.line) + ": ", 0), 0u) << c.lines << " -> " << error;
+        std::string text = std::string("[Window Titles]\nWindow00=M\nWindow01=N\n[Window00]\n") + c.lines +
+                           "\n[Window01]\nsize_mm=9,9\n";
+        EXPECT_TRUE(parse_panel_config(text, "p.cfg", config, &error)) << c.lines << " -> " << error;
+        EXPECT_NE(warning_at(config, "p.cfg", c.line).find(c.says), std::string::npos)
+            << c.lines << " ->\n" << ::testing::PrintToString(config.warnings);
+        // The window after the odd line opens (unless the case is about its section).
+        bool opened = false;
+        for (const PanelWindowConfig& window : config.windows) opened = opened || window.title == "N";
+        EXPECT_TRUE(opened || std::string(c.lines).find("[Window01]") != std::string::npos) << c.lines;
     }
-    PanelConfig config;
+    // What a skipped line or key leaves: the first of twice, the default of a bad one.
+    PanelConfig config = parsed("[Window Titles]\nWindow00=M\nWindow00=N\n[Window00]\nsize_mm=9,9\nposition=1\n"
+                                "position=2\nvisible=yes\nzorder=top\nsize_mm=4,4\nInstrument Lighting\nident=GPS_PANEL\n");
+    ASSERT_EQ(config.windows.size(), 1u);
+    const PanelWindowConfig& window = config.windows[0];
+    EXPECT_EQ(window.title, "M");
+    EXPECT_EQ(window.position, 1);
+    EXPECT_EQ(window.zorder, 0);
+    EXPECT_EQ(window.size_mm_width, 9);
+    EXPECT_EQ(window.ident, 225) << "the key after a skipped line is read";
+    EXPECT_EQ(config.warnings.size(), 6u) << ::testing::PrintToString(config.warnings);
+    // A modules path outside the folder keeps its line, marked.
+    config = parsed("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=9,9\n"
+                    "gauge00=../../Other Aircraft/panel/DLLs/FMGS!FMGS1, 1, 2\n");
+    ASSERT_EQ(config.windows.at(0).gauges.size(), 1u);
+    EXPECT_EQ(config.windows[0].gauges[0].outside, "a \"..\" part");
+    // Without a window that opens, the file is refused, its warnings said.
     std::string error;
     EXPECT_FALSE(parse_panel_config("[Lighting]\ndarkness=2\n", "p.cfg", config, &error));
-    EXPECT_FALSE(parse_panel_config("[Window Titles]\nWindow00=M\nWindow00=N\n[Window00]\nsize_mm=9,9\n", "p.cfg", config, &error));
-    EXPECT_EQ(error.rfind("p.cfg:3: ", 0), 0u) << error;
+    EXPECT_EQ(error, "p.cfg: only [Lighting]: no 2D panel windows");
+    EXPECT_NE(warning_at(config, "p.cfg", 2).find("darkness is a number from 0 to 1"), std::string::npos);
 }
 
 // --- Files in the style real aircraft ship ------------------------------------
@@ -307,17 +341,19 @@ TEST(PanelConfigTest, ReadsAFileInTheStyleRealAircraftShip) {
     EXPECT_FALSE(config.windows[4].has_ident) << "an ident name the simulator does not know";
     EXPECT_NE(config.windows[4].ident, 4);
 
-    EXPECT_EQ(config.warnings, std::vector<std::string>{"panel.cfg:46: warning: ident OVERHEAD_SWITCHES is no ident name "
-                                                        "the simulator knows: the window answers to no toggle gauge"});
+    EXPECT_EQ(config.warnings,
+              (std::vector<std::string>{
+                  "panel.cfg:8: warning: Window05 is listed but has no [Window05]: not loaded",
+                  "panel.cfg:10: warning: Window8 comes after a gap in [Window Titles]: not loaded",
+                  "panel.cfg:46: warning: ident OVERHEAD_SWITCHES is no ident name the simulator knows: the window "
+                  "answers to no toggle gauge",
+                  "panel.cfg:49: warning: [Window06] has no size (no file=, size_mm= or window_size=): not shown"}));
     std::string notes;
     for (const std::string& note : config.notes) notes += note + "\n";
     EXPECT_EQ(notes,
-              "panel.cfg:8: Window05 is listed but has no [Window05]: not loaded\n"
-              "panel.cfg:10: Window8 comes after a gap in [Window Titles]: not loaded\n"
               "panel.cfg:15: key windowsize_ratio is not used by this host\n"
               "panel.cfg:38: key alpha_blend is not used by this host\n"
               "panel.cfg:42: [Window03] has the ident of [Window02] (line 37): a toggle of 225 shows and hides both\n"
-              "panel.cfg:49: [Window06] has no size (no file=, size_mm= or window_size=): not shown\n"
               "panel.cfg:55: [Window08] is not listed in [Window Titles]: not loaded\n"
               "panel.cfg:58: [Vcockpit01] is not used by this host\n"
               "panel.cfg:66: [VCockpit02] is not used by this host\n"
@@ -348,12 +384,16 @@ TEST(PanelConfigTest, IdentNamesAreTheSimulatorsNumbers) {
         EXPECT_EQ(config.windows[1].ident, c.ident) << c.name;
         EXPECT_EQ(config.warnings, std::vector<std::string>{}) << c.name;
     }
-    for (const char* unknown : {"MAIN_PANEL_ALT10", "MISC_POPUP_11", "GPS", "IDENT_"}) {
+    for (const char* unknown : {"MAIN_PANEL_ALT10", "MISC_POPUP_11", "GPS", "IDENT_", "MINIPANEL"}) {
         PanelConfig config = parsed(std::string("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=9,9\nident=") + unknown + "\n");
         EXPECT_FALSE(config.windows.at(0).has_ident) << unknown;
         EXPECT_EQ(config.warnings.size(), 1u) << unknown;
         EXPECT_EQ(config.warnings.at(0).rfind("panel.cfg:5: warning: ident ", 0), 0u) << unknown;
     }
+    // Only of the windows the panel lists: not of a section it leaves out, nor of one after a gap.
+    PanelConfig config = parsed("[Window Titles]\nWindow00=M\nWindow02=Gap\n[Window00]\nsize_mm=9,9\n"
+                                "[Window01]\nsize_mm=9,9\nident=MINIPANEL\n[Window02]\nsize_mm=9,9\nident=OTHER\n");
+    EXPECT_EQ(config.warnings, std::vector<std::string>{"panel.cfg:3: warning: Window2 comes after a gap in [Window Titles]: not loaded"});
 }
 
 TEST(PanelConfigTest, TheMainPanel) {
@@ -450,9 +490,21 @@ TEST_F(PanelLayoutTest, WindowPosAndWindowSizeAreFractionsOfTheScreen) {
     PanelConfig config;
     std::string error;
     for (const char* keys : {"size_mm=200\n", "window_size=0.5\n", "size_mm=200\nwindow_size=0.5\n"}) {
+        // Beside a window that opens, the one without a height is left out; alone, nothing opens.
+        ASSERT_TRUE(parse_panel_config(std::string("[Window Titles]\nWindow00=M\nWindow01=N\n[Window00]\n") + keys +
+                                           "[Window01]\nsize_mm=9,9\n",
+                                       "p.cfg", config, &error));
+        EXPECT_TRUE(place_panel(panel, config, &error)) << keys << error;
+        ASSERT_EQ(config.windows.size(), 1u) << keys;
+        EXPECT_EQ(config.windows[0].section, "Window01");
+        EXPECT_EQ(window_of(config, INT32_MIN + 2), &config.windows[0]) << "the index follows";
+        ASSERT_EQ(config.warnings.size(), 1u) << keys;
+        EXPECT_EQ(config.warnings[0].rfind("p.cfg:4: warning: [Window00] ", 0), 0u) << config.warnings[0];
+        EXPECT_NE(config.warnings[0].find(": not shown"), std::string::npos) << config.warnings[0];
         ASSERT_TRUE(parse_panel_config(std::string("[Window Titles]\nWindow00=M\n[Window00]\n") + keys, "p.cfg", config, &error));
         EXPECT_FALSE(place_panel(panel, config, &error)) << keys << ": no height to take";
-        EXPECT_EQ(error.rfind("p.cfg:3: ", 0), 0u) << error;
+        EXPECT_EQ(error, "p.cfg: no 2D panel window can be laid out (the warnings say why)");
+        EXPECT_EQ(config.warnings.at(0).rfind("p.cfg:3: warning: [Window00] ", 0), 0u) << config.warnings[0];
     }
 }
 
@@ -530,16 +582,48 @@ TEST_F(PanelFolderFilesTest, TwoModulesDifferingOnlyInCaseAreAnErrorNamingBoth) 
     }
 }
 
-TEST_F(PanelFolderFilesTest, ModuleNamesThatLeaveTheModulesFolderStopAtTheirLineBeforeAnythingLoads) {
+TEST_F(PanelFolderFilesTest, ModuleNamesThatLeaveTheModulesFolderAreWarningsAndPlaceholdersAndLoadNothing) {
     // A real module beside the modules folder: none of these may reach it.
+    add_module("VORNAK_L_LIGHT_SW", "VORNAK_L_LIGHT_SW.gau");
     fs::copy_file(fs::path(GAUGE_MODULES_DIR) / "VORNAK_L_LIGHT_SW.gau", root / "outside.gau");
     for (const std::string& module : std::vector<std::string>{"../outside", "Maker\\..\\..\\outside", (root / "outside").string(), "C:outside"}) {
-        std::string error = placed("[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=200,100\ngauge00=" +
-                                   std::string("VORNAK_L_LIGHT_SW!") + LANDING + ", 0, 0\ngauge01=" + module + "!" +
-                                   LANDING + ", 0, 0\n");
-        EXPECT_EQ(error.rfind(cfg() + ":6: module " + module + " is ", 0), 0u) << error;
-        EXPECT_TRUE(panel.gauges().empty()) << module << ": refused before the first line's module loads";
+        for (bool placeholders : {false, true}) {
+            Panel fresh(log);
+            fresh.set_modules_folder((root / "Gauges").string());
+            write_file(root / "Panel" / "panel.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=200,100\ngauge00=" +
+                                                         std::string("VORNAK_L_LIGHT_SW!") + LANDING + ", 0, 0\ngauge01=" + module +
+                                                         "!" + LANDING + ", 10, 20, 30, 40\n");
+            config = PanelConfig{};
+            std::string error;
+            PlacePanelOptions placing;
+            placing.placeholders = placeholders;
+            ASSERT_TRUE(read_panel_config((root / "Panel").string(), config, &error, false)) << error;
+            ASSERT_TRUE(place_panel(fresh, config, &error, placing)) << module << ": " << error;
+            ASSERT_EQ(config.warnings.size(), 1u) << module;
+            EXPECT_EQ(config.warnings[0].rfind(cfg() + ":6: warning: gauge01: module " + module + " is ", 0), 0u)
+                << config.warnings[0];
+            ASSERT_EQ(fresh.modules().size(), 1u) << module << ": the first line's module alone";
+            EXPECT_EQ(fresh.modules()[0]->name(), "VORNAK_L_LIGHT_SW");
+            EXPECT_EQ(fresh.gauges().size(), 1u);
+            ASSERT_EQ(config.windows[0].placeholders.size(), 1u);
+            EXPECT_EQ(config.windows[0].placeholders[0].label, module + "!" + LANDING);
+        }
     }
+}
+
+TEST_F(PanelFolderFilesTest, ATitleTheModuleLacksIsAPlaceholderWherePlaceholdersAreDrawn) {
+    add_module("VORNAK_L_LIGHT_SW", "VORNAK_L_LIGHT_SW.gau");
+    const std::string text = "[Window Titles]\nWindow00=Main\n[Window00]\nsize_mm=200,100\n"
+                             "gauge00=VORNAK_L_LIGHT_SW!NO SUCH TITLE, 0, 0\n";
+    std::string error = placed(text, 1024, true);
+    EXPECT_EQ(error, "");
+    ASSERT_EQ(config.warnings.size(), 1u);
+    EXPECT_EQ(config.warnings[0].rfind(cfg() + ":5: warning: module VORNAK_L_LIGHT_SW has no gauge titled \"NO SUCH TITLE\" (its gauges: ", 0), 0u)
+        << config.warnings[0];
+    EXPECT_EQ(config.windows[0].placeholders.size(), 1u);
+    // run stays strict.
+    error = placed(text, 1024, false);
+    EXPECT_EQ(error.rfind(cfg() + ":5: module VORNAK_L_LIGHT_SW has no gauge titled", 0), 0u) << error;
 }
 
 TEST_F(PanelFolderFilesTest, ToggleGaugesOpenTheWindowsTheirIdentNamesGiveAndNoOther) {
@@ -566,6 +650,14 @@ TEST_F(PanelFolderFilesTest, ToggleGaugesOpenTheWindowsTheirIdentNamesGiveAndNoO
     take_output();
     EXPECT_EQ(toggle_from_a_gauge(2), 0);
     EXPECT_EQ(take_output(), std::vector<std::string>{"window 2 none"});
+    // Nor to the number the host keeps it under; the host's own toggle names it by its section.
+    const PanelWindowConfig* unnamed = &config.windows[2];
+    ASSERT_EQ(unnamed->section, "Window02");
+    EXPECT_EQ(toggle_from_a_gauge(static_cast<u32>(unnamed->ident)), 0);
+    EXPECT_FALSE(panel.window_shown(unnamed->ident));
+    take_output();
+    EXPECT_EQ(panel.panel_window_toggle(static_cast<u32>(unnamed->ident)), 1);
+    EXPECT_EQ(take_output(), std::vector<std::string>{"window Window02 1"});
     EXPECT_EQ(toggle_from_a_gauge(225), 0) << "shut again";
     EXPECT_EQ(take_output(), std::vector<std::string>{"window 225 0"});
 }
@@ -591,9 +683,13 @@ TEST_F(PanelFolderFilesTest, BackgroundsAreFoundWithoutRegardToCaseAndDecodedOnc
     // Narrower than 1024: file=; wider than 1600: a file that is not there.
     ASSERT_EQ(placed(read_file(cfg()), 800), "");
     EXPECT_EQ(config.windows[2].background, config.windows[0].background);
-    std::string error = placed(read_file(cfg()), 1600);
-    EXPECT_EQ(error.rfind(cfg() + ":13: the background ", 0), 0u) << error;
-    EXPECT_NE(error.find("nowhere.bmp is not there"), std::string::npos) << error;
+    // The window goes without its bitmap and, with nothing else to give its size, is left out.
+    ASSERT_EQ(placed(read_file(cfg()), 1600), "");
+    ASSERT_EQ(config.windows.size(), 2u);
+    ASSERT_EQ(config.warnings.size(), 2u);
+    EXPECT_EQ(config.warnings[0].rfind(cfg() + ":13: warning: the background ", 0), 0u) << config.warnings[0];
+    EXPECT_NE(config.warnings[0].find("nowhere.bmp is not there"), std::string::npos) << config.warnings[0];
+    EXPECT_EQ(config.warnings[1].rfind(cfg() + ":10: warning: [Window02] has no size", 0), 0u) << config.warnings[1];
 }
 
 TEST_F(PanelFolderFilesTest, AllBackgroundsTogetherHaveOneBound) {

@@ -166,8 +166,17 @@ TEST_F(PanelFolderTest, ABackgroundThatIsNotThereOrNotABitmapNamesItsLine) {
         PanelConfig config;
         std::string error;
         ASSERT_TRUE(read_panel_config(folder.string(), config, &error)) << error;
-        EXPECT_FALSE(place_panel(panel, config, &error));
-        EXPECT_EQ(error.rfind((folder / "panel.cfg").string() + ":7: ", 0), 0u) << error;
+        // A warning at its line; the window, sized by size_mm and window_size, opens without it.
+        Panel fresh(log);
+        fresh.set_modules_folder(panel.modules_folder());
+        PlacePanelOptions placing;
+        placing.placeholders = true;
+        EXPECT_TRUE(place_panel(fresh, config, &error, placing)) << error;
+        ASSERT_FALSE(config.warnings.empty());
+        EXPECT_EQ(config.warnings[0].rfind((folder / "panel.cfg").string() + ":7: warning: the background ", 0), 0u)
+            << config.warnings[0];
+        ASSERT_EQ(config.windows.at(0).section, "Window00");
+        EXPECT_EQ(config.windows[0].background, nullptr);
     }
 }
 
