@@ -179,13 +179,13 @@ TEST_F(BadInputTest, EachFileReadIsARegularFileWithinItsBound) {
         const char* what;
         std::string file;                // where the odd thing stands, in the folder
         std::vector<std::string> args;
-        int status;                      // a sound refused leaves the run going
+        int status;                      // a sound or bitmap refused leaves the run going
         std::string said;                // after "FILE: "
     };
     const fs::path sound = fs::path("D") / "Sound" / "vessa_switch.wav";
     const Role roles[] = {
         {"sound", sound.string(), {"run", "--data", "D", "radio.script"}, 0, ": the sound is not loaded"},
-        {"bitmap", "bg_panel/bg.bmp", {"run", "--panel", "bg_panel", "ok.script"}, 2, ""},
+        {"bitmap", "bg_panel/bg.bmp", {"run", "--panel", "bg_panel", "ok.script"}, 0, "is drawn without it"},
         {"panel.cfg", "cfg_panel/panel.cfg", {"run", "--panel", "cfg_panel", "ok.script"}, 2, ""},
         {"script", "odd.script", {"run", "odd.script"}, 2, ""},
     };
@@ -218,7 +218,7 @@ TEST_F(BadInputTest, EachFileReadIsARegularFileWithinItsBound) {
         fs::create_directories(folder_ / "D" / "Sound");
         fs::create_directories(folder_ / "bg_panel");
         fs::create_directories(folder_ / "cfg_panel");
-        write_file(folder_ / "bg_panel" / "panel.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nfile=bg.bmp\n");
+        write_file(folder_ / "bg_panel" / "panel.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nfile=bg.bmp\nsize_mm=100,80\n");
     };
     for (const Role& role : roles) {
         // What the run takes with nothing at the name: a refusal reads
@@ -241,8 +241,9 @@ TEST_F(BadInputTest, EachFileReadIsARegularFileWithinItsBound) {
             // by the panel file's line, the others as given.
             size_t named = outcome.err.find(role.file + ": " + kind.refused);
             EXPECT_NE(named, std::string::npos) << outcome.err.substr(0, 1000);
-            if (named != std::string::npos && !role.said.empty())
+            if (named != std::string::npos && !role.said.empty()) {
                 EXPECT_NE(outcome.err.find(role.said, named), std::string::npos) << outcome.err;
+            }
             EXPECT_LT(outcome.peak_kb, peak_allowed_kb) << "read what it refused";
         }
     }
