@@ -165,6 +165,7 @@ void end_everything_then_host(int signal_number) {
 }  // namespace
 
 DescendantGuard::DescendantGuard() {
+    prctl(PR_GET_CHILD_SUBREAPER, &was_reaper_);
     prctl(PR_SET_CHILD_SUBREAPER, 1);
     for (int i = 0; i < 3; ++i) {
         struct sigaction ending = {};
@@ -178,14 +179,20 @@ DescendantGuard::DescendantGuard() {
 DescendantGuard::~DescendantGuard() {
     for (int i = 0; i < 3; ++i)
         if (installed_[i]) sigaction(ENDING_SIGNALS[i], &saved_[i], nullptr);
+    prctl(PR_SET_CHILD_SUBREAPER, was_reaper_);
 }
 
 void end_descendants() {
     pid_t self = getpid();
     // A process killed takes a moment to end; one that does not within
     // about ten seconds is left.
-    timespec pause = {0, 1000000};
-    for (int look = 0; look < 10000 && end_children_once(self); ++look) nanosleep(&pause, nullptr);
+    timespec start = {}, now = {}, pause = {0, 1000000};
+    clock_gettime(CLOCK_MONOTONIC, &start);
+    while (end_children_once(self)) {
+        nanosleep(&pause, nullptr);
+        clock_gettime(CLOCK_MONOTONIC, &now);
+        if (now.tv_sec - start.tv_sec > 10) return;
+    }
 }
 
 void enter_own_process_group(pid_t parent) {

@@ -57,6 +57,7 @@ public:
 private:
     struct sigaction saved_[3];
     bool installed_[3] = {};
+    int was_reaper_ = 0;
 };
 
 // Ends and reaps every process descended from this one, waiting about ten
