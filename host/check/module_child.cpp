@@ -328,6 +328,7 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
     }
     std::fflush(stdout);
     std::fflush(stderr);
+    DescendantGuard guard;   // until the child and all it started are ended
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {

@@ -1,7 +1,10 @@
 // The host's child processes (check's checked child, test's runs) are
-// ended whole: each runs in a group of its own (natively a process group,
-// on Windows a job object), so what it started ends with it, and no wait
-// for one is without a deadline.
+// ended whole: on Windows each runs in a job object that ends all of it when
+// the job closes, with the host at the latest; natively the host is the
+// reaper of all it leaves behind, and ends every process descended from
+// it, whatever group or session it made, at the child's end, at its
+// deadline and when SIGINT, SIGTERM or SIGHUP end the host. No wait for
+// one is without a deadline.
 #pragma once
 
 #include <chrono>
@@ -10,6 +13,7 @@
 #if defined(_WIN32)
 struct _STARTUPINFOA;   // windows.h stays out: its names clash with the host's
 #else
+#include <csignal>
 #include <sys/types.h>
 #endif
 
@@ -38,8 +42,30 @@ unsigned long finish_child_process(ChildProcess& child, ChildDeadline deadline, 
 
 #else
 
-// In the child, right after the fork: a process group of its own, and
-// killed should the parent die first.
+// Held by the parent from before the fork until the child is finished:
+// the host is the reaper of whatever the child leaves behind (so a process
+// that made a session of its own is still found), and SIGINT, SIGTERM or
+// SIGHUP (unless the host was started ignoring it) end every process
+// descended from the host before they end it.
+class DescendantGuard {
+public:
+    DescendantGuard();
+    ~DescendantGuard();
+    DescendantGuard(const DescendantGuard&) = delete;
+    DescendantGuard& operator=(const DescendantGuard&) = delete;
+
+private:
+    struct sigaction saved_[3];
+    bool installed_[3] = {};
+    int was_reaper_ = 0;
+};
+
+// Ends and reaps every process descended from this one, waiting about ten
+// seconds at most. Safe in a signal handler: it allocates nothing.
+void end_descendants();
+
+// In the child, right after the fork: a process group of its own, the
+// signals' own dispositions back, and killed should the parent die first.
 void enter_own_process_group(pid_t parent);
 
 // In the parent, right after the fork: the same group, whichever runs first.
@@ -49,7 +75,8 @@ void place_in_own_process_group(pid_t child);
 bool child_has_ended(pid_t child);
 
 // Waits for the child until the deadline (timed_out when it was still
-// running), ends its whole process group and reaps it; the wait status.
+// running), ends and reaps it and everything descended from the host; the
+// child's wait status.
 int finish_child_process(pid_t child, ChildDeadline deadline, bool& timed_out);
 
 #endif

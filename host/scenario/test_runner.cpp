@@ -146,6 +146,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const fs::path& fold
     pointers.push_back(nullptr);
     std::string folder_name = folder.string(), out_name = out_file.string(), err_name = err_file.string();
     std::fflush(nullptr);
+    DescendantGuard guard;   // until the run and all it started are ended
     pid_t parent = getpid();
     pid_t child = fork();
     if (child < 0) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <elf.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -277,6 +278,48 @@ TEST(Check, ARunawayChildIsEndedWithItsWholeGroupWithinTheLimit) {
     int pid = 0;
     ASSERT_TRUE(forked >> pid);
     EXPECT_TRUE(ended_soon(pid)) << "the process the module forked, " << pid << ", outlived the check";
+}
+
+// The limit counts from the child's start: a child that closes its report
+// and runs on is ended at the deadline it had, not at one counted afresh
+// from the close (which would be 7 s here).
+TEST(Check, AChildThatClosesItsReportIsEndedAtItsFirstDeadline) {
+    ChildWork work = [](ChildReport& report) {
+        report.stage("waiting");
+        sleep(3);
+        for (int fd = 3; fd < 1024; ++fd) close(fd);
+        for (;;) pause();
+        return 0;
+    };
+    auto start = std::chrono::steady_clock::now();
+    ChildOutcome outcome = run_in_child(work, {}, 4);
+    auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_EQ(outcome.failure, "timed out in waiting (after 4 s)");
+    EXPECT_LT(took, std::chrono::seconds(6)) << std::chrono::duration_cast<std::chrono::milliseconds>(took).count() << " ms";
+}
+
+// The child's 2 GiB of address space are counted from what the host holds
+// when it forks: a host already holding 3 GiB still gets its checks done,
+// and more than the bound is still refused.
+TEST(Check, TheChildsMemoryBoundCountsFromWhatTheHostHolds) {
+    const size_t held_size = 3ull << 30;
+    void* held = mmap(nullptr, held_size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+    ASSERT_NE(held, MAP_FAILED);
+    struct Case {
+        size_t size;    // the child asks for this much more
+        bool granted;
+    } cases[] = {{256u << 20, true}, {(2ull << 30) + (256u << 20), false}};
+    for (const Case& c : cases) {
+        ChildOutcome outcome = run_in_child(
+            [&](ChildReport&) {
+                void* more = mmap(nullptr, c.size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+                return more == MAP_FAILED ? 1 : 0;
+            },
+            {}, 20);
+        EXPECT_EQ(outcome.failure, "") << c.size;
+        EXPECT_EQ(outcome.status, c.granted ? 0 : 1) << (c.size >> 20) << " MiB more";
+    }
+    munmap(held, held_size);
 }
 
 // The program: a bare file name is the file in the current folder, and

@@ -226,7 +226,7 @@ TEST_F(ScenarioFolderTest, WithoutAScratchFolderItsOwnIsRemovedOrNamed) {
     EXPECT_TRUE(output_kept) << report;
 }
 
-// What a run's gauges start ends with the run: test ends its whole process group.
+// What a run's gauges start ends with the run: test ends every process it left.
 TEST_F(ScenarioFolderTest, WhatARunForkedEndsWithIt) {
     write("forks.script", "place f runaway_forks!runaway\necho placed\n");
     write("forks.args", "--modules " RUNAWAY_MODULES "\n");

@@ -1,8 +1,11 @@
 // A version-610 module whose init never gives back what it takes, built
-// four ways: RUNAWAY_CLOSES_REPORT closes every file it did not open (the
+// five ways: RUNAWAY_CLOSES_REPORT closes every file it did not open (the
 // report pipe among them) and then waits for ever; RUNAWAY_FORKS starts a
-// process that waits for ever and returns (natively only; with
-// $RUNAWAY_PID_FILE set it writes that process's id there);
+// process that waits for ever and returns, RUNAWAY_FORKS_SETSID the same
+// from a process that made a session of its own and ended, so no group
+// kill reaches it and it is an orphan (natively only; with
+// $RUNAWAY_PID_FILE set each writes that process's id there, and with
+// $RUNAWAY_THEN_WAIT set init then waits for ever);
 // RUNAWAY_ALLOCATES allocates until it is stopped; RUNAWAY_FLOODS writes
 // into the report pipe (natively every pipe it did not open) without end. Its records are sound, so
 // check runs its init and has to end it.
@@ -15,6 +18,7 @@
 #include <windows.h>
 #else
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,6 +41,17 @@ static Element* root = &background.header;
     }
 }
 
+#if !defined(_WIN32)
+[[maybe_unused]] static void write_pid(pid_t pid) {
+    if (const char* file = std::getenv("RUNAWAY_PID_FILE")) {
+        if (std::FILE* out = std::fopen(file, "w")) {
+            std::fprintf(out, "%d\n", static_cast<int>(pid));
+            std::fclose(out);
+        }
+    }
+}
+#endif
+
 // Every block kept reachable, so that no allocation can be left out.
 [[maybe_unused]] static void* volatile held = nullptr;
 
@@ -50,15 +65,25 @@ __attribute__((no_sanitize("undefined"))) static void GAUGE_CALL runaway_init(vo
     for (int fd = 3; fd < 1024; ++fd) close(fd);
 #endif
     wait_for_ever();
-#elif defined(RUNAWAY_FORKS) && !defined(_WIN32)
+#elif (defined(RUNAWAY_FORKS) || defined(RUNAWAY_FORKS_SETSID)) && !defined(_WIN32)
     pid_t pid = fork();
-    if (pid == 0) wait_for_ever();
-    if (const char* file = std::getenv("RUNAWAY_PID_FILE")) {
-        if (std::FILE* out = std::fopen(file, "w")) {
-            std::fprintf(out, "%d\n", static_cast<int>(pid));
-            std::fclose(out);
+    if (pid == 0) {
+#if defined(RUNAWAY_FORKS_SETSID)
+        setsid();
+        pid_t grandchild = fork();
+        if (grandchild != 0) {
+            write_pid(grandchild);
+            _exit(0);
         }
+#endif
+        wait_for_ever();
     }
+#if defined(RUNAWAY_FORKS_SETSID)
+    waitpid(pid, nullptr, 0);   // its id is written once init returns
+#else
+    write_pid(pid);
+#endif
+    if (std::getenv("RUNAWAY_THEN_WAIT") != nullptr) wait_for_ever();
 #elif defined(RUNAWAY_FLOODS)
     static char junk[4096];
     for (char& c : junk) c = 'x';
