@@ -18,6 +18,7 @@
 #include "host/core/input_file.h"
 #include "host/core/panel.h"
 #include "host/panel_files/panel_config.h"
+#include "host/panel_files/screen_shape.h"
 #include "host/renderer/panel_drawing.h"
 #include "host/renderer/png_file.h"
 #include "host/scenario/scenario.h"
@@ -31,8 +32,8 @@
 
 const char* const VIEW_USAGE =
     "       panel-host view [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--script FILE] [--speed X] [--mute]\n"
-    "                       [--screenshot FILE] [--exit-after-script] [--window-size WxH] [--log-pane] [--clock HH:MM:SS]\n"
-    "                       [--verbose]\n";
+    "                       [--screenshot FILE] [--exit-after-script] [--screen WxH] [--window-size WxH] [--log-pane]\n"
+    "                       [--clock HH:MM:SS] [--verbose]\n";
 
 namespace {
 
@@ -40,6 +41,7 @@ constexpr double CYCLES_PER_SECOND = 18.0;
 constexpr int MAX_CATCH_UP = 4;              // cycles run at once before falling behind is given up
 constexpr double MIN_PRESENT_SECONDS = 1.0 / 60.0;
 constexpr Uint32 STATUS_MILLISECONDS = 3000;
+constexpr Uint32 SURROUND = 0x18191C;   // 0xRRGGBB
 
 void say(const char* format, const char* detail) {
     std::fflush(stdout);
@@ -140,6 +142,8 @@ private:
     // A shown panel window other than the main panel: dragged and closed.
     bool movable(int index) const { return index >= 0 && !config_.windows[static_cast<size_t>(index)].main(); }
     ViewRect close_box(int index) const;
+    // The window less the log pane: where the panel's screen is fitted.
+    ViewRect panel_area() const;
     void relayout();
     void run_cycle();
     // The panel as it stands; what changed in the picture is kept for the
@@ -245,11 +249,20 @@ bool Viewer::start(std::string* error) {
         std::string why;
         if (!audio_.open(&why)) say("no audio device (%s): the panel stays silent", why.c_str());
     }
-    // The screen the panel is laid out on is the window it opens in.
+    // The panel's screen has its design shape, and is the largest of that
+    // shape the window's panel area holds: the gauges are placed at the
+    // size they are shown.
+    ScreenShape shape = options_.screen_width > 0 ? ScreenShape{options_.screen_width, options_.screen_height}
+                                                  : panel_screen_shape(config_);
     int width = options_.window_width, height = options_.window_height;
     if (width <= 0 || height <= 0) {
-        width = DEFAULT_SCREEN_WIDTH;
-        height = DEFAULT_SCREEN_HEIGHT;
+        if (options_.screen_width > 0) {
+            width = options_.screen_width;
+            height = options_.screen_height;
+        } else {
+            height = DEFAULT_SCREEN_HEIGHT;
+            width = std::max(1, static_cast<int>(std::lround(height * shape.aspect())));
+        }
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
             double fit = std::min({1.0, usable.w * 0.95 / (width + (options_.log_pane ? LOG_PANE_WIDTH : 0)),
@@ -258,9 +271,20 @@ bool Viewer::start(std::string* error) {
             height = std::max(200, static_cast<int>(height * fit));
         }
     }
-    config_.screen_width = width;
-    config_.screen_height = height;
     if (options_.log_pane) width += LOG_PANE_WIDTH;
+    log_pane_ = options_.log_pane;
+    std::string title = "panel-host view: " + std::filesystem::path(options_.panel_file).filename().string();
+    if (!options_.script.empty()) title += " + " + std::filesystem::path(options_.script).filename().string();
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) return *error = std::string("cannot open a window: ") + SDL_GetError(), false;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
+    // Laid out on the window as it opened, which a window manager may have sized otherwise.
+    ViewRect area = panel_area();
+    fit_screen(shape, area.width, area.height, config_.screen_width, config_.screen_height);
     PlacePanelOptions placing;
     placing.placeholders = true;
     if (!place_panel(panel_, config_, error, placing)) return false;
@@ -296,30 +320,24 @@ bool Viewer::start(std::string* error) {
     if (!options_.script.empty()) player_->load_text(options_.script, script_text);
 
     picture_ = &drawing_->painter().paint(panel_, &config_, false);
-
-    std::string title = "panel-host view: " + std::filesystem::path(options_.panel_file).filename().string();
-    if (!options_.script.empty()) title += " + " + std::filesystem::path(options_.script).filename().string();
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE);
-    if (window_ == nullptr) return *error = std::string("cannot open a window: ") + SDL_GetError(), false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
     cursors_ = std::make_unique<Cursors>();
     SDL_StopTextInput();
-    log_pane_ = options_.log_pane;
     relayout();
     if (overlay_.fonts_missing())
         say("%s", "the help and the log pane have no text: Liberation Sans (fonts-liberation2) was not found");
     return true;
 }
 
-void Viewer::relayout() {
+ViewRect Viewer::panel_area() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     ViewRect area{0, 0, width, height};
     if (log_pane_ && width > LOG_PANE_WIDTH + 100) area.width -= LOG_PANE_WIDTH;
+    return area;
+}
+
+void Viewer::relayout() {
+    ViewRect area = panel_area();
     layout_ = ViewLayout::fit(picture_->width, picture_->height, drawing_->painter().origin_x(),
                               drawing_->painter().origin_y(), area);
     window_changed_ = true;
@@ -697,7 +715,8 @@ void Viewer::present() {
     pending_rects_.clear();
     window_changed_ = false;
 
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    // The margins around the panel's screen: a plain surround, unlike any screen black.
+    SDL_SetRenderDrawColor(renderer_, SURROUND >> 16 & 0xFF, SURROUND >> 8 & 0xFF, SURROUND & 0xFF, 255);
     SDL_RenderClear(renderer_);
     if (panel_texture_ != nullptr) {
         // At its own size the picture is copied pixel for pixel, which is also the cheaper draw.
@@ -873,15 +892,15 @@ bool parse_view_options(const std::vector<std::string>& args, ViewOptions& optio
             if (!parse_number(args[++i], speed) || !(speed > 0.0) || speed > 1000.0)
                 return fail("--speed takes a number above 0, at most 1000");
             options.speed = speed;
-        } else if (arg == "--window-size" && has_value) {
+        } else if ((arg == "--window-size" || arg == "--screen") && has_value) {
             const std::string& size = args[++i];
             size_t x = size.find('x');
             long long width, height;
             if (x == std::string::npos || !parse_int(size.substr(0, x), width) || !parse_int(size.substr(x + 1), height) ||
                 width < 64 || height < 64 || width > 16384 || height > 16384)
-                return fail("--window-size takes WIDTHxHEIGHT, 64 to 16384 each");
-            options.window_width = static_cast<int>(width);
-            options.window_height = static_cast<int>(height);
+                return fail(arg + " takes WIDTHxHEIGHT, 64 to 16384 each");
+            (arg == "--screen" ? options.screen_width : options.window_width) = static_cast<int>(width);
+            (arg == "--screen" ? options.screen_height : options.window_height) = static_cast<int>(height);
         } else if (arg == "--clock" && has_value) {
             if (!parse_clock(args[++i].c_str(), options.clock)) return fail("--clock takes HH:MM:SS, a time of day");
         } else if (arg == "--mute") {
