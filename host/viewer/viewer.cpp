@@ -288,15 +288,7 @@ bool Viewer::start(std::string* error) {
     PlacePanelOptions placing;
     placing.placeholders = true;
     if (!place_panel(panel_, config_, error, placing)) return false;
-    // The help's list of windows, with the keys that toggle each.
-    int digit = 0, order = 0;
-    for (const PanelWindowConfig& window : config_.windows) {
-        std::string keys = ++order <= 9 ? "Shift+" + std::to_string(order) : "";
-        if (!window.main() && !window.nomenu && ++digit <= 9) keys = std::to_string(digit) + (keys.empty() ? "" : " or " + keys);
-        if (keys.empty()) continue;
-        window_names_.push_back(keys + ": " + (window.title.empty() ? window.section : window.title) +
-                                (window.main() ? " (the main panel)" : " (id " + std::to_string(window.ident) + ")"));
-    }
+    window_names_ = window_key_lines(config_);
 
     runner_ = std::make_unique<ScenarioRunner>(panel_, stdout);
     if (auto faults = host_platform_fault_handler()) runner_->set_fault_handler(faults);

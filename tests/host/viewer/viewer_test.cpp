@@ -589,7 +589,7 @@ TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
     controls.act(ViewAction::window, 3);   // no third window: nothing
     std::vector<std::string> expected = {"key 0x100D6 0", "window 75 1", "window 50 0"};
     EXPECT_EQ(take_output(), expected);
-    EXPECT_STREQ(controls.status(), "The panel has no window 3");
+    EXPECT_STREQ(controls.status(), "The panel has no window for 3");
     // Shift and a digit: the windows in the file's order, the main panel first.
     struct Shifted {
         int key;
@@ -599,13 +599,40 @@ TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
         {1, {}, "The main panel is always shown"},
         {2, {"window 75 0"}, "Compass closed"},
         {3, {"window 50 1"}, "Pedestal open"},
-        {4, {}, "The panel has no Window03"},
+        {4, {}, "The panel has no window for Shift+4"},
     };
     for (const Shifted& c : shifted) {
         controls.act(ViewAction::window_in_order, c.key);
         EXPECT_EQ(take_output(), c.log) << c.key;
         EXPECT_STREQ(controls.status(), c.status);
     }
+}
+
+// A window marked nomenu=1 has no key and no line in the help: the keys
+// after it count on past it, with and without Shift.
+TEST(WindowKeysTest, ANomenuWindowHasNoKeyAndNoHelpLine) {
+    PanelConfig config;
+    std::string error;
+    ASSERT_TRUE(parse_panel_config("[Window Titles]\nWindow00=Main\nWindow01=Overlay\nWindow02=Compass\nWindow03=Notes\n"
+                                   "[Window00]\nident=MAIN_PANEL\nsize_mm=100,100\n"
+                                   "[Window01]\nident=MINIPANEL\nnomenu=1\nvisible=1\nsize_mm=10,10\n"
+                                   "[Window02]\nident=75\nsize_mm=10,10\n"
+                                   "[Window03]\nsize_mm=10,10\n",
+                                   "panel.cfg", config, &error))
+        << error;
+    struct Case {
+        int number;
+        bool shifted;
+        int window;   // index, -1 for none
+    } cases[] = {
+        {1, true, 0}, {2, true, 2}, {3, true, 3}, {4, true, -1},
+        {1, false, 2}, {2, false, 3}, {3, false, -1}, {0, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(window_for_key(&config, c.number, c.shifted), c.window) << (c.shifted ? "Shift+" : "") << c.number;
+    EXPECT_EQ(window_key_lines(config), (std::vector<std::string>{"Shift+1: Main (the main panel)",
+                                                                  "1 or Shift+2: Compass (id 75)",
+                                                                  "2 or Shift+3: Notes (no ident)"}));
 }
 
 TEST_F(ControlsTest, TheSimulatorsKeysAndTheViewersOwnAreBound) {
