@@ -160,6 +160,13 @@ private:
     // The frame counts so far, to standard error.
     void report_frames(const char* when);
     void set_status(const char* text);
+    // The corner where the status box covers the least of the shown gauges.
+    int status_corner();
+    // A gauge's area in window pixels.
+    Rect window_area(const PlacedGauge& gauge) const;
+    // Looks again at what is under a pointer that stayed put while windows
+    // opened or closed over it, or gauges came and went.
+    void refresh_hover();
     bool screenshot(const std::string& path, std::string* error);
     void script_ended();
 
@@ -208,6 +215,10 @@ private:
     bool mouse_in_window_ = false;
     char status_[160] = "";
     Uint32 status_until_ = 0;
+    int status_corner_ = 0;                // Overlay::status's corner
+    // What the pointer was last found over was found with these: a window
+    // shown or hidden, or gauges placed or killed, call for a new look.
+    unsigned long long hover_windows_ = 0, hover_gauges_ = 0;
     std::vector<std::string> window_names_;
 
     long long cycles_ = 0, behind_ = 0;   // cycles run, and not run in time
@@ -333,14 +344,52 @@ void Viewer::relayout() {
     layout_ = ViewLayout::fit(picture_->width, picture_->height, drawing_->painter().origin_x(),
                               drawing_->painter().origin_y(), area);
     window_changed_ = true;
-    // What is under the pointer has moved with the panel.
+    // What is under the pointer has moved with the panel, and the gauges under the status box.
     if (mouse_in_window_ && cursors_ != nullptr) pointer_at(mouse_x_, mouse_y_);
+    if (status_shown()) status_corner_ = status_corner();
 }
 
 void Viewer::set_status(const char* text) {
     if (text == nullptr || text[0] == '\0') return;
     std::snprintf(status_, sizeof status_, "%s", text);
     status_until_ = SDL_GetTicks() + STATUS_MILLISECONDS;
+    status_corner_ = status_corner();
+}
+
+Rect Viewer::window_area(const PlacedGauge& gauge) const {
+    int left, top, right, bottom;
+    layout_.panel_to_window(gauge.x, gauge.y, left, top);
+    layout_.panel_to_window(gauge.x + gauge.width, gauge.y + gauge.height, right, bottom);
+    return {left, top, right - left, bottom - top};
+}
+
+int Viewer::status_corner() {
+    if (renderer_ == nullptr || status_[0] == '\0') return 0;
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    // A status box reports a setting a gauge shows: it should not hide it,
+    // nor any other where a corner is free (bottom left first).
+    int best = 0;
+    long long least = -1;
+    for (int corner = 0; corner < 4; ++corner) {
+        Rect box = overlay_.status_area(status_, corner, width, height);
+        long long covered = 0;
+        for (const auto& gauge : panel_.gauges()) {
+            if (gauge->killed || !gauge_shown(panel_, *gauge)) continue;
+            Rect common = intersect(box, window_area(*gauge));
+            if (!common.empty()) covered += static_cast<long long>(common.width) * common.height;
+        }
+        if (covered == 0) return corner;
+        if (least < 0 || covered < least) least = covered, best = corner;
+    }
+    return best;
+}
+
+void Viewer::refresh_hover() {
+    if (panel_.windows_changes() == hover_windows_ && panel_.gauge_list_generation() == hover_gauges_) return;
+    if (mouse_in_window_ && !pointer_.held() && !mover_->dragging()) pointer_at(mouse_x_, mouse_y_);
+    hover_windows_ = panel_.windows_changes();
+    hover_gauges_ = panel_.gauge_list_generation();
 }
 
 // Shown from the moment it is set until its deadline has passed.
@@ -609,11 +658,13 @@ const std::string& Viewer::overlay_key() {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
     if (tip != nullptr) {
-        int used = std::snprintf(text, sizeof text, "tip %d %d ", mouse_x_, mouse_y_);
+        Rect area = window_area(*tip);
+        int used = std::snprintf(text, sizeof text, "tip %d %d %d %d %d %d ", mouse_x_, mouse_y_, area.x, area.y,
+                                 area.width, area.height);
         format_tooltip(*tip, text + used, sizeof text - static_cast<size_t>(used));
         key.append(text).append("\n");
     }
-    if (status_shown()) key.append("status ").append(status_).append("\n");
+    if (status_shown()) key.append("status ").append(1, char('0' + status_corner_)).append(status_).append("\n");
     if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
         panel_.window_shown(config_.windows[static_cast<size_t>(hover_window_)].ident)) {
         ViewRect box = close_box(hover_window_);
@@ -655,10 +706,10 @@ void Viewer::draw_overlay() {
         overlay_.close_box(box.x, box.y, box.width);
     }
     if (log_pane_) overlay_.log_pane(log_.lines(), log_scroll_, height);
-    if (status_shown()) overlay_.status(status_);
+    if (status_shown()) overlay_.status(status_, status_corner_);
     if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);
     if (inspector_.is_open()) overlay_.inspector(inspector_, panel_);
-    if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip);
+    if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip, window_area(*tip));
     const Image& image = overlay_.image();
     if (overlay_texture_ == nullptr || overlay_width_ != image.width || overlay_height_ != image.height) {
         if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
@@ -807,7 +858,10 @@ int Viewer::run() {
         }
         if (!running_) break;
         // Events and cycles may change the picture; a still panel presents nothing.
-        if (changed) paint_panel();
+        if (changed) {
+            refresh_hover();
+            paint_panel();
+        }
         double at = now();
         if (at - last_present >= MIN_PRESENT_SECONDS && frame_due()) {
             present();

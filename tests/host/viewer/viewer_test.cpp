@@ -242,7 +242,7 @@ TEST_F(PointerTest, ALeverFollowsTheLatestPointerOncePerCycleAndStopsAtItsAreasE
 }
 
 TEST_F(PointerTest, ShapesAndHelpTextFollowTheAreaAndGaugeUnderThePointer) {
-    run("place k pellomar!IGNS 0 0\nplace p pellomar!THRT 100 0\ncycle 1");
+    run("place k pellomar!IGNS 0 0\nplace s marvik!start 600 0\nplace p pellomar!THRT 100 0\ncycle 1");
     PlacedGauge& key = *panel.find_gauge("k");
     PlacedGauge& lever = *panel.find_gauge("p");
     struct Case {
@@ -312,13 +312,14 @@ TEST_F(PointerTest, LetGoAfterTurningTheKeyToStartItSpringsBackToBoth) {
 }
 
 TEST_F(PointerTest, ATooltipNamesTheGaugeAndItsHelpId) {
-    run("place k pellomar!IGNS 0 0\nplace p pellomar!THRT 100 0\nplace c marvik!Wiskey 300 0\n"
+    run("place k pellomar!IGNS 0 0\nplace s marvik!start 600 0\nplace p pellomar!THRT 100 0\nplace c marvik!Wiskey 300 0\n"
         "place l \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 400 0\nplace y marvik!ToggleYoke 500 0");
     struct Case {
         const char* id;
         const char* text;
     } cases[] = {
-        {"k", "Ignition key (pellomar!IGNS), help id 0xAB4D"},
+        {"k", "Magnetos key (pellomar!IGNS), help id 0xAB4D"},
+        {"s", "Ignition key (marvik!start), help id 0xAB45"},
         {"p", "Throttle (pellomar!THRT), help id 0xAB6C"},
         {"c", "Magnetic compass (marvik!Wiskey), help id 0xAB77"},
         {"l", "Landing lights switch (VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE), no help id"},
