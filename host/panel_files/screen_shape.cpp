@@ -10,7 +10,7 @@
 
 namespace {
 
-constexpr double WHOLE_SCREEN_SLACK = 0.01;
+constexpr double WHOLE_SCREEN_SLACK = 0.01 + 1e-9;   // 0.99 and 1.01 count, as written
 
 bool whole_screen(const PanelWindowConfig& window) {
     return window.size_x && window.size_y && std::abs(*window.size_x - 1.0) <= WHOLE_SCREEN_SLACK &&

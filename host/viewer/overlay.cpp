@@ -305,6 +305,22 @@ Rect Overlay::status_area(const char* text, int corner, int width, int height) {
     return text_box_area(text, left, bottom, most, width, height);
 }
 
+int Overlay::clearest_corner(const char* text, int width, int height, const std::vector<Rect>& areas) {
+    int best = 0;
+    long long least = -1;
+    for (int corner = 0; corner < 4; ++corner) {
+        Rect box = status_area(text, corner, width, height);
+        long long covered = 0;
+        for (const Rect& area : areas) {
+            Rect common = intersect(box, area);
+            if (!common.empty()) covered += static_cast<long long>(common.width) * common.height;
+        }
+        if (covered == 0) return corner;
+        if (least < 0 || covered < least) least = covered, best = corner;
+    }
+    return best;
+}
+
 void Overlay::status(const char* text, int corner) {
     if (text == nullptr || text[0] == '\0') return;
     Rect area = status_area(text, corner, image_.width, image_.height);

@@ -46,6 +46,9 @@ public:
     void status(const char* text, int corner = 0);
     // Where that box goes in a window of width x height, drawing nothing.
     Rect status_area(const char* text, int corner, int width, int height);
+    // The corner where that box covers none of the areas (gauges, say),
+    // the first of them in corner order; else where it covers the least.
+    int clearest_corner(const char* text, int width, int height, const std::vector<Rect>& areas);
     // A panel window's close box, in window pixels.
     void close_box(int x, int y, int side);
 

@@ -162,8 +162,9 @@ private:
     void set_status(const char* text);
     // The corner where the status box covers the least of the shown gauges.
     int status_corner();
-    // A gauge's area in window pixels.
-    Rect window_area(const PlacedGauge& gauge) const;
+    // An area of panel pixels in window pixels.
+    Rect window_area(int x, int y, int width, int height) const;
+    Rect window_area(const PlacedGauge& gauge) const { return window_area(gauge.x, gauge.y, gauge.width, gauge.height); }
     // Looks again at what is under a pointer that stayed put while windows
     // opened or closed over it, or gauges came and went.
     void refresh_hover();
@@ -356,10 +357,10 @@ void Viewer::set_status(const char* text) {
     status_corner_ = status_corner();
 }
 
-Rect Viewer::window_area(const PlacedGauge& gauge) const {
+Rect Viewer::window_area(int x, int y, int width, int height) const {
     int left, top, right, bottom;
-    layout_.panel_to_window(gauge.x, gauge.y, left, top);
-    layout_.panel_to_window(gauge.x + gauge.width, gauge.y + gauge.height, right, bottom);
+    layout_.panel_to_window(x, y, left, top);
+    layout_.panel_to_window(x + width, y + height, right, bottom);
     return {left, top, right - left, bottom - top};
 }
 
@@ -369,20 +370,14 @@ int Viewer::status_corner() {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     // A status box reports a setting a gauge shows: it should not hide it,
     // nor any other where a corner is free (bottom left first).
-    int best = 0;
-    long long least = -1;
-    for (int corner = 0; corner < 4; ++corner) {
-        Rect box = overlay_.status_area(status_, corner, width, height);
-        long long covered = 0;
-        for (const auto& gauge : panel_.gauges()) {
-            if (gauge->killed || !gauge_shown(panel_, *gauge)) continue;
-            Rect common = intersect(box, window_area(*gauge));
-            if (!common.empty()) covered += static_cast<long long>(common.width) * common.height;
-        }
-        if (covered == 0) return corner;
-        if (least < 0 || covered < least) least = covered, best = corner;
-    }
-    return best;
+    std::vector<Rect> areas;
+    for (const auto& gauge : panel_.gauges())
+        if (!gauge->killed && gauge_shown(panel_, *gauge)) areas.push_back(window_area(gauge->x, gauge->y, gauge->width, gauge->height));
+    for (const PanelWindowConfig& window : config_.windows)
+        if (window.main() || panel_.window_shown(window.ident))
+            for (const PanelPlaceholder& box : window.placeholders)
+                areas.push_back(window_area(box.area.x, box.area.y, box.area.width, box.area.height));
+    return overlay_.clearest_corner(status_, width, height, areas);
 }
 
 void Viewer::refresh_hover() {
