@@ -502,6 +502,49 @@ TEST_F(ViewerWindowTest, TheDefaultPanelIsWholeAndCentredInAnyWindowAndClickedWh
     }
 }
 
+// The pointer rests on the switch until its tooltip shows; a window that
+// opens over the switch takes the tooltip away, though the pointer has
+// not moved.
+TEST_F(ViewerWindowTest, ATooltipGoesWhenAWindowOpensOverItsGauge) {
+    start_display();
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "cover_panel.cfg", folder_ / "cover_panel.cfg");
+    write_file(folder_ / "cover.script",
+               "screenshot start.png\n"
+               "await \"key 0x100D6\" 1800\n"
+               "frame shown.png\n"
+               "await \"window 80 1\" 1800\n"
+               "cycle 2\n"
+               "frame covered.png\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "cover_panel.cfg", "--script", "cover.script",
+                              "--exit-after-script", "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "start.png", 1, 30, true)) << viewer.err();
+    int x = (SWITCH_X + 15) * WINDOW_SCALE, y = (SWITCH_Y + 20) * WINDOW_SCALE;
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // 10 cycles and more
+    ASSERT_EQ(xdotool({"key", "l"}), 0);
+    ASSERT_TRUE(await_output(viewer, "shown.png", 1, 30, true)) << viewer.err();
+    ASSERT_EQ(xdotool({"key", "1"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    constexpr std::uint32_t TIP_PAPER = 0xFFF6C8;
+    auto tip_pixels = [&](const char* name) {
+        Picture32 shot;
+        EXPECT_TRUE(read_png(folder_ / name, shot)) << name;
+        int count = 0;
+        for (int py = 0; py < shot.height; ++py)
+            for (int px = 0; px < shot.width; ++px) count += rgb_at(shot, px, py) == TIP_PAPER;
+        return count;
+    };
+    EXPECT_GT(tip_pixels("shown.png"), 200) << "the tooltip is up";
+    EXPECT_EQ(tip_pixels("covered.png"), 0) << "and gone under the window";
+}
+
 // The frame counts a script's `frames` prints: presented, pixels and
 // rectangles uploaded, in the order printed.
 struct FrameCounts {
