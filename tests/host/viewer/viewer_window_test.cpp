@@ -545,6 +545,28 @@ TEST_F(ViewerWindowTest, ATooltipGoesWhenAWindowOpensOverItsGauge) {
     EXPECT_EQ(tip_pixels("covered.png"), 0) << "and gone under the window";
 }
 
+// --screen sets the screen's shape outright: a 16:9 screen in an 800 x 600
+// window is 800 x 450, centred, and the window's size is its own.
+TEST_F(ViewerWindowTest, TheScreenOptionSetsTheShapeTheWindowHolds) {
+    start_display();
+    write_file(folder_ / "shape.script", "cycle 2\nframe frame.png\ncycle 2\n");
+    ASSERT_EQ(xdotool({"mousemove", "0", "0"}), 0);
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script", "shape.script",
+                              "--exit-after-script", "--screen", "1600x900", "--window-size", "800x600", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    Picture32 frame;
+    ASSERT_TRUE(read_png(folder_ / "frame.png", frame));
+    ASSERT_EQ(frame.width, 800);
+    ASSERT_EQ(frame.height, 600);
+    constexpr std::uint32_t BACKGROUND = 0x604020;
+    std::uint32_t surround = rgb_at(frame, 0, 0);
+    EXPECT_NE(surround, BACKGROUND);
+    for (int y : {0, 74, 525, 599}) EXPECT_EQ(rgb_at(frame, 400, y), surround) << y;
+    for (int y : {75, 300, 524}) EXPECT_EQ(rgb_at(frame, 2, y), BACKGROUND) << y;
+}
+
 // The frame counts a script's `frames` prints: presented, pixels and
 // rectangles uploaded, in the order printed.
 struct FrameCounts {
