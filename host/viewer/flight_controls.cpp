@@ -108,11 +108,8 @@ const TimeOfDay& next_time_of_day(double darkness) {
     return TIMES_OF_DAY[0];
 }
 
-std::string window_title(const PanelConfig* config, s32 ident) {
-    if (config != nullptr)
-        for (const PanelWindowConfig& window : config->windows)
-            if (window.ident == ident) return window.title.empty() ? window.section : window.title;
-    return "Window " + std::to_string(ident);
+const std::string& window_name(const PanelWindowConfig& window) {
+    return window.title.empty() ? window.section : window.title;
 }
 
 const char* FlightControls::take_news() {
@@ -145,7 +142,7 @@ std::vector<std::string> window_key_lines(const PanelConfig& config) {
         std::string what = window.main() ? " (the main panel)"
                            : window.has_ident ? " (id " + std::to_string(window.ident) + ")"
                                               : " (no ident)";
-        lines.push_back(keys + ": " + (window.title.empty() ? window.section : window.title) + what);
+        lines.push_back(keys + ": " + window_name(window) + what);
     }
     return lines;
 }
@@ -229,7 +226,7 @@ bool FlightControls::act(ViewAction action, int argument) {
                 return true;
             }
             bool shown = panel_.panel_window_toggle(static_cast<u32>(window.ident)) != 0;
-            std::snprintf(status_, sizeof status_, "%s %s", (window.title.empty() ? window.section : window.title).c_str(),
+            std::snprintf(status_, sizeof status_, "%s %s", window_name(window).c_str(),
                           shown ? "open" : "closed");
             return true;
         }

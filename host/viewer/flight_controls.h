@@ -60,8 +60,9 @@ const TimeOfDay& next_time_of_day(double darkness);
 constexpr int MARKER_CYCLES = 54;   // a beacon is heard for three seconds
 constexpr int FLAPS_STEPS = 3;      // up, 10, 20, full: token 330 moves a third of its travel a step
 
-// A panel window's name for a pilot: its title in panel.cfg, else its section.
-std::string window_title(const PanelConfig* config, s32 ident);
+// A panel window's name for a pilot: its title in panel.cfg, else its
+// section ("Window05"), never its ident.
+const std::string& window_name(const PanelWindowConfig& window);
 
 // The window a window key opens and closes, an index into config's
 // windows, or -1: digit N the N-th window after the main panel, Shift+N the

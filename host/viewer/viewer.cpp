@@ -423,6 +423,9 @@ ViewRect Viewer::close_box(int index) const {
     const ScreenRect& area = config_.windows[static_cast<size_t>(index)].screen;
     int right, top;
     layout_.panel_to_window(area.x + area.width, area.y, right, top);
+    // On the screen, where it can be clicked, also for a window partly off it.
+    right = std::min(right, layout_.shown.x + layout_.shown.width);
+    top = std::max(top, layout_.shown.y);
     return {right - CLOSE_BOX_PIXELS - 2, top + 2, CLOSE_BOX_PIXELS, CLOSE_BOX_PIXELS};
 }
 
@@ -463,7 +466,7 @@ void Viewer::press_at(int window_x, int window_y) {
     if (movable(hover_window_) && close_box(hover_window_).contains(window_x, window_y)) {
         const PanelWindowConfig& window = config_.windows[static_cast<size_t>(hover_window_)];
         panel_.panel_window_toggle(static_cast<u32>(window.ident));
-        set_status((window_title(&config_, window.ident) + " closed").c_str());
+        set_status((window_name(window) + " closed").c_str());
         pointer_at(window_x, window_y);
         return;
     }
