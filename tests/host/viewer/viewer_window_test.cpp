@@ -567,6 +567,49 @@ TEST_F(ViewerWindowTest, TheScreenOptionSetsTheShapeTheWindowHolds) {
     for (int y : {75, 300, 524}) EXPECT_EQ(rgb_at(frame, 2, y), BACKGROUND) << y;
 }
 
+// Resized, the window shows the same screen again at the largest fit,
+// centred, and a click lands where the frame shows the switch.
+TEST_F(ViewerWindowTest, AResizedWindowShowsTheScreenAtItsLargestFitAgain) {
+    start_display();
+    write_file(folder_ / "resize.script",
+               "screenshot start.png\n"
+               "await \"key 0x100D6\" 1800\n"
+               "frame resized.png\n"
+               "await \"key 0x1020B\" 1800\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script", "resize.script",
+                              "--exit-after-script", "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "start.png", 1, 30, true)) << viewer.err();
+    // 300 x 300: the 5:3 screen (200 x 120 laid out at 400 x 240) is shown
+    // at 300 x 180, 60 pixels down.
+    ASSERT_EQ(xdotool({"windowsize", "--sync", window, "300", "300"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(xdotool({"key", "l"}), 0);
+    ASSERT_TRUE(await_output(viewer, "resized.png", 1, 30, true)) << viewer.err();
+    // The switch's middle, panel pixel 55, 50, at 1.5 window pixels each.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(55 * 3 / 2), std::to_string(60 + 50 * 3 / 2),
+                       "click", "1"}),
+              0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    Picture32 frame;
+    ASSERT_TRUE(read_png(folder_ / "resized.png", frame));
+    ASSERT_EQ(frame.width, 300);
+    ASSERT_EQ(frame.height, 300);
+    constexpr std::uint32_t BACKGROUND = 0x604020;
+    std::uint32_t surround = rgb_at(frame, 150, 0);
+    EXPECT_NE(surround, BACKGROUND);
+    EXPECT_EQ(rgb_at(frame, 150, 59), surround);
+    EXPECT_EQ(rgb_at(frame, 299, 60), BACKGROUND);
+    EXPECT_EQ(rgb_at(frame, 200, 239), BACKGROUND);
+    EXPECT_EQ(rgb_at(frame, 200, 240), surround);
+}
+
 // The frame counts a script's `frames` prints: presented, pixels and
 // rectangles uploaded, in the order printed.
 struct FrameCounts {
