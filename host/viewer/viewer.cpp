@@ -372,7 +372,9 @@ int Viewer::status_corner() {
     // nor any other where a corner is free (bottom left first).
     std::vector<Rect> areas;
     for (const auto& gauge : panel_.gauges())
-        if (!gauge->killed && gauge_shown(panel_, *gauge)) areas.push_back(window_area(gauge->x, gauge->y, gauge->width, gauge->height));
+        if (!gauge->killed && gauge_shown(panel_, *gauge)) areas.push_back(window_area(*gauge));
+    // Nor the log pane, which would hide it.
+    if (log_pane_) areas.push_back({width - LOG_PANE_WIDTH, 0, LOG_PANE_WIDTH, height});
     for (const PanelWindowConfig& window : config_.windows)
         if (window.main() || panel_.window_shown(window.ident))
             for (const PanelPlaceholder& box : window.placeholders)
