@@ -131,13 +131,12 @@ int window_for_key(const PanelConfig* config, int number, bool shifted) {
 
 std::vector<std::string> window_key_lines(const PanelConfig& config) {
     std::vector<std::string> lines;
-    for (int shifted = 1; shifted <= 9; ++shifted) {
-        int index = window_for_key(&config, shifted, true);
-        if (index < 0) break;
-        const PanelWindowConfig& window = config.windows[static_cast<size_t>(index)];
-        std::string keys = "Shift+" + std::to_string(shifted);
-        for (int digit = 1; digit <= 9; ++digit)
-            if (window_for_key(&config, digit, false) == index) keys = std::to_string(digit) + " or " + keys;
+    int shifted = 0, digit = 0;
+    for (const PanelWindowConfig& window : config.windows) {
+        if (window.nomenu) continue;
+        std::string keys = ++shifted <= 9 ? "Shift+" + std::to_string(shifted) : "";
+        if (!window.main() && ++digit <= 9) keys = std::to_string(digit) + (keys.empty() ? "" : " or " + keys);
+        if (keys.empty()) continue;
         // A window without an ident answers to no toggle gauge: no id to show.
         std::string what = window.main() ? " (the main panel)"
                            : window.has_ident ? " (id " + std::to_string(window.ident) + ")"

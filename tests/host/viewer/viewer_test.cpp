@@ -758,6 +758,20 @@ TEST(WindowKeysTest, ANomenuWindowHasNoKeyAndNoHelpLine) {
     EXPECT_EQ(window_key_lines(config), (std::vector<std::string>{"Shift+1: Main (the main panel)",
                                                                   "1 or Shift+2: Compass (id 75)",
                                                                   "2 or Shift+3: Notes (no ident)"}));
+
+    // Past nine windows: the ninth after the main panel has its digit only.
+    std::string text = "[Window Titles]\n";
+    for (int i = 0; i <= 10; ++i) text += "Window" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=W" + std::to_string(i) + "\n";
+    for (int i = 0; i <= 10; ++i)
+        text += "[Window" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "]\nident=" + std::to_string(i == 0 ? 0 : 100 + i) +
+                "\nsize_mm=10,10\n";
+    PanelConfig many;
+    ASSERT_TRUE(parse_panel_config(text, "panel.cfg", many, &error)) << error;
+    std::vector<std::string> lines = window_key_lines(many);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[8], "8 or Shift+9: W8 (id 108)");
+    EXPECT_EQ(lines[9], "9: W9 (id 109)");
+    EXPECT_EQ(window_for_key(&many, 9, false), 9);
 }
 
 TEST_F(ControlsTest, TheSimulatorsKeysAndTheViewersOwnAreBound) {
