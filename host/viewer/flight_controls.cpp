@@ -104,11 +104,8 @@ const TimeOfDay& next_time_of_day(double darkness) {
     return TIMES_OF_DAY[0];
 }
 
-std::string window_title(const PanelConfig* config, s32 ident) {
-    if (config != nullptr)
-        for (const PanelWindowConfig& window : config->windows)
-            if (window.ident == ident) return window.title.empty() ? window.section : window.title;
-    return "Window " + std::to_string(ident);
+const std::string& window_name(const PanelWindowConfig& window) {
+    return window.title.empty() ? window.section : window.title;
 }
 
 const char* FlightControls::take_news() {
@@ -117,12 +114,32 @@ const char* FlightControls::take_news() {
     return status_;
 }
 
-std::vector<s32> FlightControls::window_ids() const {
-    std::vector<s32> ids;
-    if (config_ != nullptr)
-        for (const PanelWindowConfig& window : config_->windows)
-            if (!window.main() && !window.nomenu) ids.push_back(window.ident);
-    return ids;
+int window_for_key(const PanelConfig* config, int number, bool shifted) {
+    if (config == nullptr || number < 1) return -1;
+    int counted = 0;
+    for (size_t i = 0; i < config->windows.size(); ++i) {
+        const PanelWindowConfig& window = config->windows[i];
+        if (window.nomenu || (!shifted && window.main())) continue;
+        if (++counted == number) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+std::vector<std::string> window_key_lines(const PanelConfig& config) {
+    std::vector<std::string> lines;
+    int shifted = 0, digit = 0;
+    for (const PanelWindowConfig& window : config.windows) {
+        if (window.nomenu) continue;
+        std::string keys = ++shifted <= 9 ? "Shift+" + std::to_string(shifted) : "";
+        if (!window.main() && ++digit <= 9) keys = std::to_string(digit) + (keys.empty() ? "" : " or " + keys);
+        if (keys.empty()) continue;
+        // A window without an ident answers to no toggle gauge: no id to show.
+        std::string what = window.main() ? " (the main panel)"
+                           : window.has_ident ? " (id " + std::to_string(window.ident) + ")"
+                                              : " (no ident)";
+        lines.push_back(keys + ": " + window_name(window) + what);
+    }
+    return lines;
 }
 
 void FlightControls::set_throttle_like(u32 token, u32 key_event, int percent, const char* name) {
@@ -188,31 +205,23 @@ bool FlightControls::act(ViewAction action, int argument) {
             std::snprintf(status_, sizeof status_, "Flaps %s", names[to]);
             return true;
         }
-        case ViewAction::window: {
-            std::vector<s32> ids = window_ids();
-            if (argument < 1 || argument > static_cast<int>(ids.size())) {
-                std::snprintf(status_, sizeof status_, "The panel has no window %d", argument);
-                return true;
-            }
-            s32 id = ids[static_cast<size_t>(argument - 1)];
-            bool shown = panel_.panel_window_toggle(static_cast<u32>(id)) != 0;
-            std::snprintf(status_, sizeof status_, "%s %s", window_title(config_, id).c_str(), shown ? "open" : "closed");
-            return true;
-        }
+        case ViewAction::window:
         case ViewAction::window_in_order: {
-            size_t count = config_ != nullptr ? config_->windows.size() : 0;
-            if (argument < 1 || static_cast<size_t>(argument) > count) {
-                std::snprintf(status_, sizeof status_, "The panel has no Window%02d", argument - 1);
+            bool shifted = action == ViewAction::window_in_order;
+            int index = window_for_key(config_, argument, shifted);
+            if (index < 0) {
+                std::snprintf(status_, sizeof status_, "The panel has no window for %s%d", shifted ? "Shift+" : "",
+                              argument);
                 return true;
             }
-            const PanelWindowConfig& window = config_->windows[static_cast<size_t>(argument - 1)];
+            const PanelWindowConfig& window = config_->windows[static_cast<size_t>(index)];
             if (window.main()) {
                 // The main panel's gauges always run here; it stays.
                 std::snprintf(status_, sizeof status_, "The main panel is always shown");
                 return true;
             }
             bool shown = panel_.panel_window_toggle(static_cast<u32>(window.ident)) != 0;
-            std::snprintf(status_, sizeof status_, "%s %s", window_title(config_, window.ident).c_str(),
+            std::snprintf(status_, sizeof status_, "%s %s", window_name(window).c_str(),
                           shown ? "open" : "closed");
             return true;
         }

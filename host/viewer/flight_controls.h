@@ -35,7 +35,7 @@ enum class ViewAction {
     trim,            // argument: +1 nose up, -1 nose down
     flaps,           // argument: steps down (+) or up (-), 100 full down, -100 up
     time_of_day,     // day, dusk, night in turn
-    window,          // argument: 1.. the configuration's n-th window after the main panel
+    window,          // argument: 1.. the configuration's n-th window after the main panel (window_for_key)
     window_in_order, // argument: 1.. the configuration's n-th window, the main panel first
 };
 
@@ -57,8 +57,17 @@ const TimeOfDay& next_time_of_day(double darkness);
 constexpr int MARKER_CYCLES = 54;   // a beacon is heard for three seconds
 constexpr int FLAPS_STEPS = 3;      // up, 10, 20, full: token 330 moves a third of its travel a step
 
-// A panel window's name for a pilot: its title in panel.cfg, else its section.
-std::string window_title(const PanelConfig* config, s32 ident);
+// A panel window's name for a pilot: its title in panel.cfg, else its
+// section ("Window05"), never its ident.
+const std::string& window_name(const PanelWindowConfig& window);
+
+// The window a window key opens and closes, an index into config's
+// windows, or -1: digit N the N-th window after the main panel, Shift+N the
+// N-th counting the main panel, in file order; windows marked nomenu=1
+// have no key and are not counted.
+int window_for_key(const PanelConfig* config, int number, bool shifted);
+// The help's line for each window that has a key: "1 or Shift+2: Compass (id 75)".
+std::vector<std::string> window_key_lines(const PanelConfig& config);
 
 class FlightControls {
 public:
@@ -79,8 +88,6 @@ public:
     const char* take_news();
     double engine_rpm() const { return engine_.rpm(); }
 
-    // The window ids the window keys toggle, in key order.
-    std::vector<s32> window_ids() const;
     // What the last action did, for the status line ("" for nothing).
     const char* status() const { return status_; }
 

@@ -30,9 +30,15 @@ void Overlay::use_size(int pixels) {
 void Overlay::begin(int width, int height) {
     image_.resize(std::max(1, width), std::max(1, height));
     image_.fill(0);
+    size_for(image_.width, image_.height);
+}
+
+void Overlay::size_for(int width, int height) {
     // The text grows and shrinks with the window, from 10 to 28 pixels.
-    double scale = std::min(image_.width / 1024.0, image_.height / 768.0);
-    scaled_ = std::clamp(static_cast<int>(std::lround(FONT_PIXELS * scale)), 10, 28);
+    double scale = std::min(width / 1024.0, height / 768.0);
+    int pixels = std::clamp(static_cast<int>(std::lround(FONT_PIXELS * scale)), 10, 28);
+    if (pixels == scaled_ && font_ != nullptr) return;
+    scaled_ = pixels;
     use_size(scaled_);
 }
 
@@ -250,38 +256,75 @@ void Overlay::log_pane(const std::vector<std::string>& lines, int scroll, int wi
     }
 }
 
-void Overlay::text_box(const char* text, int left, int bottom, int most_width, std::uint32_t paper,
-                       std::uint32_t ink) {
+Rect Overlay::text_box_area(const char* text, int left, int bottom, int most_width, int bound_width, int bound_height) {
     int pad = line_height_ / 3 + 3;
     spans_.clear();
     int count = wrap(text, std::max(1, most_width - 2 * pad), false, spans_);
     int widest = 0;
     for (const Span& span : spans_) widest = std::max(widest, text_width(span));
     int width = std::min(most_width, widest + 2 * pad), height = count * line_height_ + 6;
-    left = std::clamp(left, 0, std::max(0, image_.width - width));
-    int top = std::clamp(bottom - height, 0, std::max(0, image_.height - height));
-    box({left, top, width, height}, paper, paper == TIP_PAPER ? TIP_INK : BORDER);
-    int y = top + 3;
+    left = std::clamp(left, 0, std::max(0, bound_width - width));
+    int top = std::clamp(bottom - height, 0, std::max(0, bound_height - height));
+    return {left, top, width, height};
+}
+
+void Overlay::text_box(const char* text, int left, int bottom, int most_width, std::uint32_t paper,
+                       std::uint32_t ink) {
+    Rect area = text_box_area(text, left, bottom, most_width, image_.width, image_.height);
+    box(area, paper, paper == TIP_PAPER ? TIP_INK : BORDER);
+    int pad = line_height_ / 3 + 3, y = area.y + 3;
     for (const Span& span : spans_) {
-        line(left + pad, y, width - 2 * pad, span, ink);
+        line(area.x + pad, y, area.width - 2 * pad, span, ink);
         y += line_height_;
     }
 }
 
-void Overlay::tooltip(int x, int y, const PlacedGauge& gauge) {
+void Overlay::tooltip(int x, int y, const PlacedGauge& gauge, const Rect& gauge_area) {
     char text[192];
     format_tooltip(gauge, text, sizeof text);
     int most = std::max(40, image_.width - 16);
-    spans_.clear();
-    int height = wrap(text, most - 2 * (line_height_ / 3 + 3), false, spans_) * line_height_ + 6;
-    // Below the pointer where there is room, else above it.
-    int bottom = y + 20 + height <= image_.height ? y + 20 + height : y - 4;
+    int height = text_box_area(text, 0, 0, most, image_.width, image_.height).height;
+    constexpr int GAP = 4;
+    int bottom;
+    if (gauge_area.bottom() + GAP + height <= image_.height)
+        bottom = gauge_area.bottom() + GAP + height;
+    else if (gauge_area.y - GAP - height >= 0)
+        bottom = gauge_area.y - GAP;
+    else
+        bottom = y + 20 + height <= image_.height ? y + 20 + height : y - 4;   // by the pointer
     text_box(text, x + 14, bottom, most, TIP_PAPER, TIP_INK);
 }
 
-void Overlay::status(const char* text) {
+Rect Overlay::status_area(const char* text, int corner, int width, int height) {
+    constexpr int MARGIN = 6;
+    size_for(width, height);
+    int most = std::max(40, width - 2 * MARGIN);
+    Rect area = text_box_area(text, MARGIN, height - MARGIN, most, width, height);
+    int left = corner % 2 == 0 ? MARGIN : width - MARGIN - area.width;
+    int bottom = corner < 2 ? height - MARGIN : MARGIN + area.height;
+    return text_box_area(text, left, bottom, most, width, height);
+}
+
+int Overlay::clearest_corner(const char* text, int width, int height, const std::vector<Rect>& areas) {
+    int best = 0;
+    long long least = -1;
+    for (int corner = 0; corner < 4; ++corner) {
+        Rect box = status_area(text, corner, width, height);
+        long long covered = 0;
+        for (const Rect& area : areas) {
+            Rect common = intersect(box, area);
+            if (!common.empty()) covered += static_cast<long long>(common.width) * common.height;
+        }
+        if (covered == 0) return corner;
+        if (least < 0 || covered < least) least = covered, best = corner;
+    }
+    return best;
+}
+
+void Overlay::status(const char* text, int corner) {
     if (text == nullptr || text[0] == '\0') return;
-    text_box(text, 6, image_.height - 6, std::max(40, image_.width - 12), PAPER, INK);
+    Rect area = status_area(text, corner, image_.width, image_.height);
+    text_box(text, area.x, area.bottom(), std::max(40, image_.width - 12), PAPER, INK);
 }
 
 void Overlay::close_box(int x, int y, int side) {

@@ -37,9 +37,18 @@ public:
     void inspector(const TokenInspector& inspector, Panel& panel);
     // The newest lines at the bottom, scroll lines up from the newest.
     void log_pane(const std::vector<std::string>& lines, int scroll, int window_height);
-    // The gauge's name and help text id, by the pointer.
-    void tooltip(int x, int y, const PlacedGauge& gauge);
-    void status(const char* text);
+    // The gauge's name and help text id, by the pointer at x, y but clear
+    // of the gauge (its area in window pixels): below it, else above it,
+    // else below the pointer.
+    void tooltip(int x, int y, const PlacedGauge& gauge, const Rect& gauge_area);
+    // The status box in a corner of the window: 0 bottom left, 1 bottom
+    // right, 2 top left, 3 top right.
+    void status(const char* text, int corner = 0);
+    // Where that box goes in a window of width x height, drawing nothing.
+    Rect status_area(const char* text, int corner, int width, int height);
+    // The corner where that box covers none of the areas (gauges, say),
+    // the first of them in corner order; else where it covers the least.
+    int clearest_corner(const char* text, int width, int height, const std::vector<Rect>& areas);
     // A panel window's close box, in window pixels.
     void close_box(int x, int y, int side);
 
@@ -60,8 +69,12 @@ private:
     void line(int x, int y, int width, const Span& span, std::uint32_t ink, bool bold = false);
     int text_width(const char* text, bool bold = false);
     int text_width(const Span& span, bool bold = false);
-    // Lines of text in a box of the given width at the bottom left (status).
+    // Lines of text in a box of the given width with its bottom left corner
+    // at left, bottom, held inside the window; where it goes.
+    Rect text_box_area(const char* text, int left, int bottom, int most_width, int bound_width, int bound_height);
     void text_box(const char* text, int left, int bottom, int most_width, std::uint32_t paper, std::uint32_t ink);
+    // The text's size for a window of width x height.
+    void size_for(int width, int height);
 
     FontLibrary& fonts_;
     SizedFont* font_ = nullptr;

@@ -52,12 +52,12 @@ const char* gauge_name(const char* module, const char* title) {
         const char *module, *title, *name;
     };
     static const Name names[] = {
-        {"pellomar", "IGNS", "Ignition key"},
+        {"pellomar", "IGNS", "Magnetos key"},
         {"pellomar", "PLSW", "Panel lights switch"},
         {"pellomar", "GPSW", "GPS switch"},
         {"pellomar", "THRT", "Throttle"},
         {"pellomar", "MIXT", "Mixture"},
-        {"marvik", "start", "Starter key"},
+        {"marvik", "start", "Ignition key"},
         {"marvik", "Flaps", "Flaps lever"},
         {"marvik", "TrimVmove", "Elevator trim wheel"},
         {"marvik", "FuelSelector", "Fuel selector"},

@@ -80,9 +80,10 @@ private:
 u32 gauge_help_text_id(const PlacedGauge& gauge);
 // The host's name for a help text id, or null when it knows none.
 const char* help_text_name(u32 help_text_id);
-// A pilot's name for a gauge of this system ("Ignition key"), or null.
+// A pilot's name for a gauge of this system, as the default panel labels it
+// ("Ignition key", marvik!start under IGNITION), or null.
 const char* gauge_name(const char* module, const char* title);
 // A gauge's tooltip: a readable name where the host has one (the gauge's,
 // else its help text id's), then MODULE!TITLE and the help text id:
-// "Ignition key (pellomar!IGNS), help id 0xAB4D". Into a buffer, allocating nothing.
+// "Magnetos key (pellomar!IGNS), help id 0xAB4D". Into a buffer, allocating nothing.
 void format_tooltip(const PlacedGauge& gauge, char* text, size_t size);

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "host/panel_files/screen_shape.h"
+
 namespace {
 
 bool configured(const PanelConfig* config, s32 window_id) {
@@ -39,17 +41,8 @@ ViewLayout ViewLayout::fit(int picture_width, int picture_height, int origin_x, 
     layout.origin_x = origin_x;
     layout.origin_y = origin_y;
     int width = std::max(1, area.width), height = std::max(1, area.height);
-    // The larger side that fits, in whole pixels, keeping the shape.
-    long long by_width = static_cast<long long>(width) * layout.picture_height;
-    long long by_height = static_cast<long long>(height) * layout.picture_width;
     int shown_width, shown_height;
-    if (by_width <= by_height) {
-        shown_width = width;
-        shown_height = static_cast<int>(std::max(1LL, by_width / layout.picture_width));
-    } else {
-        shown_height = height;
-        shown_width = static_cast<int>(std::max(1LL, by_height / layout.picture_height));
-    }
+    fit_screen({layout.picture_width, layout.picture_height}, width, height, shown_width, shown_height);
     layout.shown = {area.x + (width - shown_width) / 2, area.y + (height - shown_height) / 2, shown_width, shown_height};
     return layout;
 }

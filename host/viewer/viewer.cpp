@@ -18,6 +18,7 @@
 #include "host/core/input_file.h"
 #include "host/core/panel.h"
 #include "host/panel_files/panel_config.h"
+#include "host/panel_files/screen_shape.h"
 #include "host/renderer/panel_drawing.h"
 #include "host/renderer/png_file.h"
 #include "host/scenario/scenario.h"
@@ -31,8 +32,8 @@
 
 const char* const VIEW_USAGE =
     "       panel-host view [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--script FILE] [--speed X] [--mute]\n"
-    "                       [--screenshot FILE] [--exit-after-script] [--window-size WxH] [--log-pane] [--clock HH:MM:SS]\n"
-    "                       [--verbose]\n";
+    "                       [--screenshot FILE] [--exit-after-script] [--screen WxH] [--window-size WxH] [--log-pane]\n"
+    "                       [--clock HH:MM:SS] [--verbose]\n";
 
 namespace {
 
@@ -40,6 +41,7 @@ constexpr double CYCLES_PER_SECOND = 18.0;
 constexpr int MAX_CATCH_UP = 4;              // cycles run at once before falling behind is given up
 constexpr double MIN_PRESENT_SECONDS = 1.0 / 60.0;
 constexpr Uint32 STATUS_MILLISECONDS = 3000;
+constexpr Uint32 SURROUND = 0x18191C;   // 0xRRGGBB
 
 void say(const char* format, const char* detail) {
     std::fflush(stdout);
@@ -140,6 +142,8 @@ private:
     // A shown panel window other than the main panel: dragged and closed.
     bool movable(int index) const { return index >= 0 && !config_.windows[static_cast<size_t>(index)].main(); }
     ViewRect close_box(int index) const;
+    // The window less the log pane: where the panel's screen is fitted.
+    ViewRect panel_area() const;
     void relayout();
     void run_cycle();
     // The panel as it stands; what changed in the picture is kept for the
@@ -156,6 +160,14 @@ private:
     // The frame counts so far, to standard error.
     void report_frames(const char* when);
     void set_status(const char* text);
+    // The corner where the status box covers the least of the shown gauges.
+    int status_corner();
+    // An area of panel pixels in window pixels.
+    Rect window_area(int x, int y, int width, int height) const;
+    Rect window_area(const PlacedGauge& gauge) const { return window_area(gauge.x, gauge.y, gauge.width, gauge.height); }
+    // Looks again at what is under a pointer that stayed put while windows
+    // opened or closed over it, or gauges came and went.
+    void refresh_hover();
     bool screenshot(const std::string& path, std::string* error);
     void script_ended();
 
@@ -204,6 +216,10 @@ private:
     bool mouse_in_window_ = false;
     char status_[160] = "";
     Uint32 status_until_ = 0;
+    int status_corner_ = 0;                // Overlay::status's corner
+    // What the pointer was last found over was found with these: a window
+    // shown or hidden, or gauges placed or killed, call for a new look.
+    unsigned long long hover_windows_ = 0, hover_gauges_ = 0;
     std::vector<std::string> window_names_;
 
     long long cycles_ = 0, behind_ = 0;   // cycles run, and not run in time
@@ -245,11 +261,23 @@ bool Viewer::start(std::string* error) {
         std::string why;
         if (!audio_.open(&why)) say("no audio device (%s): the panel stays silent", why.c_str());
     }
-    // The screen the panel is laid out on is the window it opens in.
+    // The panel's screen has its design shape, and is the largest of that
+    // shape the window's panel area holds: the gauges are placed at the
+    // size they are shown.
+    ScreenShape shape = options_.screen_width > 0 ? ScreenShape{options_.screen_width, options_.screen_height}
+                                                  : panel_screen_shape(config_);
     int width = options_.window_width, height = options_.window_height;
     if (width <= 0 || height <= 0) {
-        width = DEFAULT_SCREEN_WIDTH;
-        height = DEFAULT_SCREEN_HEIGHT;
+        if (options_.screen_width > 0) {
+            width = options_.screen_width;
+            height = options_.screen_height;
+        } else {
+            // 768 high, as the simulator's screens were; no wider than a window can be.
+            height = DEFAULT_SCREEN_HEIGHT;
+            double wide = std::min(height * shape.aspect(), 16384.0);
+            height = std::max(1, static_cast<int>(std::lround(wide / shape.aspect())));
+            width = std::max(1, static_cast<int>(std::lround(wide)));
+        }
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {
             double fit = std::min({1.0, usable.w * 0.95 / (width + (options_.log_pane ? LOG_PANE_WIDTH : 0)),
@@ -258,21 +286,24 @@ bool Viewer::start(std::string* error) {
             height = std::max(200, static_cast<int>(height * fit));
         }
     }
-    config_.screen_width = width;
-    config_.screen_height = height;
     if (options_.log_pane) width += LOG_PANE_WIDTH;
+    log_pane_ = options_.log_pane;
+    std::string title = "panel-host view: " + std::filesystem::path(options_.panel_file).filename().string();
+    if (!options_.script.empty()) title += " + " + std::filesystem::path(options_.script).filename().string();
+    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_RESIZABLE);
+    if (window_ == nullptr) return *error = std::string("cannot open a window: ") + SDL_GetError(), false;
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
+    renderer_ = SDL_CreateRenderer(window_, -1, 0);
+    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    if (renderer_ == nullptr) return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
+    // Laid out on the window as it opened, which a window manager may have sized otherwise.
+    ViewRect area = panel_area();
+    fit_screen(shape, area.width, area.height, config_.screen_width, config_.screen_height);
     PlacePanelOptions placing;
     placing.placeholders = true;
     if (!place_panel(panel_, config_, error, placing)) return false;
-    // The help's list of windows, with the keys that toggle each.
-    int digit = 0, order = 0;
-    for (const PanelWindowConfig& window : config_.windows) {
-        std::string keys = ++order <= 9 ? "Shift+" + std::to_string(order) : "";
-        if (!window.main() && !window.nomenu && ++digit <= 9) keys = std::to_string(digit) + (keys.empty() ? "" : " or " + keys);
-        if (keys.empty()) continue;
-        window_names_.push_back(keys + ": " + (window.title.empty() ? window.section : window.title) +
-                                (window.main() ? " (the main panel)" : " (id " + std::to_string(window.ident) + ")"));
-    }
+    window_names_ = window_key_lines(config_);
 
     runner_ = std::make_unique<ScenarioRunner>(panel_, stdout);
     if (auto faults = host_platform_fault_handler()) runner_->set_fault_handler(faults);
@@ -296,41 +327,69 @@ bool Viewer::start(std::string* error) {
     if (!options_.script.empty()) player_->load_text(options_.script, script_text);
 
     picture_ = &drawing_->painter().paint(panel_, &config_, false);
-
-    std::string title = "panel-host view: " + std::filesystem::path(options_.panel_file).filename().string();
-    if (!options_.script.empty()) title += " + " + std::filesystem::path(options_.script).filename().string();
-    window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_RESIZABLE);
-    if (window_ == nullptr) return *error = std::string("cannot open a window: ") + SDL_GetError(), false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
     cursors_ = std::make_unique<Cursors>();
     SDL_StopTextInput();
-    log_pane_ = options_.log_pane;
     relayout();
     if (overlay_.fonts_missing())
         say("%s", "the help and the log pane have no text: Liberation Sans (fonts-liberation2) was not found");
     return true;
 }
 
-void Viewer::relayout() {
+ViewRect Viewer::panel_area() const {
     int width = 0, height = 0;
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     ViewRect area{0, 0, width, height};
     if (log_pane_ && width > LOG_PANE_WIDTH + 100) area.width -= LOG_PANE_WIDTH;
+    return area;
+}
+
+void Viewer::relayout() {
+    ViewRect area = panel_area();
     layout_ = ViewLayout::fit(picture_->width, picture_->height, drawing_->painter().origin_x(),
                               drawing_->painter().origin_y(), area);
     window_changed_ = true;
-    // What is under the pointer has moved with the panel.
+    // What is under the pointer has moved with the panel, and the gauges under the status box.
     if (mouse_in_window_ && cursors_ != nullptr) pointer_at(mouse_x_, mouse_y_);
+    if (status_shown()) status_corner_ = status_corner();
 }
 
 void Viewer::set_status(const char* text) {
     if (text == nullptr || text[0] == '\0') return;
     std::snprintf(status_, sizeof status_, "%s", text);
     status_until_ = SDL_GetTicks() + STATUS_MILLISECONDS;
+    status_corner_ = status_corner();
+}
+
+Rect Viewer::window_area(int x, int y, int width, int height) const {
+    int left, top, right, bottom;
+    layout_.panel_to_window(x, y, left, top);
+    layout_.panel_to_window(x + width, y + height, right, bottom);
+    return {left, top, right - left, bottom - top};
+}
+
+int Viewer::status_corner() {
+    if (renderer_ == nullptr || status_[0] == '\0') return 0;
+    int width = 0, height = 0;
+    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    // A status box reports a setting a gauge shows: it should not hide it,
+    // nor any other where a corner is free (bottom left first).
+    std::vector<Rect> areas;
+    for (const auto& gauge : panel_.gauges())
+        if (!gauge->killed && gauge_shown(panel_, *gauge)) areas.push_back(window_area(*gauge));
+    // Nor the log pane, which would hide it.
+    if (log_pane_) areas.push_back({width - LOG_PANE_WIDTH, 0, LOG_PANE_WIDTH, height});
+    for (const PanelWindowConfig& window : config_.windows)
+        if (window.main() || panel_.window_shown(window.ident))
+            for (const PanelPlaceholder& box : window.placeholders)
+                areas.push_back(window_area(box.area.x, box.area.y, box.area.width, box.area.height));
+    return overlay_.clearest_corner(status_, width, height, areas);
+}
+
+void Viewer::refresh_hover() {
+    if (panel_.windows_changes() == hover_windows_ && panel_.gauge_list_generation() == hover_gauges_) return;
+    if (mouse_in_window_ && !pointer_.held() && !mover_->dragging()) pointer_at(mouse_x_, mouse_y_);
+    hover_windows_ = panel_.windows_changes();
+    hover_gauges_ = panel_.gauge_list_generation();
 }
 
 // Shown from the moment it is set until its deadline has passed.
@@ -369,6 +428,9 @@ ViewRect Viewer::close_box(int index) const {
     const ScreenRect& area = config_.windows[static_cast<size_t>(index)].screen;
     int right, top;
     layout_.panel_to_window(area.x + area.width, area.y, right, top);
+    // On the screen, where it can be clicked, also for a window partly off it.
+    right = std::min(right, layout_.shown.x + layout_.shown.width);
+    top = std::max(top, layout_.shown.y);
     return {right - CLOSE_BOX_PIXELS - 2, top + 2, CLOSE_BOX_PIXELS, CLOSE_BOX_PIXELS};
 }
 
@@ -409,7 +471,7 @@ void Viewer::press_at(int window_x, int window_y) {
     if (movable(hover_window_) && close_box(hover_window_).contains(window_x, window_y)) {
         const PanelWindowConfig& window = config_.windows[static_cast<size_t>(hover_window_)];
         panel_.panel_window_toggle(static_cast<u32>(window.ident));
-        set_status((window_title(&config_, window.ident) + " closed").c_str());
+        set_status((window_name(window) + " closed").c_str());
         pointer_at(window_x, window_y);
         return;
     }
@@ -599,11 +661,13 @@ const std::string& Viewer::overlay_key() {
     SDL_GetRendererOutputSize(renderer_, &width, &height);
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
     if (tip != nullptr) {
-        int used = std::snprintf(text, sizeof text, "tip %d %d ", mouse_x_, mouse_y_);
+        Rect area = window_area(*tip);
+        int used = std::snprintf(text, sizeof text, "tip %d %d %d %d %d %d ", mouse_x_, mouse_y_, area.x, area.y,
+                                 area.width, area.height);
         format_tooltip(*tip, text + used, sizeof text - static_cast<size_t>(used));
         key.append(text).append("\n");
     }
-    if (status_shown()) key.append("status ").append(status_).append("\n");
+    if (status_shown()) key.append("status ").append(1, char('0' + status_corner_)).append(status_).append("\n");
     if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
         panel_.window_shown(config_.windows[static_cast<size_t>(hover_window_)].ident)) {
         ViewRect box = close_box(hover_window_);
@@ -645,10 +709,10 @@ void Viewer::draw_overlay() {
         overlay_.close_box(box.x, box.y, box.width);
     }
     if (log_pane_) overlay_.log_pane(log_.lines(), log_scroll_, height);
-    if (status_shown()) overlay_.status(status_);
+    if (status_shown()) overlay_.status(status_, status_corner_);
     if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);
     if (inspector_.is_open()) overlay_.inspector(inspector_, panel_);
-    if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip);
+    if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip, window_area(*tip));
     const Image& image = overlay_.image();
     if (overlay_texture_ == nullptr || overlay_width_ != image.width || overlay_height_ != image.height) {
         if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
@@ -697,7 +761,8 @@ void Viewer::present() {
     pending_rects_.clear();
     window_changed_ = false;
 
-    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    // The margins around the panel's screen: a plain surround, unlike any screen black.
+    SDL_SetRenderDrawColor(renderer_, SURROUND >> 16 & 0xFF, SURROUND >> 8 & 0xFF, SURROUND & 0xFF, 255);
     SDL_RenderClear(renderer_);
     if (panel_texture_ != nullptr) {
         // At its own size the picture is copied pixel for pixel, which is also the cheaper draw.
@@ -796,7 +861,10 @@ int Viewer::run() {
         }
         if (!running_) break;
         // Events and cycles may change the picture; a still panel presents nothing.
-        if (changed) paint_panel();
+        if (changed) {
+            refresh_hover();
+            paint_panel();
+        }
         double at = now();
         if (at - last_present >= MIN_PRESENT_SECONDS && frame_due()) {
             present();
@@ -873,15 +941,15 @@ bool parse_view_options(const std::vector<std::string>& args, ViewOptions& optio
             if (!parse_number(args[++i], speed) || !(speed > 0.0) || speed > 1000.0)
                 return fail("--speed takes a number above 0, at most 1000");
             options.speed = speed;
-        } else if (arg == "--window-size" && has_value) {
+        } else if ((arg == "--window-size" || arg == "--screen") && has_value) {
             const std::string& size = args[++i];
             size_t x = size.find('x');
             long long width, height;
             if (x == std::string::npos || !parse_int(size.substr(0, x), width) || !parse_int(size.substr(x + 1), height) ||
                 width < 64 || height < 64 || width > 16384 || height > 16384)
-                return fail("--window-size takes WIDTHxHEIGHT, 64 to 16384 each");
-            options.window_width = static_cast<int>(width);
-            options.window_height = static_cast<int>(height);
+                return fail(arg + " takes WIDTHxHEIGHT, 64 to 16384 each");
+            (arg == "--screen" ? options.screen_width : options.window_width) = static_cast<int>(width);
+            (arg == "--screen" ? options.screen_height : options.window_height) = static_cast<int>(height);
         } else if (arg == "--clock" && has_value) {
             if (!parse_clock(args[++i].c_str(), options.clock)) return fail("--clock takes HH:MM:SS, a time of day");
         } else if (arg == "--mute") {

@@ -13,7 +13,10 @@ struct ViewOptions {
     bool mute = false;
     std::string screenshot;           // written when the script ends
     bool exit_after_script = false;
-    int window_width = 0, window_height = 0;   // 0: the panel's size, as the screen allows
+    int window_width = 0, window_height = 0;   // 0: the screen's size, as the display allows
+    // The panel's screen, whose shape the panel is laid out in (0: the shape
+    // panel_screen_shape gives, 768 pixels high).
+    int screen_width = 0, screen_height = 0;
     bool log_pane = false;
     bool verbose = false;             // what the panel.cfg holds that is not used
     int clock = -1;                   // the live model's time of day at start, in seconds; -1: the machine's

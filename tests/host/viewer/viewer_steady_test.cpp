@@ -50,7 +50,7 @@ TEST_F(SteadyViewerTest, ACycleWithEveryOverlayUpAllocatesNothing) {
         overlay.status(controls.status());
         overlay.help("keys", windows, 18.0);
         overlay.inspector(inspector, panel);
-        if (const PlacedGauge* tip = pointer.tooltip_due()) overlay.tooltip(300, 300, *tip);
+        if (const PlacedGauge* tip = pointer.tooltip_due()) overlay.tooltip(300, 300, *tip, {tip->x, tip->y, tip->width, tip->height});
     };
     // Pictures, glyphs and buffers are made once; the tachometer's needle
     // settles at the engine's speed (a needle grows its turned picture while

@@ -4,6 +4,8 @@
 // of scripts.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstring>
 #include <functional>
@@ -11,14 +13,18 @@
 #include <vector>
 
 #include "host/panel_files/panel_config.h"
+#include "host/panel_files/screen_shape.h"
 #include "host/renderer/panel_drawing.h"
 #include "host/viewer/flight_controls.h"
+#include "host/viewer/overlay.h"
 #include "host/viewer/pointer_input.h"
 #include "host/viewer/script_player.h"
 #include "host/viewer/token_editor.h"
 #include "host/viewer/view_layout.h"
 #include "host/viewer/wave_mixer.h"
 #include "host/viewer/window_mover.h"
+#include "tests/support/bmp_file.h"
+#include "tests/support/files.h"
 #include "tests/support/panel_fixture.h"
 
 namespace {
@@ -80,6 +86,62 @@ TEST(ViewLayoutTest, MapsThroughTheOriginAndKeepsPointsOutsideForDrags) {
     layout.window_to_panel_unclipped(9, 9, px, py);
     EXPECT_EQ(px, -52);
     EXPECT_EQ(py, 18);
+}
+
+// --- The shape of the panel's screen ------------------------------------
+
+// 4:3 unless the main panel is sized to the whole screen and its bitmap,
+// else its size_mm=W,H, says otherwise.
+TEST(ScreenShapeTest, IsFourByThreeUnlessTheMainPanelFillsTheScreenWithAnotherShape) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("screen_shape_test-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder / "Art");
+    write_file(folder / "Art" / "Wide.bmp", bmp(32, 18, std::vector<std::uint32_t>(32 * 18, 0x404040)));
+    write_file(folder / "broken.bmp", "BM not a bitmap");
+    struct Case {
+        const char* why;
+        const char* main;   // the [Window00] lines
+        int width, height;
+    } cases[] = {
+        {"the bitmap's shape, found without regard to case", "window_size=1.0,1.0\nfile=art\\wide.bmp\nsize_mm=200,120\n", 32, 18},
+        {"size_mm's, without a bitmap", "window_size=1,1\nsize_mm=200,120\n", 200, 120},
+        {"size_mm's, the bitmap unreadable", "window_size=1,1\nfile=broken.bmp\nsize_mm=300,100\n", 300, 100},
+        {"the first file_WIDTH= without file=", "window_size=1,1\nfile_1024=Art/Wide.bmp\n", 32, 18},
+        {"within a hundredth of the whole screen", "window_size=0.995,1.01\nsize_mm=200,120\n", 200, 120},
+        {"nothing to take a shape from", "window_size=1,1\n", 4, 3},
+        {"not the whole screen", "window_size=1.0,0.9\nsize_mm=200,120\n", 4, 3},
+        {"the width alone keeps the window's shape", "window_size=1.0\nsize_mm=200,120\n", 4, 3},
+        {"sized by its bitmap", "file=art/wide.bmp\n", 4, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.why);
+        write_file(folder / "panel.cfg", std::string("[Window Titles]\nWindow00=Main\nWindow01=Other\n[Window00]\n") + c.main +
+                                             "[Window01]\nident=75\nwindow_size=1,1\nsize_mm=100,10\n");
+        PanelConfig config;
+        std::string error;
+        ASSERT_TRUE(read_panel_config(folder.string(), config, &error)) << error;
+        ScreenShape shape = panel_screen_shape(config);
+        EXPECT_EQ(shape.width, c.width);
+        EXPECT_EQ(shape.height, c.height);
+    }
+    fs::remove_all(folder);
+}
+
+TEST(ScreenShapeTest, TheFittedScreenIsTheLargestOfItsShapeInsideTheArea) {
+    struct Case {
+        ScreenShape shape;
+        int width, height, fitted_width, fitted_height;
+    } cases[] = {
+        {{4, 3}, 1920, 1080, 1440, 1080}, {{4, 3}, 1280, 1024, 1280, 960}, {{4, 3}, 1366, 768, 1024, 768},
+        {{4, 3}, 800, 600, 800, 600},     {{16, 9}, 1024, 768, 1024, 576}, {{4, 3}, 1001, 1, 1, 1},
+    };
+    for (const Case& c : cases) {
+        int w = 0, h = 0;
+        fit_screen(c.shape, c.width, c.height, w, h);
+        EXPECT_EQ(w, c.fitted_width) << c.width << "x" << c.height;
+        EXPECT_EQ(h, c.fitted_height) << c.width << "x" << c.height;
+    }
 }
 
 // --- Which gauge is under a point --------------------------------------
@@ -242,7 +304,7 @@ TEST_F(PointerTest, ALeverFollowsTheLatestPointerOncePerCycleAndStopsAtItsAreasE
 }
 
 TEST_F(PointerTest, ShapesAndHelpTextFollowTheAreaAndGaugeUnderThePointer) {
-    run("place k pellomar!IGNS 0 0\nplace p pellomar!THRT 100 0\ncycle 1");
+    run("place k pellomar!IGNS 0 0\nplace s marvik!start 600 0\nplace p pellomar!THRT 100 0\ncycle 1");
     PlacedGauge& key = *panel.find_gauge("k");
     PlacedGauge& lever = *panel.find_gauge("p");
     struct Case {
@@ -312,13 +374,14 @@ TEST_F(PointerTest, LetGoAfterTurningTheKeyToStartItSpringsBackToBoth) {
 }
 
 TEST_F(PointerTest, ATooltipNamesTheGaugeAndItsHelpId) {
-    run("place k pellomar!IGNS 0 0\nplace p pellomar!THRT 100 0\nplace c marvik!Wiskey 300 0\n"
+    run("place k pellomar!IGNS 0 0\nplace s marvik!start 600 0\nplace p pellomar!THRT 100 0\nplace c marvik!Wiskey 300 0\n"
         "place l \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 400 0\nplace y marvik!ToggleYoke 500 0");
     struct Case {
         const char* id;
         const char* text;
     } cases[] = {
-        {"k", "Ignition key (pellomar!IGNS), help id 0xAB4D"},
+        {"k", "Magnetos key (pellomar!IGNS), help id 0xAB4D"},
+        {"s", "Ignition key (marvik!start), help id 0xAB45"},
         {"p", "Throttle (pellomar!THRT), help id 0xAB6C"},
         {"c", "Magnetic compass (marvik!Wiskey), help id 0xAB77"},
         {"l", "Landing lights switch (VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE), no help id"},
@@ -357,6 +420,68 @@ TEST_F(PointerTest, AGaugeKilledWhileHeldIsLetGo) {
     EXPECT_FALSE(pointer.held());
     EXPECT_EQ(pointer.pointer_shape(), POINTER_SHAPE_NONE);
     EXPECT_EQ(pointer.repeats_sent(), 0);
+}
+
+// --- Overlays on the default panel ----------------------------------------
+
+// At 1024 x 768 the window's pixels are the panel's.
+class DefaultPanelOverlayTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        std::string error;
+        ASSERT_TRUE(read_panel_config(DEFAULT_PANEL_FILE, config, &error)) << error;
+        ASSERT_TRUE(place_panel(panel, config, &error)) << error;
+        overlay.begin(1024, 768);
+    }
+    static Rect area_of(const PlacedGauge& gauge) { return {gauge.x, gauge.y, gauge.width, gauge.height}; }
+    // The overlay's pixels inside an area that are not clear.
+    long long drawn_in(const Rect& area) const {
+        long long drawn = 0;
+        const Image& image = overlay.image();
+        for (int y = area.y; y < area.bottom(); ++y)
+            for (int x = area.x; x < area.right(); ++x) drawn += image.row(y)[x] != 0;
+        return drawn;
+    }
+    long long drawn_anywhere() const { return drawn_in({0, 0, overlay.image().width, overlay.image().height}); }
+    PanelConfig config;
+    Overlay overlay;
+};
+
+// A tooltip lies clear of the gauge it names: the tachometer's, asked for
+// at its middle, leaves its hour digits readable; so at its foot and on
+// the pedestal at the screen's foot, where there is no room below.
+TEST_F(DefaultPanelOverlayTest, ATooltipLiesClearOfItsGauge) {
+    for (const char* id : {"w00g01", "w00g05", "w02g00", "w00g04"}) {
+        SCOPED_TRACE(id);
+        PlacedGauge* gauge = panel.find_gauge(id);
+        ASSERT_NE(gauge, nullptr);
+        for (int part : {1, 2, 3}) {
+            overlay.begin(1024, 768);
+            Rect area = area_of(*gauge);
+            overlay.tooltip(area.x + area.width / 2, area.y + area.height * part / 4, *gauge, area);
+            EXPECT_GT(drawn_anywhere(), 100);
+            EXPECT_EQ(drawn_in(area), 0) << "the tooltip covers its gauge";
+        }
+    }
+}
+
+// The status box goes to the first corner where it hides no gauge: the
+// trim's setting is not shown over the trim indicator at the bottom left.
+TEST_F(DefaultPanelOverlayTest, TheStatusBoxHidesNoGaugeWhereACornerIsFree) {
+    std::vector<Rect> areas;
+    for (const auto& gauge : panel.gauges())
+        if (gauge_shown(panel, *gauge)) areas.push_back(area_of(*gauge));
+    PlacedGauge* trim = panel.find_gauge("w02g00");
+    ASSERT_NE(trim, nullptr);
+    int corner = overlay.clearest_corner("Trim -0.10", 1024, 768, areas);
+    Rect box = overlay.status_area("Trim -0.10", corner, 1024, 768);
+    EXPECT_TRUE(intersect(box, area_of(*trim)).empty()) << "corner " << corner;
+    for (const Rect& area : areas) EXPECT_TRUE(intersect(box, area).empty());
+    overlay.status("Trim -0.10", corner);
+    EXPECT_GT(drawn_in(box), 0);
+    EXPECT_EQ(drawn_anywhere(), drawn_in(box));
+    // Nothing in the way: the bottom left.
+    EXPECT_EQ(overlay.clearest_corner("Trim -0.10", 1024, 768, {}), 0);
 }
 
 // --- Sound ---------------------------------------------------------------
@@ -589,7 +714,7 @@ TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
     controls.act(ViewAction::window, 3);   // no third window: nothing
     std::vector<std::string> expected = {"key 0x100D6 0", "window 75 1", "window 50 0"};
     EXPECT_EQ(take_output(), expected);
-    EXPECT_STREQ(controls.status(), "The panel has no window 3");
+    EXPECT_STREQ(controls.status(), "The panel has no window for 3");
     // Shift and a digit: the windows in the file's order, the main panel first.
     struct Shifted {
         int key;
@@ -599,13 +724,54 @@ TEST_F(ControlsTest, HeadingBearingMarkersLightsAndWindows) {
         {1, {}, "The main panel is always shown"},
         {2, {"window 75 0"}, "Compass closed"},
         {3, {"window 50 1"}, "Pedestal open"},
-        {4, {}, "The panel has no Window03"},
+        {4, {}, "The panel has no window for Shift+4"},
     };
     for (const Shifted& c : shifted) {
         controls.act(ViewAction::window_in_order, c.key);
         EXPECT_EQ(take_output(), c.log) << c.key;
         EXPECT_STREQ(controls.status(), c.status);
     }
+}
+
+// A window marked nomenu=1 has no key and no line in the help: the keys
+// after it count on past it, with and without Shift.
+TEST(WindowKeysTest, ANomenuWindowHasNoKeyAndNoHelpLine) {
+    PanelConfig config;
+    std::string error;
+    ASSERT_TRUE(parse_panel_config("[Window Titles]\nWindow00=Main\nWindow01=Overlay\nWindow02=Compass\nWindow03=Notes\n"
+                                   "[Window00]\nident=MAIN_PANEL\nsize_mm=100,100\n"
+                                   "[Window01]\nident=MINIPANEL\nnomenu=1\nvisible=1\nsize_mm=10,10\n"
+                                   "[Window02]\nident=75\nsize_mm=10,10\n"
+                                   "[Window03]\nsize_mm=10,10\n",
+                                   "panel.cfg", config, &error))
+        << error;
+    struct Case {
+        int number;
+        bool shifted;
+        int window;   // index, -1 for none
+    } cases[] = {
+        {1, true, 0}, {2, true, 2}, {3, true, 3}, {4, true, -1},
+        {1, false, 2}, {2, false, 3}, {3, false, -1}, {0, false, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(window_for_key(&config, c.number, c.shifted), c.window) << (c.shifted ? "Shift+" : "") << c.number;
+    EXPECT_EQ(window_key_lines(config), (std::vector<std::string>{"Shift+1: Main (the main panel)",
+                                                                  "1 or Shift+2: Compass (id 75)",
+                                                                  "2 or Shift+3: Notes (no ident)"}));
+
+    // Past nine windows: the ninth after the main panel has its digit only.
+    std::string text = "[Window Titles]\n";
+    for (int i = 0; i <= 10; ++i) text += "Window" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "=W" + std::to_string(i) + "\n";
+    for (int i = 0; i <= 10; ++i)
+        text += "[Window" + std::string(i < 10 ? "0" : "") + std::to_string(i) + "]\nident=" + std::to_string(i == 0 ? 0 : 100 + i) +
+                "\nsize_mm=10,10\n";
+    PanelConfig many;
+    ASSERT_TRUE(parse_panel_config(text, "panel.cfg", many, &error)) << error;
+    std::vector<std::string> lines = window_key_lines(many);
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[8], "8 or Shift+9: W8 (id 108)");
+    EXPECT_EQ(lines[9], "9: W9 (id 109)");
+    EXPECT_EQ(window_for_key(&many, 9, false), 9);
 }
 
 TEST_F(ControlsTest, TheSimulatorsKeysAndTheViewersOwnAreBound) {

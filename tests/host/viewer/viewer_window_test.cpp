@@ -133,6 +133,11 @@ bool read_png(const fs::path& path, Picture32& picture) {
     return png_image_finish_read(&image, nullptr, picture.rgba.data(), 0, nullptr) != 0;
 }
 
+std::uint32_t rgb_at(const Picture32& shot, int x, int y) {
+    const std::uint8_t* pixel = shot.at(x, y);
+    return static_cast<std::uint32_t>(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
+}
+
 class ViewerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -148,10 +153,10 @@ protected:
     }
 
     // A display of our own; Xvfb names its number once it takes connections.
-    void start_display() {
+    void start_display(const std::string& size = "1024x768") {
         int pipe_fds[2];
         ASSERT_EQ(pipe(pipe_fds), 0);
-        ASSERT_TRUE(xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", "1024x768x24",
+        ASSERT_TRUE(xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", size + "x24",
                                  "-nolisten", "tcp"},
                                 {}, folder_, "xvfb", pipe_fds[1]));
         close(pipe_fds[1]);
@@ -402,6 +407,209 @@ TEST_F(ViewerWindowTest, AWindowIsDraggedByItsBackgroundAndClosedByItsCloseBox) 
     EXPECT_EQ(colour(closed, 230, 180), MAIN) << "closed";
 }
 
+// The default panel on a wide and a nearly square desktop: the viewer lays
+// it out on the largest 4:3 screen the window holds, centred, the margins
+// one plain colour; inside them the frame is what render draws on a
+// screen of that size. A click at the middle of a click area, found from
+// where the frame shows the panel, reaches that area, in the main panel
+// and in the pedestal below it.
+TEST_F(ViewerWindowTest, TheDefaultPanelIsWholeAndCentredInAnyWindowAndClickedWhereItIsDrawn) {
+    struct Case {
+        int width, height;
+        int screen_x, screen_y, screen_width, screen_height;
+    } cases[] = {
+        {1920, 1080, 240, 0, 1440, 1080},
+        {1280, 1024, 0, 32, 1280, 960},
+    };
+    for (const Case& c : cases) {
+        std::string size = std::to_string(c.width) + "x" + std::to_string(c.height);
+        SCOPED_TRACE(size);
+        xvfb_.stop();
+        start_display(size);
+        fs::remove_all(folder_ / "view-data");
+        fs::remove_all(folder_ / "render-data");
+        fs::create_directories(folder_ / "view-data");
+        fs::create_directories(folder_ / "render-data");
+        write_file(folder_ / "default.script",
+                   "cycle 36\n"
+                   "frame frame.png\n"
+                   "await \"key 0x1020B\" 1800\n"
+                   "await \"key 0x101A5\" 1800\n"
+                   "cycle 2\n");
+        // The pointer away from the panel, in the margin: no tooltip comes up.
+        ASSERT_EQ(xdotool({"mousemove", "0", "0"}), 0);
+        Process viewer;
+        ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--data", "view-data", "--script", "default.script",
+                                  "--exit-after-script", "--window-size", size, "--mute"},
+                                 viewer_env(""), folder_, "viewer"));
+        std::string window;
+        ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+        window = window.substr(0, window.find('\n'));
+        ASSERT_TRUE(await_output(viewer, "frame.png", 1, 30, true)) << viewer.err();
+
+        Picture32 frame;
+        ASSERT_TRUE(read_png(folder_ / "frame.png", frame));
+        ASSERT_EQ(frame.width, c.width);
+        ASSERT_EQ(frame.height, c.height);
+        // The panel's screen is where the frame is not the surround's colour.
+        std::uint32_t surround = rgb_at(frame, 0, 0);
+        int left = frame.width, top = frame.height, right = -1, bottom = -1;
+        for (int y = 0; y < frame.height; ++y)
+            for (int x = 0; x < frame.width; ++x)
+                if (rgb_at(frame, x, y) != surround)
+                    left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+        EXPECT_EQ(left, c.screen_x);
+        EXPECT_EQ(top, c.screen_y);
+        EXPECT_EQ(right + 1 - left, c.screen_width);
+        EXPECT_EQ(bottom + 1 - top, c.screen_height);
+        if (c.screen_x == 0 && c.screen_y == 0) ADD_FAILURE() << "the case has no margin to look at";
+
+        // The clicks, at panel pixels of the 1024 x 768 layout scaled to
+        // the screen the frame shows: the landing-light switch (its middle,
+        // 15, 20, at 20, 300) and the fuel selector's upper left area (its
+        // middle, 10, 25, at 280, 35 in the pedestal, which starts at 598).
+        double scale = (right + 1 - left) / 1024.0;
+        auto click = [&](double panel_x, double panel_y) {
+            int x = left + static_cast<int>(std::lround(panel_x * scale));
+            int y = top + static_cast<int>(std::lround(panel_y * scale));
+            return xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y), "click", "1"});
+        };
+        ASSERT_EQ(click(20 + 15, 300 + 20), 0);
+        ASSERT_TRUE(await_output(viewer, "key 0x1020B")) << viewer.out();
+        ASSERT_EQ(click(280 + 10, 598 + 35 + 25), 0);
+        ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+        EXPECT_NE(viewer.out().find("key 0x101A5"), std::string::npos) << viewer.out();
+
+        // What render draws on a screen of the fitted size, at the same cycle.
+        Process render;
+        ASSERT_TRUE(render.start({PANEL_HOST, "render", "--data", "render-data", "--screen",
+                                  std::to_string(c.screen_width) + "x" + std::to_string(c.screen_height), "--cycles",
+                                  "37", "-o", "render.png"},
+                                 viewer_env(""), folder_, "render"));
+        ASSERT_EQ(render.wait(60), 0) << render.err();
+        Picture32 drawn;
+        ASSERT_TRUE(read_png(folder_ / "render.png", drawn));
+        ASSERT_EQ(drawn.width, c.screen_width);
+        ASSERT_EQ(drawn.height, c.screen_height);
+        long long differing = 0;
+        int first_x = -1, first_y = -1;
+        for (int y = 0; y < drawn.height; ++y)
+            for (int x = 0; x < drawn.width; ++x)
+                if (rgb_at(drawn, x, y) != rgb_at(frame, c.screen_x + x, c.screen_y + y) && differing++ == 0)
+                    first_x = x, first_y = y;
+        EXPECT_EQ(differing, 0) << "the first at " << first_x << ", " << first_y;
+        viewer.stop();
+    }
+}
+
+// The pointer rests on the switch until its tooltip shows; a window that
+// opens over the switch takes the tooltip away, though the pointer has
+// not moved.
+TEST_F(ViewerWindowTest, ATooltipGoesWhenAWindowOpensOverItsGauge) {
+    start_display();
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "cover_panel.cfg", folder_ / "cover_panel.cfg");
+    write_file(folder_ / "cover.script",
+               "screenshot start.png\n"
+               "await \"key 0x100D6\" 1800\n"
+               "frame shown.png\n"
+               "await \"window 80 1\" 1800\n"
+               "cycle 2\n"
+               "frame covered.png\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "cover_panel.cfg", "--script", "cover.script",
+                              "--exit-after-script", "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "start.png", 1, 30, true)) << viewer.err();
+    int x = (SWITCH_X + 15) * WINDOW_SCALE, y = (SWITCH_Y + 20) * WINDOW_SCALE;
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(x), std::to_string(y)}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));   // 10 cycles and more
+    ASSERT_EQ(xdotool({"key", "l"}), 0);
+    ASSERT_TRUE(await_output(viewer, "shown.png", 1, 30, true)) << viewer.err();
+    ASSERT_EQ(xdotool({"key", "1"}), 0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    constexpr std::uint32_t TIP_PAPER = 0xFFF6C8;
+    auto tip_pixels = [&](const char* name) {
+        Picture32 shot;
+        EXPECT_TRUE(read_png(folder_ / name, shot)) << name;
+        int count = 0;
+        for (int py = 0; py < shot.height; ++py)
+            for (int px = 0; px < shot.width; ++px) count += rgb_at(shot, px, py) == TIP_PAPER;
+        return count;
+    };
+    EXPECT_GT(tip_pixels("shown.png"), 200) << "the tooltip is up";
+    EXPECT_EQ(tip_pixels("covered.png"), 0) << "and gone under the window";
+}
+
+// --screen sets the screen's shape outright: a 16:9 screen in an 800 x 600
+// window is 800 x 450, centred, and the window's size is its own.
+TEST_F(ViewerWindowTest, TheScreenOptionSetsTheShapeTheWindowHolds) {
+    start_display();
+    write_file(folder_ / "shape.script", "cycle 2\nframe frame.png\ncycle 2\n");
+    ASSERT_EQ(xdotool({"mousemove", "0", "0"}), 0);
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script", "shape.script",
+                              "--exit-after-script", "--screen", "1600x900", "--window-size", "800x600", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    Picture32 frame;
+    ASSERT_TRUE(read_png(folder_ / "frame.png", frame));
+    ASSERT_EQ(frame.width, 800);
+    ASSERT_EQ(frame.height, 600);
+    constexpr std::uint32_t BACKGROUND = 0x604020;
+    std::uint32_t surround = rgb_at(frame, 0, 0);
+    EXPECT_NE(surround, BACKGROUND);
+    for (int y : {0, 74, 525, 599}) EXPECT_EQ(rgb_at(frame, 400, y), surround) << y;
+    for (int y : {75, 300, 524}) EXPECT_EQ(rgb_at(frame, 2, y), BACKGROUND) << y;
+}
+
+// Resized, the window shows the same screen again at the largest fit,
+// centred, and a click lands where the frame shows the switch.
+TEST_F(ViewerWindowTest, AResizedWindowShowsTheScreenAtItsLargestFitAgain) {
+    start_display();
+    write_file(folder_ / "resize.script",
+               "screenshot start.png\n"
+               "await \"key 0x100D6\" 1800\n"
+               "frame resized.png\n"
+               "await \"key 0x1020B\" 1800\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script", "resize.script",
+                              "--exit-after-script", "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "start.png", 1, 30, true)) << viewer.err();
+    // 300 x 300: the 5:3 screen (200 x 120 laid out at 400 x 240) is shown
+    // at 300 x 180, 60 pixels down.
+    ASSERT_EQ(xdotool({"windowsize", "--sync", window, "300", "300"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    ASSERT_EQ(xdotool({"key", "l"}), 0);
+    ASSERT_TRUE(await_output(viewer, "resized.png", 1, 30, true)) << viewer.err();
+    // The switch's middle, panel pixel 55, 50, at 1.5 window pixels each.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, std::to_string(55 * 3 / 2), std::to_string(60 + 50 * 3 / 2),
+                       "click", "1"}),
+              0);
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    Picture32 frame;
+    ASSERT_TRUE(read_png(folder_ / "resized.png", frame));
+    ASSERT_EQ(frame.width, 300);
+    ASSERT_EQ(frame.height, 300);
+    constexpr std::uint32_t BACKGROUND = 0x604020;
+    std::uint32_t surround = rgb_at(frame, 150, 0);
+    EXPECT_NE(surround, BACKGROUND);
+    EXPECT_EQ(rgb_at(frame, 150, 59), surround);
+    EXPECT_EQ(rgb_at(frame, 299, 60), BACKGROUND);
+    EXPECT_EQ(rgb_at(frame, 200, 239), BACKGROUND);
+    EXPECT_EQ(rgb_at(frame, 200, 240), surround);
+}
+
 // The frame counts a script's `frames` prints: presented, pixels and
 // rectangles uploaded, in the order printed.
 struct FrameCounts {
@@ -417,11 +625,6 @@ std::vector<FrameCounts> frame_counts(const std::string& err) {
             counts.push_back(c);
     }
     return counts;
-}
-
-std::uint32_t rgb_at(const Picture32& shot, int x, int y) {
-    const std::uint8_t* pixel = shot.at(x, y);
-    return static_cast<std::uint32_t>(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
 }
 
 // The status box shows in the frame after the key that set it (not three
