@@ -116,7 +116,7 @@ struct Session {
     long long cycles = 1;                // render: cycles after the scripts
     std::string output;                  // render: the PNG file
     bool trace = false;                  // every service call the gauges make goes to the log
-    int screen_width = DEFAULT_SCREEN_WIDTH, screen_height = DEFAULT_SCREEN_HEIGHT;
+    int screen_width = 0, screen_height = 0;   // 0: the panel's own shape (screen_shape.h)
     bool verbose = false;
     bool reported = false;               // an option's own message is out: no usage after it
 };
@@ -154,9 +154,11 @@ int run_session(const Session& session, bool render) {
         panel.set_cycle_start_hook(host_platform_begin_cycle);
         panel.set_call_trace(session.trace);
         PanelConfig config;
-        config.screen_width = session.screen_width;
-        config.screen_height = session.screen_height;
         bool configured = !session.panel_file.empty();
+        if (configured || session.screen_width > 0) {
+            config.screen_width = session.screen_width;
+            config.screen_height = session.screen_height;
+        }
         PlacePanelOptions placing;
         placing.placeholders = render;   // run stays strict about missing modules
         bool read = configured && read_panel_config(session.panel_file, config, &error);

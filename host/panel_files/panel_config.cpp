@@ -1,4 +1,5 @@
 #include "panel_config.h"
+#include "screen_shape.h"
 
 #include <algorithm>
 #include <cctype>
@@ -880,7 +881,12 @@ bool parse_panel_config(const std::string& text, const std::string& name, PanelC
     config.screen_width = screen_width;
     config.screen_height = screen_height;
     Parser parser(name, config);
-    if (parser.run(text)) return true;
+    if (parser.run(text)) {
+        // No screen given: the one the panel was made for.
+        if (config.screen_width <= 0 || config.screen_height <= 0)
+            default_screen(panel_screen_shape(config), config.screen_width, config.screen_height);
+        return true;
+    }
     config.windows.clear();
     if (error != nullptr) *error = parser.error;
     return false;

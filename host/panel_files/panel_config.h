@@ -95,7 +95,7 @@ struct PanelWindowConfig {
     int position = 7;
     std::optional<double> pos_x, pos_y;    // window_pos, fractions of the screen
     std::optional<double> size_x, size_y;  // window_size, fractions of the screen
-    std::optional<std::uint32_t> background_color;   // 0xRRGGBB
+    std::optional<std::uint32_t> background_color;   // 0xRRGGBB, where no bitmap is; 0 is see-through
     bool no_luminous = false;
     bool sizeable = false, nomenu = false;
     int zorder = 0;
@@ -119,6 +119,7 @@ struct PanelConfig {
     std::string folder;                    // where file= bitmaps are found
     std::vector<PanelWindowConfig> windows;   // Window00 on, in order
     double darkness = 0.0;                 // [Lighting] darkness, 0 .. 1
+    // 0 before a read: the read takes the panel's own (default_screen).
     int screen_width = DEFAULT_SCREEN_WIDTH, screen_height = DEFAULT_SCREEN_HEIGHT;
     // What the file holds that this host leaves alone, one line each
     // ("FILE:LINE: ..."), for --verbose.

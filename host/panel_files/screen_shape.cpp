@@ -7,6 +7,7 @@
 #include <fstream>
 
 #include "host/core/host_paths.h"
+#include "host/core/panel.h"
 
 namespace {
 
@@ -68,4 +69,10 @@ void fit_screen(const ScreenShape& shape, int width, int height, int& fitted_wid
         fitted_height = height;
         fitted_width = static_cast<int>(std::clamp<long long>(height * sw / sh, 1, width));
     }
+}
+
+void default_screen(const ScreenShape& shape, int& width, int& height) {
+    double wide = std::min(DEFAULT_SCREEN_HEIGHT * shape.aspect(), double(PLACED_SIDE_MAX));
+    height = std::max(1, static_cast<int>(std::lround(wide / shape.aspect())));
+    width = std::max(1, static_cast<int>(std::lround(wide)));
 }

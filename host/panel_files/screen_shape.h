@@ -23,6 +23,11 @@ struct ScreenShape {
 // what is wrong with it).
 ScreenShape panel_screen_shape(const PanelConfig& config);
 
+// The screen a panel is laid out on when none is given: 768 high, as the
+// simulator's screens were, in the panel's shape (1024x768 at 4:3), no
+// side over PLACED_SIDE_MAX.
+void default_screen(const ScreenShape& shape, int& width, int& height);
+
 // The largest screen of that shape, in whole pixels, within width x height
 // (at least 1 x 1).
 void fit_screen(const ScreenShape& shape, int width, int height, int& fitted_width, int& fitted_height);

@@ -272,11 +272,7 @@ bool Viewer::start(std::string* error) {
             width = options_.screen_width;
             height = options_.screen_height;
         } else {
-            // 768 high, as the simulator's screens were; no wider than a window can be.
-            height = DEFAULT_SCREEN_HEIGHT;
-            double wide = std::min(height * shape.aspect(), 16384.0);
-            height = std::max(1, static_cast<int>(std::lround(wide / shape.aspect())));
-            width = std::max(1, static_cast<int>(std::lround(wide)));
+            default_screen(shape, width, height);
         }
         SDL_Rect usable;
         if (SDL_GetDisplayUsableBounds(0, &usable) == 0 && usable.w > 0 && usable.h > 0) {

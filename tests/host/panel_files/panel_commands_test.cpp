@@ -235,3 +235,38 @@ TEST_F(PanelCommandsTest, WarningsAreBoundedInLengthAndInNumberAndTheWindowStill
 }
 
 }  // namespace
+
+// render without --screen lays a panel out on the screen it was made for:
+// 768 high in its shape, which is 4:3 unless the main panel covers the
+// whole screen with artwork of another shape; --screen wins.
+TEST_F(PanelCommandsTest, RenderTakesThePanelsOwnScreenUnlessOneIsGiven) {
+    struct Case {
+        const char* what;
+        const char* main_window;
+        std::vector<std::string> screen;
+        int width, height;
+    };
+    const Case cases[] = {
+        {"a 4:3 panel", "size_mm=1024,768\n", {}, 1024, 768},
+        {"a wide panel on the whole screen", "size_mm=1600,900\nwindow_size=1.0,1.0\n", {}, 1365, 768},
+        {"a wide window of its own width", "size_mm=1600,900\nwindow_size=1.0\n", {}, 1024, 768},
+        {"a wide panel given a screen", "size_mm=1600,900\nwindow_size=1.0,1.0\n", {"--screen", "800x600"}, 800, 600},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        write_file(folder_ / "panel.cfg", std::string("[Window Titles]\nWindow00=Main\n[Window00]\n") + c.main_window);
+        std::vector<std::string> args = {"render", "--panel", "panel.cfg", "-o", "shot.png"};
+        args.insert(args.end(), c.screen.begin(), c.screen.end());
+        Outcome outcome = run_host(args, folder_);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        // A PNG's width and height are the first fields of its header.
+        std::string png = read_file(folder_ / "shot.png");
+        ASSERT_GE(png.size(), 24u);
+        auto field = [&](size_t at) {
+            return int(u_char(png[at])) << 24 | int(u_char(png[at + 1])) << 16 | int(u_char(png[at + 2])) << 8 |
+                   int(u_char(png[at + 3]));
+        };
+        EXPECT_EQ(field(16), c.width);
+        EXPECT_EQ(field(20), c.height);
+    }
+}
