@@ -1,5 +1,7 @@
 #include "module_file.h"
 
+#include "module_code_faults.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
@@ -30,6 +32,96 @@ bool is_windows_module(const std::string& path) {
     }
     std::fclose(file);
     return pe;
+}
+
+// The machine names a refusal gives, by ELF e_machine.
+std::string elf_machine_name(unsigned machine) {
+    switch (machine) {
+        case EM_386: return "i386";
+        case EM_X86_64: return "x86-64";
+        case EM_ARM: return "arm";
+        case EM_AARCH64: return "aarch64";
+        case EM_RISCV: return "riscv";
+        case EM_PPC: return "ppc";
+        case EM_PPC64: return "ppc64";
+        case EM_MIPS: return "mips";
+        case EM_S390: return "s390";
+        case EM_SPARCV9: return "sparc64";
+        case EM_LOONGARCH: return "loongarch";
+        default: return "machine " + std::to_string(machine);
+    }
+}
+
+#if defined(__x86_64__)
+constexpr unsigned OWN_MACHINE = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned OWN_MACHINE = EM_AARCH64;
+#elif defined(__i386__)
+constexpr unsigned OWN_MACHINE = EM_386;
+#else
+constexpr unsigned OWN_MACHINE = EM_NONE;   // not checked
+#endif
+
+// Why an ELF file cannot be handed to the loader, read from its headers
+// alone; empty when it can, or when it is no ELF file (the loader says
+// what it is not). The loader maps a file's segments as its program
+// headers describe them and then touches them: a segment past the file's
+// end is a bus error inside dlopen, so a file cut short is refused here.
+std::string elf_problem(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "";
+    std::string problem;
+    ElfW(Ehdr) header = {};
+    size_t got = std::fread(&header, 1, sizeof header, file);
+    long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    auto read_at = [&](std::uint64_t at, void* to, size_t size) {
+        return std::fseek(file, static_cast<long>(at), SEEK_SET) == 0 && std::fread(to, 1, size, file) == size;
+    };
+    auto past_end = [&](std::uint64_t at, std::uint64_t size) {
+        return at > static_cast<std::uint64_t>(end) || size > static_cast<std::uint64_t>(end) - at;
+    };
+    auto cut_short = [&](const std::string& what, std::uint64_t ends) {
+        return "it is cut short: " + what + " ends at byte " + std::to_string(ends) + ", the file at byte " +
+               std::to_string(end);
+    };
+    if (got < EI_NIDENT || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || end < 0) {
+        std::fclose(file);
+        return "";
+    }
+    bool ours_class = header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32);
+    bool little = header.e_ident[EI_DATA] == ELFDATA2LSB;
+    // e_machine lies at the same offset in both classes, in the file's own byte order.
+    const auto* raw = reinterpret_cast<const unsigned char*>(&header);
+    unsigned machine = got >= 20 ? (little ? raw[18] | raw[19] << 8 : raw[18] << 8 | raw[19]) : EM_NONE;
+    if (OWN_MACHINE != EM_NONE && (machine != OWN_MACHINE || !ours_class || !little)) {
+        std::string bits = header.e_ident[EI_CLASS] == ELFCLASS32 ? " (32-bit)" : "";
+        problem = "built for " + elf_machine_name(machine) + (machine == OWN_MACHINE ? bits : "") + ", not " +
+                  elf_machine_name(OWN_MACHINE);
+    } else if (got < sizeof header) {
+        problem = cut_short("its ELF header", sizeof header);
+    } else if (header.e_type != ET_DYN) {
+        problem = "it is not a shared library (ELF type " + std::to_string(header.e_type) + ")";
+    } else if (header.e_phnum == 0 || header.e_phentsize != sizeof(ElfW(Phdr))) {
+        problem = "its program headers are damaged";
+    } else if (past_end(header.e_phoff, std::uint64_t(header.e_phnum) * sizeof(ElfW(Phdr)))) {
+        problem = cut_short("its program header table", header.e_phoff + std::uint64_t(header.e_phnum) * sizeof(ElfW(Phdr)));
+    } else if (header.e_shoff != 0 && past_end(header.e_shoff, std::uint64_t(header.e_shnum) * header.e_shentsize)) {
+        problem = cut_short("its section header table", header.e_shoff + std::uint64_t(header.e_shnum) * header.e_shentsize);
+    } else {
+        for (unsigned i = 0; i < header.e_phnum && problem.empty(); ++i) {
+            ElfW(Phdr) segment = {};
+            if (!read_at(header.e_phoff + i * sizeof segment, &segment, sizeof segment)) {
+                problem = "its program headers cannot be read";
+            } else if ((segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC) &&
+                       past_end(segment.p_offset, segment.p_filesz)) {
+                problem = cut_short("its segment " + std::to_string(i), segment.p_offset + segment.p_filesz);
+            } else if (segment.p_type == PT_LOAD && segment.p_filesz > segment.p_memsz) {
+                problem = "its segment " + std::to_string(i) + " holds more of the file than of memory";
+            }
+        }
+    }
+    std::fclose(file);
+    return problem;
 }
 #endif
 
@@ -117,6 +209,11 @@ void* load_library(const std::string& path, std::string* why) {
     }
     return module;
 #else
+    std::string refused = elf_problem(full);
+    if (!refused.empty()) {
+        *why = "cannot load: " + refused;
+        return nullptr;
+    }
     void* module = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr && is_windows_module(path)) {
         *why = "cannot load: it is a Windows module (a PE DLL); run it with panel-host.exe under Wine";
@@ -313,15 +410,21 @@ std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::strin
         return nullptr;
     };
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored))
-        return fail("no module file " + path,
-                    std::filesystem::exists(path, ignored) ? "not a regular file" : "no such file");
+    std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::is_directory(status)) return fail(path + " is a folder, not a module file", "a folder, not a module file");
+    if (!std::filesystem::is_regular_file(status))
+        return fail("no module file " + path, std::filesystem::exists(status) ? "not a regular file" : "no such file");
+    std::string known = name.empty() ? module_name_of(path) : name;
+    // The loader maps the file and runs its start: a fault there is the
+    // module's, reported as one in its code is.
     std::string reason;
+    RunningCode before = enter_module_code({&known, nullptr, nullptr, "load"});
     void* handle = load_library(path, &reason);
+    leave_module_code(before);
     if (handle == nullptr) return fail(path + ": " + reason, reason);
     std::unique_ptr<ModuleFile> module(new ModuleFile);
     module->path_ = path;
-    module->name_ = name.empty() ? module_name_of(path) : name;
+    module->name_ = known;
     module->handle_ = handle;
     module->image_ = ModuleImage::of(handle);
     module->linkage_ = static_cast<ModuleLinkage*>(find_symbol(handle, "Linkage"));
