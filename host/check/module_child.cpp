@@ -9,6 +9,7 @@
 #include <new>
 
 #include "host/core/child_process.h"
+#include "host/core/input_file.h"
 #include "host/core/module_code_faults.h"
 
 #if defined(_WIN32)
@@ -102,6 +103,24 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::string> printed_lines(const ChildOutcome& outcome, const std::string& name) {
+    constexpr size_t MAX_QUOTED_LINES = 8;
+    std::vector<std::string> lines;
+    size_t at = 0, quoted = 0;
+    const std::string& text = outcome.printed;
+    while (at < text.size() && lines.size() < MAX_QUOTED_LINES) {
+        size_t end = text.find('\n', at);
+        // A last line the kept bytes cut is quoted as far as it was kept.
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(name + ": printed: " + excerpt(text.substr(at, end - at)));
+        at = std::min(text.size(), end + 1);
+        quoted = at;
+    }
+    if (outcome.printed_bytes > quoted)
+        lines.push_back(name + ": printed " + std::to_string(outcome.printed_bytes - quoted) + " bytes more");
+    return lines;
+}
 
 int run_here(const ChildWork& work, std::vector<ChildLine>& out) {
     struct Collect : ChildReport {
@@ -320,8 +339,15 @@ void limit_child(int fd) {
 
 ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&, int timeout_seconds) {
     MessageReader reader;
-    int channel[2];
+    int channel[2], output[2];
     if (pipe(channel) != 0) {
+        reader.outcome.status = 1;
+        reader.outcome.failure = std::string("could not be checked: no pipe (") + std::strerror(errno) + ")";
+        return reader.outcome;
+    }
+    if (pipe(output) != 0) {
+        close(channel[0]);
+        close(channel[1]);
         reader.outcome.status = 1;
         reader.outcome.failure = std::string("could not be checked: no pipe (") + std::strerror(errno) + ")";
         return reader.outcome;
@@ -331,8 +357,7 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
-        close(channel[0]);
-        close(channel[1]);
+        for (int fd : {channel[0], channel[1], output[0], output[1]}) close(fd);
         reader.outcome.status = 1;
         reader.outcome.failure = std::string("could not be checked: no child process (") + std::strerror(errno) + ")";
         return reader.outcome;
@@ -340,6 +365,13 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
     if (pid == 0) {
         enter_own_process_group(parent);
         close(channel[0]);
+        close(output[0]);
+        // Module code's printing goes to the output channel, unbuffered so
+        // that a fault after it loses none of it.
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        close(output[1]);
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
         signal(SIGPIPE, SIG_DFL);
         int fd = channel[1];
         limit_child(fd);
@@ -358,24 +390,45 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
     }
     place_in_own_process_group(pid);
     close(channel[1]);
+    close(output[1]);
+    int output_fd = output[0];
     // The limit covers the whole child: a pipe it closed, or one a process
     // it forked holds open, ends no wait.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     bool timed_out = false;
     char buffer[65536];
-    // Reads what waits in the pipe, waiting at most milliseconds; false at its end or with nothing come.
+    // Keeps the first of the child's printing, counts the rest; closed at its end.
+    auto read_output = [&]() {
+        ssize_t got = read(output_fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) return true;
+        if (got <= 0) {
+            close(output_fd);
+            output_fd = -1;
+            return false;
+        }
+        std::string& kept = reader.outcome.printed;
+        kept.append(buffer, std::min(static_cast<size_t>(got), CHILD_OUTPUT_KEPT - kept.size()));
+        reader.outcome.printed_bytes += static_cast<unsigned long long>(got);
+        return true;
+    };
+    // Reads what waits in the report and the output, waiting at most
+    // milliseconds; false at the report's end or with nothing come.
     auto read_some = [&](int milliseconds) {
-        pollfd wanted = {channel[0], POLLIN, 0};
-        int ready = poll(&wanted, 1, milliseconds);
+        pollfd wanted[2] = {{channel[0], POLLIN, 0}, {output_fd, POLLIN, 0}};
+        int ready = poll(wanted, output_fd >= 0 ? 2 : 1, milliseconds);
         if (ready < 0 && errno == EINTR) return true;
         if (ready <= 0) return false;
+        bool more = false;
+        if (output_fd >= 0 && (wanted[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) more = read_output();
+        if ((wanted[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return more;
         ssize_t got = read(channel[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) return true;
         if (got <= 0) return false;
         reader.feed(buffer, static_cast<size_t>(got));
         return true;
     };
-    while (!reader.flooded()) {
+    bool report_open = true;
+    while (!reader.flooded() && reader.outcome.printed_bytes <= MAX_REPORT_BYTES) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timed_out = true;
@@ -386,12 +439,23 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
             }
             break;
         }
-        pollfd wanted = {channel[0], POLLIN, 0};
-        int ready = poll(&wanted, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+        pollfd wanted[2] = {{report_open ? channel[0] : -1, POLLIN, 0}, {output_fd, POLLIN, 0}};
+        int ready = poll(wanted, 2, static_cast<int>(std::min<long long>(left.count(), 20)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready > 0 && !read_some(0)) break;   // the pipe's end
+        if (ready <= 0) continue;
+        if (output_fd >= 0 && wanted[1].revents != 0) read_output();
+        if (!report_open || wanted[0].revents == 0) continue;
+        ssize_t got = read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got > 0) reader.feed(buffer, static_cast<size_t>(got));
+        // The report's end: nothing more will come of it, but the child is
+        // still waited for (within the deadline) as its output is read.
+        else if (output_fd < 0) break;
+        else report_open = false;
     }
+    bool printed_flood = reader.outcome.printed_bytes > MAX_REPORT_BYTES;
     close(channel[0]);
+    if (output_fd >= 0) close(output_fd);
     bool ended_late = false;
     int wait_status = finish_child_process(pid, timed_out ? std::chrono::steady_clock::now() : deadline, ended_late);
     timed_out = timed_out || ended_late;
@@ -404,7 +468,8 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
         ending = "crashed in " + reader.stage + " (signal " + std::to_string(WTERMSIG(wait_status)) + ")";
     else
         ending = "ended in " + reader.stage + " (exit status " + std::to_string(WEXITSTATUS(wait_status)) + ")";
-    outcome.failure = reader.failure(timed_out, timeout_seconds, ending);
+    outcome.failure = printed_flood ? "printed more than " + std::to_string(MAX_REPORT_BYTES >> 20) + " MiB in " + reader.stage
+                                    : reader.failure(timed_out, timeout_seconds, ending);
     return outcome;
 }
 

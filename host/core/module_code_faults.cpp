@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #if !defined(_WIN32)
+#include <dlfcn.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
-
-#include <cstdlib>
 #endif
 
 RunningCode running_module_code;
@@ -37,7 +37,23 @@ const char* signal_number(int signal_number, char* digits) {
     return digits;
 }
 
-// Only write(2) and _exit(2): the fault may have left the C library's
+// Ends the process at once, past the exit routines below: the host's own
+// end, never taken for one module code asked for.
+[[noreturn]] void end_process(int status) {
+    for (;;) syscall(SYS_exit_group, status);
+}
+
+void write_line(const char* line) {
+    size_t length = 0;
+    while (line[length] != '\0') ++length;
+    for (size_t written = 0; written < length;) {
+        ssize_t n = write(STDERR_FILENO, line + written, length - written);
+        if (n <= 0) break;
+        written += static_cast<size_t>(n);
+    }
+}
+
+// Only write(2) and exit_group(2): the fault may have left the C library's
 // locks and the heap in any state.
 void on_fault(int number) {
     char digits[12];
@@ -50,23 +66,42 @@ void on_fault(int number) {
         raise(number);
         return;
     }
-    size_t length = 0;
-    while (line[length] != '\0') ++length;
-    for (size_t written = 0; written < length;) {
-        ssize_t n = write(STDERR_FILENO, line + written, length - written);
-        if (n <= 0) break;
-        written += static_cast<size_t>(n);
-    }
-    _exit(3);
+    write_line(line);
+    end_process(3);
+}
+
+bool exits_reported = false;
+
+// Module code ending the process: reported as a fault is, status 3. from_exit:
+// by exit or quick_exit, which are never called in a signal handler, so
+// the log written so far may be flushed first.
+void module_ended_process(int status, bool from_exit) {
+    char line[512];
+    char digits[12];
+    char what[64] = "";
+    size_t used = 0;
+    append(what, sizeof what, used, "ended the process (exit status ");
+    append(what, sizeof what, used, signal_number(status & 0xFF, digits));
+    append(what, sizeof what, used, ")");
+    if (!module_code_line(line, sizeof line, what)) return;
+    if (from_exit) std::fflush(stdout);
+    write_line(line);
+    end_process(3);
+}
+
+template <class Routine>
+Routine next_routine(const char* name) {
+    return reinterpret_cast<Routine>(dlsym(RTLD_NEXT, name));
 }
 
 #endif
 
 }  // namespace
 
-bool module_code_fault_line(char* buffer, size_t size, const char* cause) {
-    if (running_module_code.routine == nullptr || size == 0) return false;
-    size_t used = 0;
+namespace {
+
+// "MODULE!GAUGE (ID): " or "MODULE: " of the code running now.
+void running_code_name(char* buffer, size_t size, size_t& used) {
     buffer[0] = '\0';
     append(buffer, size, used, running_module_code.module->c_str());
     if (running_module_code.gauge != nullptr) {
@@ -76,7 +111,27 @@ bool module_code_fault_line(char* buffer, size_t size, const char* cause) {
         append(buffer, size, used, running_module_code.id->c_str());
         append(buffer, size, used, ")");
     }
-    append(buffer, size, used, ": crashed in ");
+    append(buffer, size, used, ": ");
+}
+
+}  // namespace
+
+bool module_code_line(char* buffer, size_t size, const char* what) {
+    if (running_module_code.routine == nullptr || size == 0) return false;
+    size_t used = 0;
+    running_code_name(buffer, size, used);
+    append(buffer, size, used, what);
+    append(buffer, size, used, " in ");
+    append(buffer, size, used, running_module_code.routine);
+    append(buffer, size, used, "\n");
+    return true;
+}
+
+bool module_code_fault_line(char* buffer, size_t size, const char* cause) {
+    if (running_module_code.routine == nullptr || size == 0) return false;
+    size_t used = 0;
+    running_code_name(buffer, size, used);
+    append(buffer, size, used, "crashed in ");
     append(buffer, size, used, running_module_code.routine);
     append(buffer, size, used, " (");
     append(buffer, size, used, cause);
@@ -104,8 +159,46 @@ void handle_fault_signals(void (*handler)(int)) {
 void report_module_code_faults() {
 #if !defined(_WIN32)
     handle_fault_signals(on_fault);
+    exits_reported = true;
 #endif
 }
+
+#if !defined(_WIN32)
+
+// The process's exit routines, interposed: the program exports them
+// (host/command_line/CMakeLists.txt), so a module binds these before the C
+// library's. Module code that ends the process while it runs is reported;
+// any other caller gets the C library's routine. A module that makes the
+// system call itself is beyond them.
+extern "C" {
+
+[[noreturn]] void exit(int status) {
+    if (exits_reported) module_ended_process(status, true);
+    static auto next = next_routine<void (*)(int)>("exit");
+    next(status);
+    end_process(status);
+}
+
+[[noreturn]] void quick_exit(int status) noexcept {
+    if (exits_reported) module_ended_process(status, true);
+    static auto next = next_routine<void (*)(int)>("quick_exit");
+    next(status);
+    end_process(status);
+}
+
+[[noreturn]] void _exit(int status) {
+    if (exits_reported) module_ended_process(status, false);
+    end_process(status);
+}
+
+[[noreturn]] void _Exit(int status) noexcept {
+    if (exits_reported) module_ended_process(status, false);
+    end_process(status);
+}
+
+}
+
+#endif
 
 void report_unbalanced_call(long bytes) {
     char cause[96];
@@ -116,5 +209,9 @@ void report_unbalanced_call(long bytes) {
         std::fputs(line, stderr);
     }
     std::fflush(stderr);
+#if defined(_WIN32)
     std::_Exit(3);
+#else
+    end_process(3);
+#endif
 }

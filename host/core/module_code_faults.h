@@ -39,9 +39,14 @@ inline void leave_module_code(const RunningCode& before) {
 // when no module code runs. Safe in a signal handler.
 bool module_code_fault_line(char* buffer, size_t size, const char* cause);
 
+// "MODULE!GAUGE (ID): WHAT in ROUTINE" (or "MODULE: ..."), as above.
+bool module_code_line(char* buffer, size_t size, const char* what);
+
 // Natively, from now on: a fault signal in module code writes that line
-// on standard error and ends the process with status 3. A fault anywhere
-// else is left to the system, as before.
+// on standard error and ends the process with status 3, and so does
+// module code calling exit, _exit, _Exit or quick_exit ("MODULE: ended the
+// process (exit status N) in ROUTINE"). A fault or an exit anywhere else
+// is left to the system, as before.
 void report_module_code_faults();
 
 // Natively, from now on: every fault signal (SIGSEGV, SIGBUS, SIGFPE,
