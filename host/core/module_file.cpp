@@ -191,6 +191,31 @@ std::string system_message(DWORD code) {
         if (c == '\r' || c == '\n') c = ' ';
     return (message.empty() ? "" : message + " ") + "(error " + std::to_string(code) + ")";
 }
+// Why the loader refused a module, for the codes a module file gives it;
+// the system's own text for the rest. Its texts hold placeholders ("%1")
+// that only the loader's own dialogs fill in.
+std::string load_error_text(DWORD code) {
+    const char* text = nullptr;
+    switch (code) {
+        case ERROR_BAD_EXE_FORMAT: text = "not a 32-bit Windows DLL"; break;
+        case ERROR_EXE_MACHINE_TYPE_MISMATCH: text = "built for another machine, not a 32-bit x86 Windows DLL"; break;
+        case ERROR_INVALID_EXE_SIGNATURE: text = "not a Windows DLL"; break;
+        case ERROR_DLL_INIT_FAILED: text = "its entry routine refused to load it"; break;
+        case ERROR_MOD_NOT_FOUND: text = "a library it imports, or one of theirs, is missing"; break;
+        case ERROR_PROC_NOT_FOUND: text = "a library it imports lacks a routine it imports"; break;
+        case ERROR_NOACCESS: text = "the loader faulted reading it"; break;
+        default: break;
+    }
+    if (text != nullptr) return std::string(text) + " (error " + std::to_string(code) + ")";
+    std::string message = system_message(code), filled;
+    for (size_t at = 0, next; at < message.size(); at = next + 2) {
+        next = message.find("%1", at);
+        filled.append(message, at, next == std::string::npos ? std::string::npos : next - at);
+        if (next == std::string::npos) break;
+        filled += "the file";
+    }
+    return filled;
+}
 #endif
 
 // Null with the reason on failure, the file left out of it.
@@ -205,7 +230,7 @@ void* load_library(const std::string& path, std::string* why) {
     if (module == nullptr) {
         DWORD code = GetLastError();
         std::string missing = code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND ? missing_import(full) : "";
-        *why = "cannot load: " + (missing.empty() ? system_message(code) : missing);
+        *why = "cannot load: " + (missing.empty() ? load_error_text(code) : missing);
     }
     return module;
 #else
@@ -394,6 +419,10 @@ bool find_module_file(CaselessFolders& folders, const std::string& modules_folde
         if (error != nullptr) *error = why.find(" is not there") != std::string::npos ? "no module file " + path : why;
         return false;
     }
+#if defined(_WIN32)
+    // One separator in every message naming it: the folder's own.
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
     // Known by its path in the folder, as on disk, without ".gau".
     size_t folder = modules_folder.size();
     if (folder != 0 && modules_folder.back() != '/' && modules_folder.back() != '\\') ++folder;
