@@ -4,7 +4,12 @@
 #include <cstdio>
 #include <cstdlib>
 
-#if !defined(_WIN32)
+#if defined(_WIN32)
+#include <windows.h>
+
+#include <cctype>
+#include <cstring>
+#else
 #include <dlfcn.h>
 #include <signal.h>
 #include <sys/syscall.h>
@@ -12,6 +17,10 @@
 #endif
 
 RunningCode running_module_code;
+
+namespace {
+bool exits_reported = false;
+}  // namespace
 
 namespace {
 
@@ -70,7 +79,6 @@ void on_fault(int number) {
     end_process(3);
 }
 
-bool exits_reported = false;
 
 // Module code ending the process: reported as a fault is, status 3. from_exit:
 // by exit or quick_exit, which are never called in a signal handler, so
@@ -159,9 +167,61 @@ void handle_fault_signals(void (*handler)(int)) {
 void report_module_code_faults() {
 #if !defined(_WIN32)
     handle_fault_signals(on_fault);
-    exits_reported = true;
 #endif
+    exits_reported = true;
 }
+
+bool module_exits_reported() { return exits_reported; }
+
+#if defined(_WIN32)
+
+namespace {
+
+// Module code ending the process: reported, status 3, with nothing more
+// of the module run (no detach notifications).
+void module_ended_process(unsigned status) {
+    char what[64], line[512];
+    std::snprintf(what, sizeof what, "ended the process (exit status %u)", status);
+    if (!module_code_line(line, sizeof line, what)) return;
+    std::fflush(stdout);
+    std::fputs(line, stderr);
+    std::fflush(stderr);
+    TerminateProcess(GetCurrentProcess(), 3);
+}
+
+[[noreturn]] void __cdecl module_exit(int status) {
+    module_ended_process(static_cast<unsigned>(status));
+    std::exit(status);
+}
+
+[[noreturn]] void __cdecl module_quick_exit(int status) {
+    module_ended_process(static_cast<unsigned>(status));
+    std::_Exit(status);
+}
+
+[[noreturn]] void WINAPI module_exit_process(UINT status) {
+    module_ended_process(status);
+    ExitProcess(status);
+}
+
+bool same_name(const std::string& a, const char* b) {
+    if (a.size() != std::strlen(b)) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    return true;
+}
+
+}  // namespace
+
+void* module_exit_routine(const std::string& library, const std::string& routine) {
+    if (same_name(library, "msvcrt.dll") && routine == "exit") return reinterpret_cast<void*>(module_exit);
+    if (same_name(library, "msvcrt.dll") && (routine == "_exit" || routine == "_Exit"))
+        return reinterpret_cast<void*>(module_quick_exit);
+    if (same_name(library, "kernel32.dll") && routine == "ExitProcess") return reinterpret_cast<void*>(module_exit_process);
+    return nullptr;
+}
+
+#endif
 
 #if !defined(_WIN32)
 

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -126,16 +127,21 @@ std::string elf_problem(const std::string& path) {
 #endif
 
 #if defined(_WIN32)
-// Why the loader refused a module whose imports it could not bind: the
-// first library of its import table that is missing, or that lacks a
-// routine the module imports from it, read from the module mapped without
-// binding anything or running any of its code. Empty when every import
-// is there (a library of a library is missing, say).
-std::string missing_import(const std::string& full_path) {
-    HMODULE unbound = LoadLibraryExA(full_path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    if (unbound == nullptr) return "";
-    ModuleImage image = ModuleImage::of(unbound);
-    auto base = reinterpret_cast<std::uintptr_t>(unbound);
+// A routine a mapped module imports: by name, or by ordinal when name is
+// empty; slot is the entry of its import address table the loader binds.
+struct ImportedRoutine {
+    std::string name;
+    WORD ordinal = 0;
+    DWORD* slot = nullptr;
+};
+
+// Walks the import table of a mapped module, reading only what lies inside
+// its image: library(NAME) for each library it imports (false: skip its
+// routines), then routine(LIBRARY, ROUTINE) for each (false: stop).
+void walk_imports(HMODULE module, const std::function<bool(const std::string&)>& library,
+                  const std::function<bool(const std::string&, const ImportedRoutine&)>& routine) {
+    ModuleImage image = ModuleImage::of(module);
+    auto base = reinterpret_cast<std::uintptr_t>(module);
     auto at = [&](DWORD rva, size_t size) -> const void* {
         const void* address = reinterpret_cast<const void*>(base + rva);
         return image.holds(address, size) ? address : nullptr;
@@ -144,39 +150,77 @@ std::string missing_import(const std::string& full_path) {
         const char* text = static_cast<const char*>(at(rva, 1));
         return text != nullptr ? std::string(text, strnlen(text, image.readable_from(text))) : "";
     };
-    std::string reason;
     const auto* dos = static_cast<const IMAGE_DOS_HEADER*>(at(0, sizeof(IMAGE_DOS_HEADER)));
     const auto* nt = dos != nullptr ? static_cast<const IMAGE_NT_HEADERS32*>(at(dos->e_lfanew, sizeof(IMAGE_NT_HEADERS32))) : nullptr;
     DWORD imports = nt != nullptr ? nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress : 0;
-    for (DWORD descriptor = imports; descriptor != 0 && reason.empty(); descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    for (DWORD descriptor = imports; descriptor != 0; descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
         const auto* entry = static_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(descriptor, sizeof(IMAGE_IMPORT_DESCRIPTOR)));
         if (entry == nullptr || entry->Name == 0) break;
-        std::string library = text_at(entry->Name);
-        if (library.empty()) break;
-        HMODULE loaded = GetModuleHandleA(library.c_str());
-        if (loaded == nullptr) {
+        std::string name = text_at(entry->Name);
+        if (name.empty()) break;
+        if (!library(name)) continue;
+        DWORD thunks = entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk;
+        for (DWORD i = 0;; ++i) {
+            const auto* hint = static_cast<const IMAGE_THUNK_DATA32*>(at(thunks + i * sizeof(IMAGE_THUNK_DATA32), sizeof(IMAGE_THUNK_DATA32)));
+            if (hint == nullptr || hint->u1.Ordinal == 0) break;
+            ImportedRoutine found;
+            found.slot = static_cast<DWORD*>(
+                const_cast<void*>(at(entry->FirstThunk + i * sizeof(IMAGE_THUNK_DATA32), sizeof(IMAGE_THUNK_DATA32))));
+            if (IMAGE_SNAP_BY_ORDINAL32(hint->u1.Ordinal))
+                found.ordinal = static_cast<WORD>(IMAGE_ORDINAL32(hint->u1.Ordinal));
+            else
+                found.name = text_at(hint->u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name));
+            if (!routine(name, found)) return;
+        }
+    }
+}
+
+// Why the loader refused a module whose imports it could not bind: the
+// first library of its import table that is missing, or that lacks a
+// routine the module imports from it, read from the module mapped without
+// binding anything or running any of its code. Empty when every import
+// is there (a library of a library is missing, say).
+std::string missing_import(const std::string& full_path) {
+    HMODULE unbound = LoadLibraryExA(full_path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (unbound == nullptr) return "";
+    std::string reason;
+    HMODULE loaded = nullptr;
+    walk_imports(
+        unbound,
+        [&](const std::string& library) {
+            loaded = GetModuleHandleA(library.c_str());
+            if (loaded != nullptr) return true;
             HMODULE found = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
             if (found == nullptr) reason = library + ", which it imports, is missing";
             else FreeLibrary(found);
-            continue;
-        }
-        DWORD thunks = entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk;
-        for (DWORD thunk = thunks; thunk != 0 && reason.empty(); thunk += sizeof(IMAGE_THUNK_DATA32)) {
-            const auto* slot = static_cast<const IMAGE_THUNK_DATA32*>(at(thunk, sizeof(IMAGE_THUNK_DATA32)));
-            if (slot == nullptr || slot->u1.Ordinal == 0) break;
-            if (IMAGE_SNAP_BY_ORDINAL32(slot->u1.Ordinal)) {
-                WORD ordinal = static_cast<WORD>(IMAGE_ORDINAL32(slot->u1.Ordinal));
-                if (GetProcAddress(loaded, MAKEINTRESOURCEA(ordinal)) == nullptr)
-                    reason = library + " does not export ordinal " + std::to_string(ordinal) + ", which it imports";
-            } else {
-                std::string name = text_at(slot->u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name));
-                if (!name.empty() && GetProcAddress(loaded, name.c_str()) == nullptr)
-                    reason = library + " does not export " + name + ", which it imports";
-            }
-        }
-    }
+            return false;
+        },
+        [&](const std::string& library, const ImportedRoutine& routine) {
+            if (routine.name.empty() && GetProcAddress(loaded, MAKEINTRESOURCEA(routine.ordinal)) == nullptr)
+                reason = library + " does not export ordinal " + std::to_string(routine.ordinal) + ", which it imports";
+            else if (!routine.name.empty() && GetProcAddress(loaded, routine.name.c_str()) == nullptr)
+                reason = library + " does not export " + routine.name + ", which it imports";
+            return reason.empty();
+        });
     FreeLibrary(unbound);
     return reason;
+}
+
+// The module's imports of the routines that end the process bound to the
+// host's (module_exit_routine), so that module code ending it is reported.
+void bind_exit_routines(HMODULE module) {
+    walk_imports(
+        module, [](const std::string&) { return true; },
+        [](const std::string& library, const ImportedRoutine& routine) {
+            void* ours = routine.name.empty() ? nullptr : module_exit_routine(library, routine.name);
+            DWORD old = 0;
+            if (ours != nullptr && routine.slot != nullptr &&
+                VirtualProtect(routine.slot, sizeof *routine.slot, PAGE_READWRITE, &old)) {
+                *routine.slot = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(ours));
+                VirtualProtect(routine.slot, sizeof *routine.slot, old, &old);
+            }
+            return true;
+        });
 }
 
 // The system's text for an error code, on one line.
@@ -227,6 +271,7 @@ void* load_library(const std::string& path, std::string* why) {
     if (failed) full = path;
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(full.c_str());
+    if (module != nullptr && module_exits_reported()) bind_exit_routines(module);
     if (module == nullptr) {
         DWORD code = GetLastError();
         std::string missing = code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND ? missing_import(full) : "";

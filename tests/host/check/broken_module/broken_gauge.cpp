@@ -34,6 +34,12 @@ static f64 GAUGE_CALL icon_value(Element*) {
     volatile int* nowhere = nullptr;
     return *nowhere;
 }
+#elif defined(BROKEN_EXITS_AT_ONCE_IN_UPDATE)
+#include <cstdlib>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+static f64 GAUGE_CALL icon_value(Element*) { _exit(0); }
 #else
 static f64 GAUGE_CALL icon_value(Element*) { return 0.0; }
 #endif
