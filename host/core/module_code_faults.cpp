@@ -19,10 +19,8 @@
 RunningCode running_module_code;
 
 namespace {
-bool exits_reported = false;
-}  // namespace
 
-namespace {
+bool exits_reported = false;
 
 // Appends text to buffer at used, leaving room for the NUL.
 void append(char* buffer, size_t size, size_t& used, const char* text) {
@@ -32,10 +30,11 @@ void append(char* buffer, size_t size, size_t& used, const char* text) {
 
 #if !defined(_WIN32)
 
-const char* signal_number(int signal_number, char* digits) {
+// A number in decimal digits, without the C library.
+const char* decimal(int number, char* digits) {
     char reversed[12];
     int n = 0;
-    unsigned value = static_cast<unsigned>(signal_number);
+    unsigned value = static_cast<unsigned>(number);
     do {
         reversed[n++] = static_cast<char>('0' + value % 10);
         value /= 10;
@@ -68,7 +67,7 @@ void on_fault(int number) {
     char digits[12];
     char cause[32] = "signal ";
     size_t used = 7;
-    append(cause, sizeof cause, used, signal_number(number, digits));
+    append(cause, sizeof cause, used, decimal(number, digits));
     char line[512];
     if (!module_code_fault_line(line, sizeof line, cause)) {
         signal(number, SIG_DFL);
@@ -79,7 +78,6 @@ void on_fault(int number) {
     end_process(3);
 }
 
-
 // Module code ending the process: reported as a fault is, status 3. from_exit:
 // by exit or quick_exit, which are never called in a signal handler, so
 // the log written so far may be flushed first.
@@ -89,7 +87,7 @@ void module_ended_process(int status, bool from_exit) {
     char what[64] = "";
     size_t used = 0;
     append(what, sizeof what, used, "ended the process (exit status ");
-    append(what, sizeof what, used, signal_number(status & 0xFF, digits));
+    append(what, sizeof what, used, decimal(status & 0xFF, digits));
     append(what, sizeof what, used, ")");
     if (!module_code_line(line, sizeof line, what)) return;
     if (from_exit) std::fflush(stdout);
@@ -229,29 +227,29 @@ void* module_exit_routine(const std::string& library, const std::string& routine
 // (host/command_line/CMakeLists.txt), so a module binds these before the C
 // library's. Module code that ends the process while it runs is reported;
 // any other caller gets the C library's routine. A module that makes the
-// system call itself is beyond them.
+// system call itself is beyond them. (Declared noreturn by the C library.)
 extern "C" {
 
-[[noreturn]] void exit(int status) {
+void exit(int status) noexcept {
     if (exits_reported) module_ended_process(status, true);
     static auto next = next_routine<void (*)(int)>("exit");
-    next(status);
+    if (next != nullptr) next(status);
     end_process(status);
 }
 
-[[noreturn]] void quick_exit(int status) noexcept {
+void quick_exit(int status) noexcept {
     if (exits_reported) module_ended_process(status, true);
     static auto next = next_routine<void (*)(int)>("quick_exit");
-    next(status);
+    if (next != nullptr) next(status);
     end_process(status);
 }
 
-[[noreturn]] void _exit(int status) {
+void _exit(int status) {
     if (exits_reported) module_ended_process(status, false);
     end_process(status);
 }
 
-[[noreturn]] void _Exit(int status) noexcept {
+void _Exit(int status) noexcept {
     if (exits_reported) module_ended_process(status, false);
     end_process(status);
 }
