@@ -516,8 +516,10 @@ int check_command(const std::vector<std::string>& args) {
         if (pointers) child_args.push_back("--pointers");
         child_args.push_back(path);
         ChildOutcome outcome = run_in_child(work_for(path), child_args);
+        std::string name = printable(module_name_of(path));
         for (const ChildLine& line : outcome.lines) std::printf("%s\n", line.text.c_str());
-        if (!outcome.failure.empty()) std::printf("%s: %s\n", printable(module_name_of(path)).c_str(), outcome.failure.c_str());
+        for (const std::string& line : printed_lines(outcome, name)) std::printf("%s\n", line.c_str());
+        if (!outcome.failure.empty()) std::printf("%s: %s\n", name.c_str(), outcome.failure.c_str());
         std::fflush(stdout);
         if (outcome.status != 0) status = 1;
     }

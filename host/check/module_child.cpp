@@ -9,6 +9,7 @@
 #include <new>
 
 #include "host/core/child_process.h"
+#include "host/core/input_file.h"
 #include "host/core/module_code_faults.h"
 
 #if defined(_WIN32)
@@ -101,7 +102,29 @@ private:
     size_t received_ = 0;
 };
 
+std::string printed_flood_failure(const std::string& stage) {
+    return "printed more than " + std::to_string(MAX_REPORT_BYTES >> 20) + " MiB in " + stage;
+}
+
 }  // namespace
+
+std::vector<std::string> printed_lines(const ChildOutcome& outcome, const std::string& name) {
+    constexpr size_t MAX_QUOTED_LINES = 8;
+    std::vector<std::string> lines;
+    size_t at = 0, quoted = 0;
+    const std::string& text = outcome.printed;
+    while (at < text.size() && lines.size() < MAX_QUOTED_LINES) {
+        size_t end = text.find('\n', at);
+        // A last line the kept bytes cut is quoted as far as it was kept.
+        if (end == std::string::npos) end = text.size();
+        lines.push_back(name + ": printed: " + excerpt(text.substr(at, end - at)));
+        at = std::min(text.size(), end + 1);
+        quoted = at;
+    }
+    if (outcome.printed_bytes > quoted)
+        lines.push_back(name + ": printed " + std::to_string(outcome.printed_bytes - quoted) + " bytes more");
+    return lines;
+}
 
 int run_here(const ChildWork& work, std::vector<ChildLine>& out) {
     struct Collect : ChildReport {
@@ -117,10 +140,19 @@ int run_here(const ChildWork& work, std::vector<ChildLine>& out) {
 
 namespace {
 
-void report_out_of_memory() {
+// The child's end of the report pipe, named to it by the parent in this
+// variable of its environment; its standard output and error are the
+// output pipe, where module code prints.
+const char REPORT_HANDLE_VARIABLE[] = "PANEL_HOST_CHILD_REPORT";
+HANDLE report_handle = INVALID_HANDLE_VALUE;
+
+void send(const char* bytes, size_t size) {
     DWORD wrote = 0;
-    WriteFile(GetStdHandle(STD_OUTPUT_HANDLE), OUT_OF_MEMORY_MESSAGE, sizeof OUT_OF_MEMORY_MESSAGE - 1, &wrote, nullptr);
+    for (size_t done = 0; done < size; done += wrote)
+        if (!WriteFile(report_handle, bytes + done, static_cast<DWORD>(size - done), &wrote, nullptr) || wrote == 0) return;
 }
+
+void report_out_of_memory() { send(OUT_OF_MEMORY_MESSAGE, sizeof OUT_OF_MEMORY_MESSAGE - 1); }
 
 LONG WINAPI end_with_exception_code(EXCEPTION_POINTERS* exception) {
     // Without the detach notifications ExitProcess would send into the
@@ -166,12 +198,14 @@ LONG WINAPI end_at_fault(EXCEPTION_POINTERS* exception) {
 }
 
 int serve_as_child(const ChildWork& work) {
+    char value[32] = "";
+    DWORD length = GetEnvironmentVariableA(REPORT_HANDLE_VARIABLE, value, sizeof value);
+    SetEnvironmentVariableA(REPORT_HANDLE_VARIABLE, nullptr);   // nothing the module starts inherits the name
+    if (length == 0 || length >= sizeof value) return 2;         // not started by run_in_child
+    report_handle = reinterpret_cast<HANDLE>(static_cast<std::uintptr_t>(std::strtoull(value, nullptr, 10)));
     SetUnhandledExceptionFilter(end_with_exception_code);
     AddVectoredExceptionHandler(1, end_at_fault);
-    StreamReport report([](const std::string& text) {
-        std::fwrite(text.data(), 1, text.size(), stdout);
-        std::fflush(stdout);
-    });
+    StreamReport report([](const std::string& text) { send(text.data(), text.size()); });
     int status = 1;
     try {
         status = work(report);
@@ -180,9 +214,10 @@ int serve_as_child(const ChildWork& work) {
         report_out_of_memory();
         TerminateProcess(GetCurrentProcess(), 1);
     }
-    std::string end = message('E', std::to_string(status));
-    std::fwrite(end.data(), 1, end.size(), stdout);
     std::fflush(stdout);
+    std::fflush(stderr);
+    std::string end = message('E', std::to_string(status));
+    send(end.data(), end.size());
     return status;
 }
 
@@ -194,26 +229,40 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
     for (const std::string& arg : child_args) command += " " + quoted(arg);
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    HANDLE read_end = nullptr, write_end = nullptr;
+    HANDLE read_end = nullptr, write_end = nullptr, output_read = nullptr, output_write = nullptr;
     // Room for what a child writes while the loop below waits between looks.
     if (!CreatePipe(&read_end, &write_end, &inherit, 1u << 20)) {
         reader.outcome.status = 1;
         reader.outcome.failure = "could not be checked: no pipe (error " + std::to_string(GetLastError()) + ")";
         return reader.outcome;
     }
+    if (!CreatePipe(&output_read, &output_write, &inherit, 1u << 16)) {
+        CloseHandle(read_end);
+        CloseHandle(write_end);
+        reader.outcome.status = 1;
+        reader.outcome.failure = "could not be checked: no pipe (error " + std::to_string(GetLastError()) + ")";
+        return reader.outcome;
+    }
     SetHandleInformation(read_end, HANDLE_FLAG_INHERIT, 0);
+    SetHandleInformation(output_read, HANDLE_FLAG_INHERIT, 0);
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = GetStdHandle(STD_INPUT_HANDLE);
-    startup.hStdOutput = write_end;
-    startup.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+    startup.hStdOutput = output_write;
+    startup.hStdError = output_write;
     ChildProcess child;
     std::fflush(stdout);
     std::fflush(stderr);
+    // An inherited handle has the same value in the child.
+    std::string handle_value = std::to_string(reinterpret_cast<std::uintptr_t>(write_end));
+    SetEnvironmentVariableA(REPORT_HANDLE_VARIABLE, handle_value.c_str());
     bool started = start_child_process(program, command, nullptr, startup, CHILD_MEMORY_LIMIT, child);
+    SetEnvironmentVariableA(REPORT_HANDLE_VARIABLE, nullptr);
     CloseHandle(write_end);
+    CloseHandle(output_write);
     if (!started) {
+        CloseHandle(output_read);
         CloseHandle(read_end);
         reader.outcome.status = 1;
         reader.outcome.failure = "could not be checked: no child process (error " + std::to_string(child.start_error) + ")";
@@ -224,14 +273,30 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     bool timed_out = false;
     char buffer[65536];
-    auto read_waiting = [&]() {
+    // Keeps the first of the child's printing, counts the rest.
+    auto read_output = [&]() {
         DWORD available = 0, got = 0;
-        if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) || available == 0) return false;
-        if (!ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) || got == 0) return false;
+        if (output_read == nullptr) return false;
+        if (!PeekNamedPipe(output_read, nullptr, 0, nullptr, &available, nullptr)) {
+            CloseHandle(output_read);   // every writer has gone
+            output_read = nullptr;
+            return false;
+        }
+        if (available == 0 || !ReadFile(output_read, buffer, sizeof buffer, &got, nullptr) || got == 0) return false;
+        std::string& kept = reader.outcome.printed;
+        kept.append(buffer, std::min(static_cast<size_t>(got), CHILD_OUTPUT_KEPT - kept.size()));
+        reader.outcome.printed_bytes += got;
+        return true;
+    };
+    auto read_waiting = [&]() {
+        bool printed = read_output();
+        DWORD available = 0, got = 0;
+        if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr) || available == 0) return printed;
+        if (!ReadFile(read_end, buffer, sizeof buffer, &got, nullptr) || got == 0) return printed;
         reader.feed(buffer, got);
         return true;
     };
-    while (!reader.flooded()) {
+    while (!reader.flooded() && reader.outcome.printed_bytes <= MAX_REPORT_BYTES) {
         if (std::chrono::steady_clock::now() >= deadline) {
             timed_out = true;
             break;
@@ -243,14 +308,20 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
         }
         DWORD available = 0;
         if (!PeekNamedPipe(read_end, nullptr, 0, nullptr, &available, nullptr)) break;   // every writer has gone
+        bool printed = read_output();
         if (available > 0)
             read_waiting();
-        else
+        else if (!printed)
             child_has_ended(child, 5);
     }
+    bool printed_flood = reader.outcome.printed_bytes > MAX_REPORT_BYTES;
     bool ended_late = false;
     DWORD code = finish_child_process(child, timed_out ? std::chrono::steady_clock::now() : deadline, ended_late);
     timed_out = timed_out || ended_late;
+    // What the child printed before it ended, within the bound.
+    for (size_t drained = 0; drained < MAX_DRAINED_BYTES && read_output(); drained += sizeof buffer) {
+    }
+    if (output_read != nullptr) CloseHandle(output_read);
     CloseHandle(read_end);
     ChildOutcome outcome = reader.outcome;
     if (reader.finished && !timed_out && !reader.out_of_memory && !reader.flooded()) return outcome;
@@ -260,7 +331,7 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
         std::snprintf(text, sizeof text, "crashed in %s (exception 0x%08lX)", reader.stage.c_str(), code);
     else
         std::snprintf(text, sizeof text, "ended in %s (exit status %lu)", reader.stage.c_str(), code);
-    outcome.failure = reader.failure(timed_out, timeout_seconds, text);
+    outcome.failure = printed_flood ? printed_flood_failure(reader.stage) : reader.failure(timed_out, timeout_seconds, text);
     return outcome;
 }
 
@@ -320,8 +391,15 @@ void limit_child(int fd) {
 
 ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&, int timeout_seconds) {
     MessageReader reader;
-    int channel[2];
+    int channel[2], output[2];
     if (pipe(channel) != 0) {
+        reader.outcome.status = 1;
+        reader.outcome.failure = std::string("could not be checked: no pipe (") + std::strerror(errno) + ")";
+        return reader.outcome;
+    }
+    if (pipe(output) != 0) {
+        close(channel[0]);
+        close(channel[1]);
         reader.outcome.status = 1;
         reader.outcome.failure = std::string("could not be checked: no pipe (") + std::strerror(errno) + ")";
         return reader.outcome;
@@ -332,8 +410,7 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) {
-        close(channel[0]);
-        close(channel[1]);
+        for (int fd : {channel[0], channel[1], output[0], output[1]}) close(fd);
         reader.outcome.status = 1;
         reader.outcome.failure = std::string("could not be checked: no child process (") + std::strerror(errno) + ")";
         return reader.outcome;
@@ -341,6 +418,13 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
     if (pid == 0) {
         enter_own_process_group(parent);
         close(channel[0]);
+        close(output[0]);
+        // Module code's printing goes to the output channel, unbuffered so
+        // that a fault after it loses none of it.
+        dup2(output[1], STDOUT_FILENO);
+        dup2(output[1], STDERR_FILENO);
+        close(output[1]);
+        std::setvbuf(stdout, nullptr, _IONBF, 0);
         signal(SIGPIPE, SIG_DFL);
         int fd = channel[1];
         limit_child(fd);
@@ -359,24 +443,45 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
     }
     place_in_own_process_group(pid);
     close(channel[1]);
+    close(output[1]);
+    int output_fd = output[0];
     // The limit covers the whole child: a pipe it closed, or one a process
     // it forked holds open, ends no wait.
     auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeout_seconds);
     bool timed_out = false;
     char buffer[65536];
-    // Reads what waits in the pipe, waiting at most milliseconds; false at its end or with nothing come.
+    // Keeps the first of the child's printing, counts the rest; closed at its end.
+    auto read_output = [&]() {
+        ssize_t got = read(output_fd, buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) return true;
+        if (got <= 0) {
+            close(output_fd);
+            output_fd = -1;
+            return false;
+        }
+        std::string& kept = reader.outcome.printed;
+        kept.append(buffer, std::min(static_cast<size_t>(got), CHILD_OUTPUT_KEPT - kept.size()));
+        reader.outcome.printed_bytes += static_cast<unsigned long long>(got);
+        return true;
+    };
+    // Reads what waits in the report and the output, waiting at most
+    // milliseconds; false at the report's end or with nothing come.
     auto read_some = [&](int milliseconds) {
-        pollfd wanted = {channel[0], POLLIN, 0};
-        int ready = poll(&wanted, 1, milliseconds);
+        pollfd wanted[2] = {{channel[0], POLLIN, 0}, {output_fd, POLLIN, 0}};
+        int ready = poll(wanted, output_fd >= 0 ? 2 : 1, milliseconds);
         if (ready < 0 && errno == EINTR) return true;
         if (ready <= 0) return false;
+        bool more = false;
+        if (output_fd >= 0 && (wanted[1].revents & (POLLIN | POLLHUP | POLLERR)) != 0) more = read_output();
+        if ((wanted[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0) return more;
         ssize_t got = read(channel[0], buffer, sizeof buffer);
         if (got < 0 && errno == EINTR) return true;
         if (got <= 0) return false;
         reader.feed(buffer, static_cast<size_t>(got));
         return true;
     };
-    while (!reader.flooded()) {
+    bool report_open = true;
+    while (!reader.flooded() && reader.outcome.printed_bytes <= MAX_REPORT_BYTES) {
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0) {
             timed_out = true;
@@ -387,12 +492,23 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
             }
             break;
         }
-        pollfd wanted = {channel[0], POLLIN, 0};
-        int ready = poll(&wanted, 1, static_cast<int>(std::min<long long>(left.count(), 20)));
+        pollfd wanted[2] = {{report_open ? channel[0] : -1, POLLIN, 0}, {output_fd, POLLIN, 0}};
+        int ready = poll(wanted, 2, static_cast<int>(std::min<long long>(left.count(), 20)));
         if (ready < 0 && errno == EINTR) continue;
-        if (ready > 0 && !read_some(0)) break;   // the pipe's end
+        if (ready <= 0) continue;
+        if (output_fd >= 0 && wanted[1].revents != 0) read_output();
+        if (!report_open || wanted[0].revents == 0) continue;
+        ssize_t got = read(channel[0], buffer, sizeof buffer);
+        if (got < 0 && errno == EINTR) continue;
+        if (got > 0) reader.feed(buffer, static_cast<size_t>(got));
+        // The report's end: nothing more will come of it, but the child is
+        // still waited for (within the deadline) as its output is read.
+        else if (output_fd < 0) break;
+        else report_open = false;
     }
+    bool printed_flood = reader.outcome.printed_bytes > MAX_REPORT_BYTES;
     close(channel[0]);
+    if (output_fd >= 0) close(output_fd);
     bool ended_late = false;
     int wait_status = finish_child_process(pid, timed_out ? std::chrono::steady_clock::now() : deadline, ended_late);
     timed_out = timed_out || ended_late;
@@ -405,7 +521,7 @@ ChildOutcome run_in_child(const ChildWork& work, const std::vector<std::string>&
         ending = "crashed in " + reader.stage + " (signal " + std::to_string(WTERMSIG(wait_status)) + ")";
     else
         ending = "ended in " + reader.stage + " (exit status " + std::to_string(WEXITSTATUS(wait_status)) + ")";
-    outcome.failure = reader.failure(timed_out, timeout_seconds, ending);
+    outcome.failure = printed_flood ? printed_flood_failure(reader.stage) : reader.failure(timed_out, timeout_seconds, ending);
     return outcome;
 }
 

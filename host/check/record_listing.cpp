@@ -116,9 +116,11 @@ int inspect_command(const std::vector<std::string>& args) {
     if (as_json) child_args.push_back("--json");
     child_args.push_back(path);
     ChildOutcome outcome = run_in_child(work, child_args);
+    std::string name = printable(module_name_of(path));
     for (const ChildLine& line : outcome.lines) std::fprintf(line.error ? stderr : stdout, "%s\n", line.text.c_str());
-    if (!outcome.failure.empty())
-        std::fprintf(stderr, "%s: %s\n", printable(module_name_of(path)).c_str(), outcome.failure.c_str());
+    // Beside the listing, never in it.
+    for (const std::string& line : printed_lines(outcome, name)) std::fprintf(stderr, "%s\n", line.c_str());
+    if (!outcome.failure.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), outcome.failure.c_str());
     std::fflush(stdout);
     std::fflush(stderr);
     return outcome.status;

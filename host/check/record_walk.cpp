@@ -420,13 +420,6 @@ private:
 
 }  // namespace
 
-std::string printable(const std::string& text) {
-    std::string out = text;
-    for (char& c : out)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) c = '?';
-    return out;
-}
-
 namespace {
 
 // A first walk finds where the records start; the second walks with them known.

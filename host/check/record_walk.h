@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "host/core/input_file.h"
 #include "host/core/module_file.h"
 
 // One pointer field of the records, with its value set.
@@ -31,5 +32,3 @@ RecordWalk walk_module_records(const ModuleFile& module);
 void walk_installed(const ModuleFile& module, const std::string& gauge, const MouseRect* mouse_list,
                     const std::vector<ModuleVar*>& bound_vars, RecordWalk& walk);
 
-// Module text for a defect line: control characters as '?'.
-std::string printable(const std::string& text);

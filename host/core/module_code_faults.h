@@ -39,10 +39,27 @@ inline void leave_module_code(const RunningCode& before) {
 // when no module code runs. Safe in a signal handler.
 bool module_code_fault_line(char* buffer, size_t size, const char* cause);
 
-// Natively, from now on: a fault signal in module code writes that line
-// on standard error and ends the process with status 3. A fault anywhere
+// "MODULE!GAUGE (ID): WHAT in ROUTINE" (or "MODULE: ..."), as above.
+bool module_code_line(char* buffer, size_t size, const char* what);
+
+// From now on: module code calling exit, _exit, _Exit or quick_exit
+// (on Windows msvcrt's exit and _exit, and ExitProcess) writes "MODULE:
+// ended the process (exit status N) in ROUTINE" on standard error and ends
+// the process with status 3; natively a fault signal in module code writes
+// the fault line and ends it the same way. A fault or an exit anywhere
 // else is left to the system, as before.
 void report_module_code_faults();
+
+// Whether module code ending the process is reported (since
+// report_module_code_faults).
+bool module_exits_reported();
+
+#if defined(_WIN32)
+// The host's stand-in for a routine ending the process that a module
+// imports (msvcrt's exit and _exit, kernel32's ExitProcess), bound in its
+// place at load while exits are reported; null for any other routine.
+void* module_exit_routine(const std::string& library, const std::string& routine);
+#endif
 
 // Natively, from now on: every fault signal (SIGSEGV, SIGBUS, SIGFPE,
 // SIGILL, SIGABRT) runs handler on a stack of its own, so that a stack

@@ -1,10 +1,13 @@
 #include "module_file.h"
 
+#include "module_code_faults.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -31,19 +34,114 @@ bool is_windows_module(const std::string& path) {
     std::fclose(file);
     return pe;
 }
+
+// The machine names a refusal gives, by ELF e_machine.
+std::string elf_machine_name(unsigned machine) {
+    switch (machine) {
+        case EM_386: return "i386";
+        case EM_X86_64: return "x86-64";
+        case EM_ARM: return "arm";
+        case EM_AARCH64: return "aarch64";
+        case EM_RISCV: return "riscv";
+        case EM_PPC: return "ppc";
+        case EM_PPC64: return "ppc64";
+        case EM_MIPS: return "mips";
+        case EM_S390: return "s390";
+        case EM_SPARCV9: return "sparc64";
+        case EM_LOONGARCH: return "loongarch";
+        default: return "machine " + std::to_string(machine);
+    }
+}
+
+#if defined(__x86_64__)
+constexpr unsigned OWN_MACHINE = EM_X86_64;
+#elif defined(__aarch64__)
+constexpr unsigned OWN_MACHINE = EM_AARCH64;
+#elif defined(__i386__)
+constexpr unsigned OWN_MACHINE = EM_386;
+#else
+constexpr unsigned OWN_MACHINE = EM_NONE;   // not checked
+#endif
+
+// Why an ELF file cannot be handed to the loader, read from its headers
+// alone; empty when it can, or when it is no ELF file (the loader says
+// what it is not). The loader maps a file's segments as its program
+// headers describe them and then touches them: a segment past the file's
+// end is a bus error inside dlopen, so a file cut short is refused here.
+std::string elf_problem(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return "";
+    std::string problem;
+    ElfW(Ehdr) header = {};
+    size_t got = std::fread(&header, 1, sizeof header, file);
+    long end = std::fseek(file, 0, SEEK_END) == 0 ? std::ftell(file) : -1;
+    auto read_at = [&](std::uint64_t at, void* to, size_t size) {
+        return std::fseek(file, static_cast<long>(at), SEEK_SET) == 0 && std::fread(to, 1, size, file) == size;
+    };
+    auto past_end = [&](std::uint64_t at, std::uint64_t size) {
+        return at > static_cast<std::uint64_t>(end) || size > static_cast<std::uint64_t>(end) - at;
+    };
+    auto cut_short = [&](const std::string& what, std::uint64_t ends) {
+        return "it is cut short: " + what + " ends at byte " + std::to_string(ends) + ", the file at byte " +
+               std::to_string(end);
+    };
+    if (got < EI_NIDENT || std::memcmp(header.e_ident, ELFMAG, SELFMAG) != 0 || end < 0) {
+        std::fclose(file);
+        return "";
+    }
+    bool ours_class = header.e_ident[EI_CLASS] == (sizeof(void*) == 8 ? ELFCLASS64 : ELFCLASS32);
+    bool little = header.e_ident[EI_DATA] == ELFDATA2LSB;
+    // e_machine lies at the same offset in both classes, in the file's own byte order.
+    const auto* raw = reinterpret_cast<const unsigned char*>(&header);
+    unsigned machine = got >= 20 ? (little ? raw[18] | raw[19] << 8 : raw[18] << 8 | raw[19]) : EM_NONE;
+    if (OWN_MACHINE != EM_NONE && (machine != OWN_MACHINE || !ours_class || !little)) {
+        std::string bits = header.e_ident[EI_CLASS] == ELFCLASS32 ? " (32-bit)" : "";
+        problem = "built for " + elf_machine_name(machine) + (machine == OWN_MACHINE ? bits : "") + ", not " +
+                  elf_machine_name(OWN_MACHINE);
+    } else if (got < sizeof header) {
+        problem = cut_short("its ELF header", sizeof header);
+    } else if (header.e_type != ET_DYN) {
+        problem = "it is not a shared library (ELF type " + std::to_string(header.e_type) + ")";
+    } else if (header.e_phnum == 0 || header.e_phentsize != sizeof(ElfW(Phdr))) {
+        problem = "its program headers are damaged";
+    } else if (past_end(header.e_phoff, std::uint64_t(header.e_phnum) * sizeof(ElfW(Phdr)))) {
+        problem = cut_short("its program header table", header.e_phoff + std::uint64_t(header.e_phnum) * sizeof(ElfW(Phdr)));
+    } else if (header.e_shoff != 0 && past_end(header.e_shoff, std::uint64_t(header.e_shnum) * header.e_shentsize)) {
+        problem = cut_short("its section header table", header.e_shoff + std::uint64_t(header.e_shnum) * header.e_shentsize);
+    } else {
+        for (unsigned i = 0; i < header.e_phnum && problem.empty(); ++i) {
+            ElfW(Phdr) segment = {};
+            if (!read_at(header.e_phoff + i * sizeof segment, &segment, sizeof segment)) {
+                problem = "its program headers cannot be read";
+            } else if ((segment.p_type == PT_LOAD || segment.p_type == PT_DYNAMIC) &&
+                       past_end(segment.p_offset, segment.p_filesz)) {
+                problem = cut_short("its segment " + std::to_string(i), segment.p_offset + segment.p_filesz);
+            } else if (segment.p_type == PT_LOAD && segment.p_filesz > segment.p_memsz) {
+                problem = "its segment " + std::to_string(i) + " holds more of the file than of memory";
+            }
+        }
+    }
+    std::fclose(file);
+    return problem;
+}
 #endif
 
 #if defined(_WIN32)
-// Why the loader refused a module whose imports it could not bind: the
-// first library of its import table that is missing, or that lacks a
-// routine the module imports from it, read from the module mapped without
-// binding anything or running any of its code. Empty when every import
-// is there (a library of a library is missing, say).
-std::string missing_import(const std::string& full_path) {
-    HMODULE unbound = LoadLibraryExA(full_path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
-    if (unbound == nullptr) return "";
-    ModuleImage image = ModuleImage::of(unbound);
-    auto base = reinterpret_cast<std::uintptr_t>(unbound);
+// A routine a mapped module imports: by name, or by ordinal when name is
+// empty; slot is the entry of its import address table the loader binds.
+struct ImportedRoutine {
+    std::string name;
+    WORD ordinal = 0;
+    DWORD* slot = nullptr;
+};
+
+// Walks the import table of a mapped module, reading only what lies inside
+// its image: library(NAME) for each library it imports (false: skip its
+// routines), then routine(LIBRARY, ROUTINE) for each (false: stop).
+void walk_imports(HMODULE module, const std::function<bool(const std::string&)>& library,
+                  const std::function<bool(const std::string&, const ImportedRoutine&)>& routine) {
+    ModuleImage image = ModuleImage::of(module);
+    auto base = reinterpret_cast<std::uintptr_t>(module);
     auto at = [&](DWORD rva, size_t size) -> const void* {
         const void* address = reinterpret_cast<const void*>(base + rva);
         return image.holds(address, size) ? address : nullptr;
@@ -52,39 +150,77 @@ std::string missing_import(const std::string& full_path) {
         const char* text = static_cast<const char*>(at(rva, 1));
         return text != nullptr ? std::string(text, strnlen(text, image.readable_from(text))) : "";
     };
-    std::string reason;
     const auto* dos = static_cast<const IMAGE_DOS_HEADER*>(at(0, sizeof(IMAGE_DOS_HEADER)));
     const auto* nt = dos != nullptr ? static_cast<const IMAGE_NT_HEADERS32*>(at(dos->e_lfanew, sizeof(IMAGE_NT_HEADERS32))) : nullptr;
     DWORD imports = nt != nullptr ? nt->OptionalHeader.DataDirectory[IMAGE_DIRECTORY_ENTRY_IMPORT].VirtualAddress : 0;
-    for (DWORD descriptor = imports; descriptor != 0 && reason.empty(); descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
+    for (DWORD descriptor = imports; descriptor != 0; descriptor += sizeof(IMAGE_IMPORT_DESCRIPTOR)) {
         const auto* entry = static_cast<const IMAGE_IMPORT_DESCRIPTOR*>(at(descriptor, sizeof(IMAGE_IMPORT_DESCRIPTOR)));
         if (entry == nullptr || entry->Name == 0) break;
-        std::string library = text_at(entry->Name);
-        if (library.empty()) break;
-        HMODULE loaded = GetModuleHandleA(library.c_str());
-        if (loaded == nullptr) {
+        std::string name = text_at(entry->Name);
+        if (name.empty()) break;
+        if (!library(name)) continue;
+        DWORD thunks = entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk;
+        for (DWORD i = 0;; ++i) {
+            const auto* hint = static_cast<const IMAGE_THUNK_DATA32*>(at(thunks + i * sizeof(IMAGE_THUNK_DATA32), sizeof(IMAGE_THUNK_DATA32)));
+            if (hint == nullptr || hint->u1.Ordinal == 0) break;
+            ImportedRoutine found;
+            found.slot = static_cast<DWORD*>(
+                const_cast<void*>(at(entry->FirstThunk + i * sizeof(IMAGE_THUNK_DATA32), sizeof(IMAGE_THUNK_DATA32))));
+            if (IMAGE_SNAP_BY_ORDINAL32(hint->u1.Ordinal))
+                found.ordinal = static_cast<WORD>(IMAGE_ORDINAL32(hint->u1.Ordinal));
+            else
+                found.name = text_at(hint->u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name));
+            if (!routine(name, found)) return;
+        }
+    }
+}
+
+// Why the loader refused a module whose imports it could not bind: the
+// first library of its import table that is missing, or that lacks a
+// routine the module imports from it, read from the module mapped without
+// binding anything or running any of its code. Empty when every import
+// is there (a library of a library is missing, say).
+std::string missing_import(const std::string& full_path) {
+    HMODULE unbound = LoadLibraryExA(full_path.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+    if (unbound == nullptr) return "";
+    std::string reason;
+    HMODULE loaded = nullptr;
+    walk_imports(
+        unbound,
+        [&](const std::string& library) {
+            loaded = GetModuleHandleA(library.c_str());
+            if (loaded != nullptr) return true;
             HMODULE found = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
             if (found == nullptr) reason = library + ", which it imports, is missing";
             else FreeLibrary(found);
-            continue;
-        }
-        DWORD thunks = entry->OriginalFirstThunk != 0 ? entry->OriginalFirstThunk : entry->FirstThunk;
-        for (DWORD thunk = thunks; thunk != 0 && reason.empty(); thunk += sizeof(IMAGE_THUNK_DATA32)) {
-            const auto* slot = static_cast<const IMAGE_THUNK_DATA32*>(at(thunk, sizeof(IMAGE_THUNK_DATA32)));
-            if (slot == nullptr || slot->u1.Ordinal == 0) break;
-            if (IMAGE_SNAP_BY_ORDINAL32(slot->u1.Ordinal)) {
-                WORD ordinal = static_cast<WORD>(IMAGE_ORDINAL32(slot->u1.Ordinal));
-                if (GetProcAddress(loaded, MAKEINTRESOURCEA(ordinal)) == nullptr)
-                    reason = library + " does not export ordinal " + std::to_string(ordinal) + ", which it imports";
-            } else {
-                std::string name = text_at(slot->u1.AddressOfData + offsetof(IMAGE_IMPORT_BY_NAME, Name));
-                if (!name.empty() && GetProcAddress(loaded, name.c_str()) == nullptr)
-                    reason = library + " does not export " + name + ", which it imports";
-            }
-        }
-    }
+            return false;
+        },
+        [&](const std::string& library, const ImportedRoutine& routine) {
+            if (routine.name.empty() && GetProcAddress(loaded, MAKEINTRESOURCEA(routine.ordinal)) == nullptr)
+                reason = library + " does not export ordinal " + std::to_string(routine.ordinal) + ", which it imports";
+            else if (!routine.name.empty() && GetProcAddress(loaded, routine.name.c_str()) == nullptr)
+                reason = library + " does not export " + routine.name + ", which it imports";
+            return reason.empty();
+        });
     FreeLibrary(unbound);
     return reason;
+}
+
+// The module's imports of the routines that end the process bound to the
+// host's (module_exit_routine), so that module code ending it is reported.
+void bind_exit_routines(HMODULE module) {
+    walk_imports(
+        module, [](const std::string&) { return true; },
+        [](const std::string& library, const ImportedRoutine& routine) {
+            void* ours = routine.name.empty() ? nullptr : module_exit_routine(library, routine.name);
+            DWORD old = 0;
+            if (ours != nullptr && routine.slot != nullptr &&
+                VirtualProtect(routine.slot, sizeof *routine.slot, PAGE_READWRITE, &old)) {
+                *routine.slot = static_cast<DWORD>(reinterpret_cast<std::uintptr_t>(ours));
+                VirtualProtect(routine.slot, sizeof *routine.slot, old, &old);
+            }
+            return true;
+        });
 }
 
 // The system's text for an error code, on one line.
@@ -99,6 +235,31 @@ std::string system_message(DWORD code) {
         if (c == '\r' || c == '\n') c = ' ';
     return (message.empty() ? "" : message + " ") + "(error " + std::to_string(code) + ")";
 }
+// Why the loader refused a module, for the codes a module file gives it;
+// the system's own text for the rest. Its texts hold placeholders ("%1")
+// that only the loader's own dialogs fill in.
+std::string load_error_text(DWORD code) {
+    const char* text = nullptr;
+    switch (code) {
+        case ERROR_BAD_EXE_FORMAT: text = "not a 32-bit Windows DLL"; break;
+        case ERROR_EXE_MACHINE_TYPE_MISMATCH: text = "built for another machine, not a 32-bit x86 Windows DLL"; break;
+        case ERROR_INVALID_EXE_SIGNATURE: text = "not a Windows DLL"; break;
+        case ERROR_DLL_INIT_FAILED: text = "its entry routine refused to load it"; break;
+        case ERROR_MOD_NOT_FOUND: text = "a library it imports, or one of theirs, is missing"; break;
+        case ERROR_PROC_NOT_FOUND: text = "a library it imports lacks a routine it imports"; break;
+        case ERROR_NOACCESS: text = "the loader faulted reading it"; break;
+        default: break;
+    }
+    if (text != nullptr) return std::string(text) + " (error " + std::to_string(code) + ")";
+    std::string message = system_message(code), filled;
+    for (size_t at = 0, next; at < message.size(); at = next + 2) {
+        next = message.find("%1", at);
+        filled.append(message, at, next == std::string::npos ? std::string::npos : next - at);
+        if (next == std::string::npos) break;
+        filled += "the file";
+    }
+    return filled;
+}
 #endif
 
 // Null with the reason on failure, the file left out of it.
@@ -110,13 +271,19 @@ void* load_library(const std::string& path, std::string* why) {
     if (failed) full = path;
 #if defined(_WIN32)
     HMODULE module = LoadLibraryA(full.c_str());
+    if (module != nullptr && module_exits_reported()) bind_exit_routines(module);
     if (module == nullptr) {
         DWORD code = GetLastError();
         std::string missing = code == ERROR_MOD_NOT_FOUND || code == ERROR_PROC_NOT_FOUND ? missing_import(full) : "";
-        *why = "cannot load: " + (missing.empty() ? system_message(code) : missing);
+        *why = "cannot load: " + (missing.empty() ? load_error_text(code) : missing);
     }
     return module;
 #else
+    std::string refused = elf_problem(full);
+    if (!refused.empty()) {
+        *why = "cannot load: " + refused;
+        return nullptr;
+    }
     void* module = dlopen(full.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (module == nullptr && is_windows_module(path)) {
         *why = "cannot load: it is a Windows module (a PE DLL); run it with panel-host.exe under Wine";
@@ -297,6 +464,10 @@ bool find_module_file(CaselessFolders& folders, const std::string& modules_folde
         if (error != nullptr) *error = why.find(" is not there") != std::string::npos ? "no module file " + path : why;
         return false;
     }
+#if defined(_WIN32)
+    // One separator in every message naming it: the folder's own.
+    std::replace(path.begin(), path.end(), '/', '\\');
+#endif
     // Known by its path in the folder, as on disk, without ".gau".
     size_t folder = modules_folder.size();
     if (folder != 0 && modules_folder.back() != '/' && modules_folder.back() != '\\') ++folder;
@@ -313,15 +484,21 @@ std::unique_ptr<ModuleFile> ModuleFile::open(const std::string& path, std::strin
         return nullptr;
     };
     std::error_code ignored;
-    if (!std::filesystem::is_regular_file(path, ignored))
-        return fail("no module file " + path,
-                    std::filesystem::exists(path, ignored) ? "not a regular file" : "no such file");
+    std::filesystem::file_status status = std::filesystem::status(path, ignored);
+    if (std::filesystem::is_directory(status)) return fail(path + " is a folder, not a module file", "a folder, not a module file");
+    if (!std::filesystem::is_regular_file(status))
+        return fail("no module file " + path, std::filesystem::exists(status) ? "not a regular file" : "no such file");
+    std::string known = name.empty() ? module_name_of(path) : name;
+    // The loader maps the file and runs its start: a fault there is the
+    // module's, reported as one in its code is.
     std::string reason;
+    RunningCode before = enter_module_code({&known, nullptr, nullptr, "load"});
     void* handle = load_library(path, &reason);
+    leave_module_code(before);
     if (handle == nullptr) return fail(path + ": " + reason, reason);
     std::unique_ptr<ModuleFile> module(new ModuleFile);
     module->path_ = path;
-    module->name_ = name.empty() ? module_name_of(path) : name;
+    module->name_ = known;
     module->handle_ = handle;
     module->image_ = ModuleImage::of(handle);
     module->linkage_ = static_cast<ModuleLinkage*>(find_symbol(handle, "Linkage"));

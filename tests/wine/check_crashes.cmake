@@ -32,12 +32,17 @@ expect("inspect" "${status}" "${out}${errors}" 1 "crash_in_install: crashed in i
 
 # Module code that runs away: the child is ended at its limit though it
 # closed its report pipe, one that allocates without end runs out, one
-# that writes into its report without end is ended there.
+# that prints without end is ended there.
 execute_process(COMMAND ${WINE} ${WINE_HOST} check ${tests}/runaway_allocates.gau ${tests}/runaway_floods.gau
     ${tests}/runaway_closes_report.gau
   OUTPUT_VARIABLE out RESULT_VARIABLE status TIMEOUT 270)
+# What one printed is quoted in part, and how much more there was.
+string(REGEX REPLACE "printed [0-9]+ bytes more" "printed N bytes more" out "${out}")
+string(REPEAT "x" 120 quoted)
 expect("check of runaway modules" "${status}" "${out}" 1 "runaway_allocates: ran out of memory in module init
-runaway_floods: wrote more than 64 MiB of report in module init
+runaway_floods: printed: ${quoted}...
+runaway_floods: printed N bytes more
+runaway_floods: printed more than 64 MiB in module init
 runaway_closes_report: timed out in module init (after 60 s)
 ")
 

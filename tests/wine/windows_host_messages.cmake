@@ -111,6 +111,17 @@ foreach(kind IN ITEMS fifo folder huge)
     run --modules ${gauges} --data ${SCRATCH}/data_${kind} ${SCRATCH}/radio.script)
 endforeach()
 
+# A module cut short: the loader's refusal in words (no "%1" left
+# unfilled), its path with one kind of separator.
+file(MAKE_DIRECTORY ${SCRATCH}/cut)
+file(GLOB whole ${gauges}/*.gau)
+file(COPY ${whole} DESTINATION ${SCRATCH}/cut)
+execute_process(COMMAND head -c 30000 ${gauges}/marvik.gau OUTPUT_FILE ${SCRATCH}/cut/marvik.gau)
+expect("check of a module cut short" - 1 "marvik: cannot load: not a 32-bit Windows DLL (error 193)\n" "^$"
+  check ${SCRATCH}/cut/marvik.gau)
+expect("run of a module cut short" - 2 ""
+  "^[^\n]*toggle.script:1: [^/\n]*\\\\cut\\\\marvik.gau: cannot load: not a 32-bit Windows DLL \\(error 193\\)\n$"
+  run --modules ${SCRATCH}/cut --data ${data} ${SCRATCH}/toggle.script)
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()

@@ -214,10 +214,57 @@ TEST(Check, FilesThatAreNoModules) {
     EXPECT_NE(run.out.find("libFSSound.so: not a gauge module: it does not export Linkage\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("no such module: no such file\n"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("fifo: not a regular file\n"), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("folder: not a regular file\n"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("folder: a folder, not a module file\n"), std::string::npos) << run.out;
     EXPECT_EQ(lines_of(run.out).size(), 4u) << run.out;
     for (const char* name : {"libFSSound.so", "no such module", "fifo", "folder"})
         EXPECT_EQ(lines_for(run.out, name).size(), 1u) << name << " in\n" << run.out;
+}
+
+// Files the loader must not be handed, each named for what it is before
+// dlopen: a module cut short (the loader would map pages past the file's
+// end and die of SIGBUS), one built for another machine, a folder.
+TEST(Check, AModuleFileTheLoaderCannotTakeIsNamedBeforeItLoads) {
+    Scratch scratch;
+    ElfModule marvik = ElfModule::read(module_path("marvik"));
+    std::vector<char> arm = marvik.bytes;
+    arm[18] = static_cast<char>(EM_AARCH64);
+    arm[19] = 0;
+    std::vector<std::string> paths = {scratch.write("arm.gau", arm)};
+    for (size_t cut : {1000, 30000, 200000})
+        paths.push_back(scratch.write("cut" + std::to_string(cut) + ".gau",
+                                      std::vector<char>(marvik.bytes.begin(), marvik.bytes.begin() + cut)));
+    fs::create_directory(scratch.folder() / "folder.gau");
+    paths.push_back((scratch.folder() / "folder.gau").string());
+    Outcome run = checked(paths);
+    EXPECT_EQ(run.status, 1);
+    EXPECT_EQ(lines_for(run.out, "arm"), std::vector<std::string>{"arm: cannot load: built for aarch64, not x86-64"});
+    for (size_t cut : {1000, 30000, 200000}) {
+        std::vector<std::string> lines = lines_for(run.out, "cut" + std::to_string(cut));
+        ASSERT_EQ(lines.size(), 1u) << run.out;
+        EXPECT_NE(lines[0].find(": cannot load: it is cut short: "), std::string::npos) << lines[0];
+        EXPECT_NE(lines[0].find(", the file at byte " + std::to_string(cut)), std::string::npos) << lines[0];
+    }
+    Outcome folder = inspected({(scratch.folder() / "folder.gau").string()});
+    EXPECT_EQ(folder.err, "panel-host: " + (scratch.folder() / "folder.gau").string() + " is a folder, not a module file\n");
+}
+
+// What module code prints never passes for a line of check's report or
+// of inspect's listing: it is quoted apart, control bytes escaped.
+TEST(Check, WhatAModulePrintsIsQuotedApartFromTheReport) {
+    std::string path = std::string(BROKEN_MODULES_DIR) + "/broken_prints_fake_report.gau";
+    Outcome run = checked({path});
+    EXPECT_EQ(lines_of(run.out), (std::vector<std::string>{"broken_prints_fake_report: ok",
+                                                           "broken_prints_fake_report: printed: fakeout: ok"}));
+    Outcome listed = inspected({"--json", path});
+    EXPECT_EQ(listed.out.find("fakeout"), std::string::npos) << listed.out;
+    EXPECT_EQ(listed.out.front(), '{') << listed.out;
+    EXPECT_EQ(listed.err, "broken_prints_fake_report: printed: fakeout: ok\n");
+
+    ChildOutcome outcome;
+    outcome.printed = "one\n\x1b]0;title\x07\x1b[2J\n";
+    outcome.printed_bytes = outcome.printed.size() + 1000;
+    EXPECT_EQ(printed_lines(outcome, "m"), (std::vector<std::string>{"m: printed: one", "m: printed: \\x1b]0;title\\x07\\x1b[2J",
+                                                                     "m: printed 1000 bytes more"}));
 }
 
 // Module code that faults ends only the child checking that file.
@@ -577,6 +624,54 @@ TEST(BrokenModules, CheckAndRunNameEachMistake) {
         if (!row.trace_line.empty()) {
             EXPECT_TRUE(has_line(run_out, row.trace_line)) << run_out;
         }
+    }
+}
+
+// run and render given a panel whose module is cut short: one line naming
+// it, status 2, never the loader's bus error. A module whose file is whole
+// but whose load faults (a relocation aimed outside its image) is one line
+// as a fault in its code is, status 3.
+TEST(LoadingModules, AModuleThatCannotLoadStopsRunAndRenderWithOneLine) {
+    Scratch scratch;
+    fs::path modules = scratch.folder() / "tm";
+    fs::create_directory(modules);
+    for (const auto& entry : fs::directory_iterator(GAUGE_MODULES_DIR)) fs::copy(entry.path(), modules / entry.path().filename());
+    fs::path script = scratch.folder() / "empty.script", out = scratch.folder() / "out.txt", err = scratch.folder() / "err.txt";
+    std::ofstream(script) << "cycle 1\n";
+    ElfModule marvik = ElfModule::read(module_path("marvik"));
+    fs::path panel = fs::path(PANEL_HOST_PROGRAM).parent_path().parent_path() / "panels" / "default";
+    auto run = [&](const std::vector<char>& bytes, bool render) {
+        std::ofstream(modules / "marvik.gau", std::ios::binary | std::ios::trunc)
+            .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        std::string command = "'" PANEL_HOST_PROGRAM "' " + std::string(render ? "render" : "run") + " --modules '" +
+                              modules.string() + "' --data '" + scratch.folder().string() + "' " +
+                              (render ? "--script '" + script.string() + "' -o '" + (scratch.folder() / "p.png").string() + "'"
+                                      : "--panel '" + panel.string() + "' '" + script.string() + "'") +
+                              " > '" + out.string() + "' 2> '" + err.string() + "'";
+        Outcome outcome;
+        int status = std::system(command.c_str());
+        outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        outcome.err = file_text(err);
+        return outcome;
+    };
+    for (size_t cut : {1000, 30000, 200000}) {
+        for (bool render : {false, true}) {
+            SCOPED_TRACE(std::to_string(cut) + (render ? " render" : " run"));
+            Outcome outcome = run(std::vector<char>(marvik.bytes.begin(), marvik.bytes.begin() + cut), render);
+            EXPECT_EQ(outcome.status, 2);
+            ASSERT_EQ(lines_of(outcome.err).size(), 1u) << outcome.err;
+            EXPECT_NE(outcome.err.find("marvik.gau: cannot load: it is cut short: "), std::string::npos) << outcome.err;
+        }
+    }
+    std::vector<char> aimed_away = marvik.bytes;
+    ASSERT_FALSE(marvik.relocations.empty());
+    Elf64_Rela first = marvik.relocation(marvik.relocations.front());
+    first.r_offset += std::uint64_t(1) << 40;
+    std::memcpy(aimed_away.data() + marvik.relocations.front(), &first, sizeof first);
+    for (bool render : {false, true}) {
+        Outcome outcome = run(aimed_away, render);
+        EXPECT_EQ(outcome.status, 3);
+        EXPECT_EQ(outcome.err, "marvik: crashed in load (signal 11)\n");
     }
 }
 

@@ -84,6 +84,10 @@ TEST(InputFile, AMessageQuotesAtMostAPieceOfALine) {
         {std::string(15u << 20, 'z'), std::string(QUOTED_TEXT_MAX_BYTES, 'z') + "..."},
         // A character of two bytes across the cut is left out whole.
         {most.substr(1) + "\xC3\xA9" + "tail", most.substr(1) + "..."},
+        // Control bytes, which would retitle the terminal or clear it, as \xNN; UTF-8 as it is.
+        {"\x1b]0;pwned\x07 \x1b[2J\r\t\x7f\xC3\xA9", "\\x1b]0;pwned\\x07 \\x1b[2J\\x0d\\x09\\x7f\xC3\xA9"},
+        {most + "\x1b", most + "..."},
+        {std::string(1, '\0'), "\\x00"},
     };
     for (const Case& c : cases) EXPECT_EQ(excerpt(c.line), c.quoted) << c.line.substr(0, 200);
 }

@@ -29,13 +29,44 @@ static s32 GAUGE_CALL pressed(PixelPoint*, u32) {
     return 0;
 }
 
-#if defined(BROKEN_CRASH_IN_UPDATE)
+#if defined(BROKEN_CRASH_IN_UPDATE) || defined(BROKEN_NATIVE_EXITS_IN_FAULT_HANDLER)
 static f64 GAUGE_CALL icon_value(Element*) {
     volatile int* nowhere = nullptr;
     return *nowhere;
 }
+#elif defined(BROKEN_EXITS_AT_ONCE_IN_UPDATE)
+#include <cstdlib>
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+static f64 GAUGE_CALL icon_value(Element*) { _exit(0); }
 #else
 static f64 GAUGE_CALL icon_value(Element*) { return 0.0; }
+#endif
+
+// Module code that prints, or ends the process, in module init or in a
+// fault handler of its own.
+#if defined(BROKEN_PRINTS_FAKE_REPORT) || defined(BROKEN_EXITS_IN_INIT) || defined(BROKEN_NATIVE_EXITS_IN_FAULT_HANDLER)
+#include <cstdio>
+#include <cstdlib>
+#if !defined(_WIN32)
+#include <signal.h>
+#include <unistd.h>
+static void leave_at_fault(int) { _exit(0); }
+#endif
+static void GAUGE_CALL broken_init(void) {
+#if defined(BROKEN_PRINTS_FAKE_REPORT)
+    std::printf("fakeout: ok\n");
+    std::fflush(stdout);
+#elif defined(BROKEN_EXITS_IN_INIT)
+    std::exit(0);
+#elif !defined(_WIN32)
+    signal(SIGSEGV, leave_at_fault);
+#endif
+}
+#define BROKEN_INIT broken_init
+#else
+#define BROKEN_INIT module_init_noop
 #endif
 
 #if defined(BROKEN_KEY_EVENT_TYPO)
@@ -217,7 +248,7 @@ GaugeHeader broken_610_header = {
     .width_mm = 30,
 };
 v700::GaugeHeader broken_header = {};
-GAUGE_MODULE_LINKAGE(&broken_610_header)
+GAUGE_MODULE_LINKAGE_WITH(BROKEN_INIT, module_init_noop, &broken_610_header)
 #else
 v700::GaugeHeader broken_header = {
     .header = {
@@ -229,7 +260,7 @@ v700::GaugeHeader broken_header = {
         .click_areas = AREAS,
     },
 };
-GAUGE_MODULE_LINKAGE(&broken_header.header)
+GAUGE_MODULE_LINKAGE_WITH(BROKEN_INIT, module_init_noop, &broken_header.header)
 #endif
 
 #endif

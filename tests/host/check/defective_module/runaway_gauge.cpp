@@ -1,17 +1,19 @@
 // A version-610 module whose init never gives back what it takes, built
-// five ways: RUNAWAY_CLOSES_REPORT closes every file it did not open (the
-// report pipe among them) and then waits for ever; RUNAWAY_FORKS starts a
-// process that waits for ever and returns, RUNAWAY_FORKS_SETSID the same
-// from a process that made a session of its own and ended, so no group
-// kill reaches it and it is an orphan (natively only; with
-// $RUNAWAY_PID_FILE set each writes that process's id there, and with
-// $RUNAWAY_THEN_WAIT set init then waits for ever);
+// five ways: RUNAWAY_CLOSES_REPORT closes every file it did not open (on
+// Windows every pipe; the report pipe among them) and then waits for ever;
+// RUNAWAY_FORKS starts a process that waits for ever and returns,
+// RUNAWAY_FORKS_SETSID the same from a process that made a session of its
+// own and ended, so no group kill reaches it and it is an orphan (natively
+// only; with $RUNAWAY_PID_FILE set each writes that process's id there,
+// and with $RUNAWAY_THEN_WAIT set init then waits for ever);
 // RUNAWAY_ALLOCATES allocates until it is stopped; RUNAWAY_FLOODS writes
-// into the report pipe (natively every pipe it did not open) without end. Its records are sound, so
+// without end: natively into the report pipe (every pipe it did not
+// open), on Windows on its standard output. Its records are sound, so
 // check runs its init and has to end it.
 #include "framework/host_calls.h"
 #include "framework/module_exports.h"
 
+#include <cstdint>
 #include <cstdlib>
 
 #if defined(_WIN32)
@@ -60,7 +62,8 @@ static Element* root = &background.header;
 __attribute__((no_sanitize("undefined"))) static void GAUGE_CALL runaway_init(void) {
 #if defined(RUNAWAY_CLOSES_REPORT)
 #if defined(_WIN32)
-    CloseHandle(GetStdHandle(STD_OUTPUT_HANDLE));
+    for (std::uintptr_t value = 4; value < 4096; value += 4)
+        if (GetFileType(reinterpret_cast<HANDLE>(value)) == FILE_TYPE_PIPE) CloseHandle(reinterpret_cast<HANDLE>(value));
 #else
     for (int fd = 3; fd < 1024; ++fd) close(fd);
 #endif
