@@ -156,6 +156,9 @@ private:
     // The frame counts so far, to standard error.
     void report_frames(const char* when);
     void set_status(const char* text);
+    // A module's word for the user (another host counting the hours): on
+    // standard error and in the status.
+    static void module_warning(void* viewer, const char* line);
     bool screenshot(const std::string& path, std::string* error);
     void script_ended();
 
@@ -218,6 +221,7 @@ private:
 };
 
 Viewer::~Viewer() {
+    standin_set_warning_sink(nullptr, nullptr);
     // The window goes first; then, in the members' order, the panel closes
     // (its gauges may still stop their sounds) before the sound device.
     if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
@@ -234,6 +238,7 @@ bool Viewer::start(std::string* error) {
         audio_.cycle_started(standin_cycle());
     });
     standin_set_log_sink(platform_line, &platform_lines_);
+    standin_set_warning_sink(module_warning, this);
 
     if (!read_panel_config(options_.panel_file, config_, error)) return false;
     if (options_.verbose)
@@ -331,6 +336,11 @@ void Viewer::set_status(const char* text) {
     if (text == nullptr || text[0] == '\0') return;
     std::snprintf(status_, sizeof status_, "%s", text);
     status_until_ = SDL_GetTicks() + STATUS_MILLISECONDS;
+}
+
+void Viewer::module_warning(void* viewer, const char* line) {
+    say("%s", line);
+    static_cast<Viewer*>(viewer)->set_status(line);
 }
 
 // Shown from the moment it is set until its deadline has passed.
