@@ -45,7 +45,8 @@ s32 platform_read_file(const char* path, u8* bytes, u32 capacity, u32* length);
 // Creates a new regular file at `path` holding `bytes`; non-zero when
 // every byte is written and the file closed. Anything already at `path`
 // (a file, a link, even a dangling one) makes it fail and is left as it
-// is, so the file written is always this call's own.
+// is, so the file written is always this call's own; a file it made but
+// could not fill is removed again.
 s32 platform_create_file(const char* path, const u8* bytes, u32 length);
 
 // Removes the file or link at `path` (never what a link names); a folder
@@ -85,6 +86,9 @@ enum PlatformLockResult : s32 {
 };
 s32 platform_lock_file(const char* path, HostWord* lock);
 void platform_unlock_file(HostWord lock);
+// Whether `lock` is still on the file at `path`: 0 once that file has been
+// removed or replaced (another may have been made and locked in its place).
+s32 platform_lock_is_at(HostWord lock, const char* path);
 
 // One line on the process's standard error, where it has one (the panel
 // host's; a program without a console drops it).

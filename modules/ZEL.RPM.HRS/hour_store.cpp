@@ -148,10 +148,11 @@ static bool same_text(const char* a, const char* b) {
 }
 
 // Kept from the first load on; a link that now ends at another file has
-// that file's lock taken instead.
+// that file's lock taken instead, and a lock file removed since is made and
+// locked again (or found held by whoever made it).
 static void take_the_lock(const HourPath& path) {
     if (lock_state == LOCK_HELD) {
-        if (same_text(locked_path, path.lock)) return;
+        if (same_text(locked_path, path.lock) && platform_lock_is_at(lock_handle, path.lock) != 0) return;
         platform_unlock_file(lock_handle);
     }
     s32 result = platform_lock_file(path.lock, &lock_handle);
@@ -189,7 +190,8 @@ void hour_file_let_go(void) {
 // temporary file is whole on disk, and the load takes that file when the
 // hour file is gone. Only a regular file is replaced; one marked read-only
 // is left alone, as a truncating open would. A temporary name something
-// already holds is left to it: the next save takes another.
+// already holds is left to it (the next save takes another): only a file
+// this save made is ever renamed or removed.
 static bool hour_file_replace(const s32 (&values)[HOUR_FILE_INTEGERS]) {
     HourPath path;
     if (!hour_path(path)) return false;
@@ -197,8 +199,8 @@ static bool hour_file_replace(const s32 (&values)[HOUR_FILE_INTEGERS]) {
     if (kind != PLATFORM_PATH_FILE && kind != PLATFORM_PATH_NOTHING) return false;
     char temp[HOUR_PATH_CAPACITY + SUFFIX_CAPACITY];
     temporary_name(path, temp);
-    if (platform_path_kind(temp) != PLATFORM_PATH_NOTHING) return false;
-    if (hour_file_write(temp, values) && platform_replace_file(temp, path.file) != 0) return true;
+    if (!hour_file_write(temp, values)) return false;
+    if (platform_replace_file(temp, path.file) != 0) return true;
     if (platform_path_kind(path.file) == PLATFORM_PATH_NOTHING && platform_path_kind(temp) == PLATFORM_PATH_FILE) {
         saves_held = true;
         return false;
@@ -212,9 +214,8 @@ static bool hour_file_replace(const s32 (&values)[HOUR_FILE_INTEGERS]) {
 static void hour_file_create(const HourPath& path) {
     char temp[HOUR_PATH_CAPACITY + SUFFIX_CAPACITY];
     temporary_name(path, temp);
-    if (platform_path_kind(temp) != PLATFORM_PATH_NOTHING) return;
-    if (hour_file_write(temp, NEW_FILE_COUNTERS) && platform_place_new_file(temp, path.file) != 0) return;
-    platform_remove_file(temp);
+    if (hour_file_write(temp, NEW_FILE_COUNTERS) && platform_place_new_file(temp, path.file) == 0)
+        platform_remove_file(temp);
 }
 
 // The reading of five stored integers, in counts, to tell the newest of

@@ -76,7 +76,9 @@ s32 platform_create_file(const char* path, const u8* bytes, u32 length) {
     // A regular file takes a write whole but on a full disk: one is enough.
     bool whole = write_once(fd, bytes, length) == static_cast<ssize_t>(length);
     bool closed = close(fd) == 0;
-    return whole && closed ? 1 : 0;
+    if (whole && closed) return 1;
+    unlink(path);
+    return 0;
 }
 
 s32 platform_remove_file(const char* path) {
@@ -170,5 +172,11 @@ s32 platform_lock_file(const char* path, HostWord* lock) {
 }
 
 void platform_unlock_file(HostWord lock) { close(static_cast<int>(lock)); }
+
+s32 platform_lock_is_at(HostWord lock, const char* path) {
+    struct stat held, there;
+    if (fstat(static_cast<int>(lock), &held) != 0 || lstat(path, &there) != 0) return 0;
+    return held.st_dev == there.st_dev && held.st_ino == there.st_ino ? 1 : 0;
+}
 
 void platform_warn(const char* line) { standin_warn(line); }

@@ -94,7 +94,9 @@ s32 platform_create_file(const char* path, const u8* bytes, u32 length) {
     DWORD written = 0;
     bool whole = WriteFile(file, bytes, length, &written, nullptr) && written == length;
     bool closed = CloseHandle(file) != 0;
-    return whole && closed ? 1 : 0;
+    if (whole && closed) return 1;
+    DeleteFileA(path);
+    return 0;
 }
 
 s32 platform_remove_file(const char* path) {
@@ -170,6 +172,10 @@ void platform_unlock_file(HostWord lock) {
     UnlockFile(file, 0, 0, 1, 0);
     CloseHandle(file);
 }
+
+// A file open without FILE_SHARE_DELETE can be neither removed nor
+// renamed: the locked one stays where it is.
+s32 platform_lock_is_at(HostWord, const char*) { return 1; }
 
 void platform_warn(const char* line) {
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
