@@ -132,7 +132,7 @@ void platform_find_longer_names(const char* path, PlatformFoundPath found, void*
     do {
         size_t found_length = std::strlen(data.cFileName);
         if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || found_length <= name_length ||
-            std::strncmp(data.cFileName, name, name_length) != 0 || folder + found_length >= sizeof entry)
+            std::memcmp(data.cFileName, name, name_length) != 0 || folder + found_length >= sizeof entry)
             continue;
         std::memcpy(entry, path, folder);
         std::memcpy(entry + folder, data.cFileName, found_length + 1);
