@@ -236,9 +236,11 @@ struct LeftFiles {
 
 static void weigh_left_file(void* context, const char* candidate) {
     LeftFiles& left = *static_cast<LeftFiles*>(context);
-    if (!is_temporary_name(left.path->file, candidate)) return;
-    u8 bytes[HOUR_FILE_BYTES + 1];
+    // No save of ours made a name longer than the room for it.
     u32 length = 0;
+    while (candidate[length] != '\0') ++length;
+    if (length >= sizeof left.newest || !is_temporary_name(left.path->file, candidate)) return;
+    u8 bytes[HOUR_FILE_BYTES + 1];
     if (platform_read_file(candidate, bytes, sizeof bytes, &length) != PLATFORM_READ_DONE || length != HOUR_FILE_BYTES)
         return;
     s32 values[HOUR_FILE_INTEGERS];
