@@ -177,12 +177,13 @@ void platform_unlock_file(HostWord lock) {
 // renamed: the locked one stays where it is.
 s32 platform_lock_is_at(HostWord, const char*) { return 1; }
 
+// The line ends in a bare line feed, as panel-host.exe's own lines do.
 void platform_warn(const char* line) {
     HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
     DWORD written = 0;
     WriteFile(error, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
-    WriteFile(error, "\r\n", 2, &written, nullptr);
+    WriteFile(error, "\n", 1, &written, nullptr);
 }
 
 // Only a symbolic link needs following. Its target is read from the link

@@ -182,9 +182,16 @@ void end(Host& host) {
     host.out = host.err = -1;
 }
 
+// The warning lines in `text`: one naming the hour file (as the host
+// spells its folder) and ending there, in a bare line feed.
 int warnings_in(const std::string& text) {
     int count = 0;
-    for (size_t at = text.find(WARNING); at != std::string::npos; at = text.find(WARNING, at + 1)) ++count;
+    for (size_t at = text.find(WARNING); at != std::string::npos; at = text.find(WARNING, at + 1)) {
+        size_t end = text.find('\n', at);
+        const std::string ending = "Halcor1.dat";
+        if (end != std::string::npos && end >= ending.size() && text.compare(end - ending.size(), ending.size(), ending) == 0)
+            ++count;
+    }
     return count;
 }
 
