@@ -168,6 +168,9 @@ private:
     // Looks again at what is under a pointer that stayed put while windows
     // opened or closed over it, or gauges came and went.
     void refresh_hover();
+    // A module's word for the user (another host counting the hours): on
+    // standard error and in the status.
+    static void module_warning(void* viewer, const char* line);
     bool screenshot(const std::string& path, std::string* error);
     void script_ended();
 
@@ -234,6 +237,7 @@ private:
 };
 
 Viewer::~Viewer() {
+    standin_set_warning_sink(nullptr, nullptr);
     // The window goes first; then, in the members' order, the panel closes
     // (its gauges may still stop their sounds) before the sound device.
     if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
@@ -250,6 +254,7 @@ bool Viewer::start(std::string* error) {
         audio_.cycle_started(standin_cycle());
     });
     standin_set_log_sink(platform_line, &platform_lines_);
+    standin_set_warning_sink(module_warning, this);
 
     if (!read_panel_config(options_.panel_file, config_, error)) return false;
     if (options_.verbose)
@@ -386,6 +391,11 @@ void Viewer::refresh_hover() {
     if (mouse_in_window_ && !pointer_.held() && !mover_->dragging()) pointer_at(mouse_x_, mouse_y_);
     hover_windows_ = panel_.windows_changes();
     hover_gauges_ = panel_.gauge_list_generation();
+}
+
+void Viewer::module_warning(void* viewer, const char* line) {
+    say("%s", line);
+    static_cast<Viewer*>(viewer)->set_status(line);
 }
 
 // Shown from the moment it is set until its deadline has passed.

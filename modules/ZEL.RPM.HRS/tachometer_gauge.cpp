@@ -182,4 +182,9 @@ GaugeHeader tach_header = {
     .service_handler = nullptr,
 };
 
-GAUGE_MODULE_LINKAGE(&tach_header)
+// The module's only state beyond its counters is the hour file's lock,
+// let go when the module is unloaded so that a later load (here or in
+// another process) can take it.
+static void GAUGE_CALL tach_module_deinit(void) { hour_file_let_go(); }
+
+GAUGE_MODULE_LINKAGE_WITH(module_init_noop, tach_module_deinit, &tach_header)

@@ -10,6 +10,8 @@ namespace {
 
 StandinLogSink log_sink = nullptr;
 void* log_context = nullptr;
+StandinLogSink warning_sink = nullptr;
+void* warning_context = nullptr;
 StandinAudioSink audio_sink = nullptr;
 void* audio_context = nullptr;
 bool faults[static_cast<int>(StandinFault::count)] = {};
@@ -49,6 +51,21 @@ void standin_log(const char* format, ...) {
     std::vsnprintf(line, sizeof line, format, args);
     va_end(args);
     if (log_sink != nullptr) log_sink(log_context, line);
+}
+
+void standin_set_warning_sink(StandinLogSink sink, void* context) {
+    warning_sink = sink;
+    warning_context = context;
+}
+
+void standin_warn(const char* line) {
+    if (warning_sink != nullptr) {
+        warning_sink(warning_context, line);
+        return;
+    }
+    std::fflush(stdout);
+    std::fprintf(stderr, "%s\n", line);
+    std::fflush(stderr);
 }
 
 bool standin_set_fault_by_name(const char* name) {

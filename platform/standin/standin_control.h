@@ -29,6 +29,11 @@ extern "C" {
 void standin_set_log_sink(StandinLogSink sink, void* context);
 void standin_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// A line a module means for the user's eyes (platform_warn): to the sink
+// the host set, else to standard error.
+void standin_set_warning_sink(StandinLogSink sink, void* context);
+void standin_warn(const char* line);
+
 // Accepts the fault names of the host's "fault" command; "none" clears all.
 bool standin_set_fault_by_name(const char* name);
 void standin_set_fault(StandinFault fault, bool active);

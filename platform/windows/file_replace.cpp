@@ -88,17 +88,15 @@ s32 platform_read_file(const char* path, u8* bytes, u32 capacity, u32* length) {
     return failed ? PLATFORM_READ_REFUSED : PLATFORM_READ_DONE;
 }
 
-s32 platform_write_file(const char* path, const u8* bytes, u32 length) {
-    DWORD attributes = GetFileAttributesA(path);
-    if (attributes != INVALID_FILE_ATTRIBUTES &&
-        (attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT)) != 0)
-        return 0;
-    HANDLE file = open_disk_file(path, GENERIC_WRITE, 0, CREATE_ALWAYS);
+s32 platform_create_file(const char* path, const u8* bytes, u32 length) {
+    HANDLE file = open_disk_file(path, GENERIC_WRITE, 0, CREATE_NEW);
     if (file == INVALID_HANDLE_VALUE) return 0;
     DWORD written = 0;
     bool whole = WriteFile(file, bytes, length, &written, nullptr) && written == length;
     bool closed = CloseHandle(file) != 0;
-    return whole && closed ? 1 : 0;
+    if (whole && closed) return 1;
+    DeleteFileA(path);
+    return 0;
 }
 
 s32 platform_remove_file(const char* path) {
@@ -106,6 +104,86 @@ s32 platform_remove_file(const char* path) {
     if (attributes == INVALID_FILE_ATTRIBUTES) return nothing_there(GetLastError()) ? 1 : 0;
     if ((attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) return 0;
     return DeleteFileA(path) ? 1 : 0;
+}
+
+// The folder part of `path`: up to its last separator, of either kind, or
+// its drive.
+static size_t folder_length(const char* path) {
+    size_t length = 0;
+    for (size_t i = 0; path[i] != '\0'; ++i)
+        if (path[i] == '\\' || path[i] == '/' || path[i] == ':') length = i + 1;
+    return length;
+}
+
+// The pattern matches short names too; only the long name the system
+// gives back is compared.
+void platform_find_longer_names(const char* path, PlatformFoundPath found, void* context) {
+    size_t folder = folder_length(path), length = std::strlen(path);
+    static char pattern[MAX_PATH + 2], entry[MAX_PATH * 2];
+    if (length + 2 > sizeof pattern) return;
+    std::memcpy(pattern, path, length);
+    pattern[length] = '*';
+    pattern[length + 1] = '\0';
+    WIN32_FIND_DATAA data;
+    HANDLE search = FindFirstFileA(pattern, &data);
+    if (search == INVALID_HANDLE_VALUE) return;
+    const char* name = path + folder;
+    size_t name_length = length - folder;
+    do {
+        size_t found_length = std::strlen(data.cFileName);
+        if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0 || found_length <= name_length ||
+            std::memcmp(data.cFileName, name, name_length) != 0 || folder + found_length >= sizeof entry)
+            continue;
+        std::memcpy(entry, path, folder);
+        std::memcpy(entry + folder, data.cFileName, found_length + 1);
+        found(context, entry);
+    } while (FindNextFileA(search, &data));
+    FindClose(search);
+}
+
+u32 platform_process_id(void) { return GetCurrentProcessId(); }
+
+s32 platform_full_path(const char* path, char* out, u32 capacity) {
+    char* name = nullptr;
+    DWORD length = GetFullPathNameA(path, capacity, out, &name);
+    return length > 0 && length < capacity ? 1 : 0;
+}
+
+// The lock is the first byte of the file, which other processes can then
+// neither lock nor write. A file held open without sharing is held too.
+s32 platform_lock_file(const char* path, HostWord* lock) {
+    HANDLE file = open_disk_file(path, GENERIC_READ | GENERIC_WRITE, SHARE_READ_WRITE, OPEN_ALWAYS);
+    if (file == INVALID_HANDLE_VALUE)
+        return GetLastError() == ERROR_SHARING_VIOLATION ? PLATFORM_LOCK_HELD_ELSEWHERE : PLATFORM_LOCK_UNAVAILABLE;
+    if (LockFile(file, 0, 0, 1, 0)) {
+        *lock = reinterpret_cast<HostWord>(file);
+        return PLATFORM_LOCK_TAKEN;
+    }
+    DWORD error = GetLastError();
+    CloseHandle(file);
+    return error == ERROR_LOCK_VIOLATION || error == ERROR_SHARING_VIOLATION ? PLATFORM_LOCK_HELD_ELSEWHERE
+                                                                             : PLATFORM_LOCK_UNAVAILABLE;
+}
+
+// Unlocked before the close: a lock left to the close goes only when the
+// system gets round to it.
+void platform_unlock_file(HostWord lock) {
+    HANDLE file = reinterpret_cast<HANDLE>(lock);
+    UnlockFile(file, 0, 0, 1, 0);
+    CloseHandle(file);
+}
+
+// A file open without FILE_SHARE_DELETE can be neither removed nor
+// renamed: the locked one stays where it is.
+s32 platform_lock_is_at(HostWord, const char*) { return 1; }
+
+// The line ends in a bare line feed, as panel-host.exe's own lines do.
+void platform_warn(const char* line) {
+    HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+    if (error == nullptr || error == INVALID_HANDLE_VALUE) return;
+    DWORD written = 0;
+    WriteFile(error, line, static_cast<DWORD>(std::strlen(line)), &written, nullptr);
+    WriteFile(error, "\n", 1, &written, nullptr);
 }
 
 // Only a symbolic link needs following. Its target is read from the link

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <set>
 #include <string>
 
 class ScratchFolder {
@@ -46,4 +47,19 @@ inline void write_file(const char* path, const std::string& bytes) {
 inline std::string read_file(const char* path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The temporary files beside the hour file (or beside `file`): every entry
+// whose name is the file's own followed by more, but its lock.
+inline std::set<std::string> temporary_files(const std::string& file = "Halcor1.dat") {
+    std::filesystem::path path(file);
+    std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : std::filesystem::path(".");
+    std::string name = path.filename().string();
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        std::string other = entry.path().filename().string();
+        if (other.size() > name.size() && other.compare(0, name.size(), name) == 0 && other != name + ".lock")
+            found.insert(other);
+    }
+    return found;
 }

@@ -58,7 +58,9 @@ const ModuleCase fourteen_modules[] = {
      "kernel32.dll!MoveFileExA kernel32.dll!MoveFileA kernel32.dll!DeleteFileA kernel32.dll!FlushFileBuffers "
      "kernel32.dll!GetFileAttributesA kernel32.dll!GetLastError kernel32.dll!SetLastError kernel32.dll!CreateFileA "
      "kernel32.dll!GetFileType kernel32.dll!ReadFile kernel32.dll!WriteFile kernel32.dll!CloseHandle "
-     "kernel32.dll!DeviceIoControl kernel32.dll!WideCharToMultiByte"},
+     "kernel32.dll!DeviceIoControl kernel32.dll!WideCharToMultiByte kernel32.dll!FindFirstFileA "
+     "kernel32.dll!FindNextFileA kernel32.dll!FindClose kernel32.dll!GetCurrentProcessId "
+     "kernel32.dll!GetFullPathNameA kernel32.dll!LockFile kernel32.dll!UnlockFile kernel32.dll!GetStdHandle"},
     {"marvik", Sound::silent, ""},
     {"brv_audio_omi", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14"},
     {"brv_adf", Sound::sound_library, "fssound.dll#1 fssound.dll#7 fssound.dll#14 user32.dll!wvsprintfA"},

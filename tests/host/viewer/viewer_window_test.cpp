@@ -660,6 +660,40 @@ TEST_F(ViewerWindowTest, TheStatusBoxShowsAtOnceAfterAKeyAndGoesAfterItsDeadline
     EXPECT_EQ(rgb_at(shown, 300, 100), BACKGROUND);
 }
 
+// Another host counting into the data folder's hour file (the test holds
+// its lock, as that host would): the viewer says so once on standard error
+// and in its status box, and writes no hour file of its own.
+TEST_F(ViewerWindowTest, AnotherHostCountingTheHoursIsSaidOnStandardErrorAndInTheStatus) {
+    start_display();
+    fs::create_directories(folder_ / "data");
+    int lock = open((folder_ / "data" / "Halcor1.dat.lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+    struct flock first_byte = {};
+    first_byte.l_type = F_WRLCK;
+    first_byte.l_whence = SEEK_SET;
+    first_byte.l_len = 1;
+    ASSERT_EQ(fcntl(lock, F_SETLK, &first_byte), 0);
+    write_file(folder_ / "hours.script", "frame shown.png\ncycle 72\nframe gone.png\ncycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--data", "data", "--script", "hours.script", "--exit-after-script",
+                              "--window-size", "400x240", "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    close(lock);
+    const std::string warning =
+        "panel-host view: ZEL.RPM.HRS: the engine hours counted here are not saved: another host is counting in " +
+        (folder_ / "data" / "Halcor1.dat").string() + "\n";
+    size_t at = viewer.err().find(warning);
+    EXPECT_NE(at, std::string::npos) << viewer.err();
+    EXPECT_EQ(viewer.err().find(warning, at + 1), std::string::npos) << "said more than once";
+    EXPECT_FALSE(fs::exists(folder_ / "data" / "Halcor1.dat"));
+    Picture32 shown, gone;
+    ASSERT_TRUE(read_png(folder_ / "shown.png", shown)) << viewer.err();
+    ASSERT_TRUE(read_png(folder_ / "gone.png", gone)) << viewer.err();
+    constexpr std::uint32_t PAPER = 0x1C1F24;
+    EXPECT_EQ(rgb_at(shown, 8, 240 - 10), PAPER);
+    EXPECT_NE(rgb_at(gone, 8, 240 - 10), PAPER);
+}
+
 // A still panel presents no frame and uploads nothing; a lever that moves
 // uploads only what changed of it.
 TEST_F(ViewerWindowTest, AStillPanelPresentsNothingAndAMovingLeverUploadsOnlyItsRectangle) {

@@ -49,8 +49,10 @@ endfunction()
 # thousands, hundreds and tens digits 6 to a digit, the units digit's whole
 # steps, then the tenths drum's counts.
 function(read_hours result why)
-  if(EXISTS ${SCRATCH}/Halcor1.dat.tmp)
-    message(FATAL_ERROR "${why}: a temporary file was left beside the hour file")
+  file(GLOB left RELATIVE ${SCRATCH} ${SCRATCH}/Halcor1.dat.*)
+  list(REMOVE_ITEM left Halcor1.dat.lock)
+  if(left)
+    message(FATAL_ERROR "${why}: a temporary file was left beside the hour file: ${left}")
   endif()
   if(NOT EXISTS ${SCRATCH}/Halcor1.dat)
     message(FATAL_ERROR "${why}: no hour file")
