@@ -62,7 +62,7 @@ bool read_input_file(const std::string& name, const char* what, std::string& tex
         text.append(piece, static_cast<size_t>(in.gcount()));
         if (text.size() > INPUT_FILE_MAX_BYTES) {
             text.clear();
-            return fail("larger than " + std::to_string(INPUT_FILE_MAX_BYTES >> 20) +
+            return fail(std::string("larger than ").append(std::to_string(INPUT_FILE_MAX_BYTES >> 20)) +
                         " MiB, the most an input file may hold");
         }
     }
