@@ -1,5 +1,6 @@
-# Runs the convention test gauge (broken_module/), right and with each of its
-# mistakes, through one host. The right module must give the expected log.
+# Runs the convention test gauge (broken_module/), right, through the
+# callback helpers and with each of its mistakes, through one host. The
+# right module and the helpers' must give the expected log.
 # MISTAKES says what the mistaken ones must do: "same" natively, where both
 # conventions are one; "named" on 32-bit Windows, where the host must end
 # with status 3 and the line naming the routine and how far off it left the
@@ -26,7 +27,7 @@ set(bytes 12 4 8)
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 file(READ ${source}/convention.expected expected)
-foreach(variant IN ITEMS right ${mistakes})
+foreach(variant IN ITEMS right helper ${mistakes})
   set(VARIANT ${variant})
   configure_file(${source}/convention.script.in ${SCRATCH}/${variant}.script @ONLY)
   execute_process(
@@ -42,6 +43,10 @@ if(NOT status_right STREQUAL "0" OR NOT output_right STREQUAL expected)
   message(FATAL_ERROR "the right module misbehaves (status ${status_right}):\n${errors_right}\n${output_right}")
 endif()
 set(failures "")
+if(NOT status_helper STREQUAL "0" OR NOT output_helper STREQUAL expected)
+  string(APPEND failures "the module whose routines are named through the callback helpers misbehaves "
+    "(status ${status_helper}):\n${errors_helper}\n${output_helper}\n")
+endif()
 foreach(mistake routine size IN ZIP_LISTS mistakes routines bytes)
   if(MISTAKES STREQUAL "same")
     if(NOT status_${mistake} STREQUAL "0" OR NOT output_${mistake} STREQUAL expected)
@@ -59,4 +64,4 @@ endforeach()
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()
-message("right module: as expected; each mistake: as expected")
+message("right and helper modules: as expected; each mistake: as expected")

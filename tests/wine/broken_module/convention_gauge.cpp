@@ -5,6 +5,14 @@
 // every build is one program; on 32-bit Windows the mistaken routine leaves
 // the host's stack as many bytes off as its arguments took after every
 // call, which a run of the real DLL must name.
+//
+// CONVENTION_HELPER declares the hook and the click handler without
+// GAUGE_CALL too but names them through framework/gauge_callbacks.h: the
+// module must run as the right one. CONVENTION_CAST_TRAP names the click
+// handler through click_area and a cast, which on Windows is a static
+// constructor its link refuses.
+#include "framework/element_builders.h"
+#include "framework/gauge_callbacks.h"
 #include "framework/host_calls.h"
 #include "framework/lifecycle_700.h"
 #include "framework/module_exports.h"
@@ -14,12 +22,12 @@
 #else
 #define SERVICE_CALL GAUGE_CALL
 #endif
-#if defined(CONVENTION_MISTAKE_HOOK)
+#if defined(CONVENTION_MISTAKE_HOOK) || defined(CONVENTION_HELPER)
 #define HOOK_CALL
 #else
 #define HOOK_CALL GAUGE_CALL
 #endif
-#if defined(CONVENTION_MISTAKE_CLICK)
+#if defined(CONVENTION_MISTAKE_CLICK) || defined(CONVENTION_HELPER) || defined(CONVENTION_CAST_TRAP)
 #define CLICK_CALL
 #else
 #define CLICK_CALL GAUGE_CALL
@@ -58,7 +66,11 @@ v700::IconElement icon = {
     .selector_mode = 1,
     .selector_range = 1.0,
     .picture_count = 1,
+#if defined(CONVENTION_HELPER)
+    .element_hook = as_element_hook<convention_icon_hook>,
+#else
     .element_hook = reinterpret_cast<ElementHook>(convention_icon_hook),
+#endif
 };
 
 Element* children[] = {&icon.header, nullptr};
@@ -70,13 +82,19 @@ v700::StaticImageElement background = {
 
 Element* convention_root = &background.header;
 
+#if defined(CONVENTION_HELPER)
+GAUGE_CLICK_AREAS(click_areas, 0, click_area({0, 0, 40, 40}, 5, as_click_handler<convention_click>));
+#elif defined(CONVENTION_CAST_TRAP)
+GAUGE_CLICK_AREAS(click_areas, 0, click_area({0, 0, 40, 40}, 5, reinterpret_cast<ClickHandler>(convention_click)));
+#else
 MouseRect click_areas[] = {
-    {.entry_type = MOUSE_GROUP_START, .area = {0, 0, 0, 0}, .pointer_shape = -1, .help_text_id = 0},
+    click_group_start(0),
     {.entry_type = MOUSE_CLICK_AREA, .area = {0, 0, 40, 40}, .pointer_shape = 5, .event_mask = MOUSE_LEFT_PRESS,
      .key_event = 0, .on_click = reinterpret_cast<ClickHandler>(convention_click)},
-    {.entry_type = MOUSE_GROUP_END, .pointer_shape = -1},
-    {.entry_type = MOUSE_LIST_END, .pointer_shape = -1},
+    click_group_end(),
+    click_list_end(),
 };
+#endif
 
 v700::GaugeHeader convention_header = {
     .header = {
