@@ -1,6 +1,7 @@
 # Runs the convention test gauge (broken_module/), right, through the
-# callback helpers and with each of its mistakes, through one host. The
-# right module and the helpers' must give the expected log.
+# callback helpers, as a version-610 gauge and with each of their mistakes,
+# through one host. The right modules and the helpers' must give the
+# expected log.
 # MISTAKES says what the mistaken ones must do: "same" natively, where both
 # conventions are one; "named" on 32-bit Windows, where the host must end
 # with status 3 and the line naming the routine and how far off it left the
@@ -21,13 +22,13 @@ if(MISTAKES STREQUAL "named")
   set(MODULES ${WINDOWS_BUILD}/test-modules)
 endif()
 # Each mistake: the routine the line names, and the bytes of its arguments.
-set(mistakes service hook click)
-set(routines "service handler (code 2)" "icon's element hook" "click")
-set(bytes 12 4 8)
+set(mistakes service hook click var_hook)
+set(routines "service handler (code 2)" "icon's element hook" "click" "icon's var hook")
+set(bytes 12 4 8 4)
 file(REMOVE_RECURSE ${SCRATCH})
 file(MAKE_DIRECTORY ${SCRATCH})
 file(READ ${source}/convention.expected expected)
-foreach(variant IN ITEMS right helper ${mistakes})
+foreach(variant IN ITEMS right helper right610 ${mistakes})
   set(VARIANT ${variant})
   configure_file(${source}/convention.script.in ${SCRATCH}/${variant}.script @ONLY)
   execute_process(
@@ -46,6 +47,10 @@ set(failures "")
 if(NOT status_helper STREQUAL "0" OR NOT output_helper STREQUAL expected)
   string(APPEND failures "the module whose routines are named through the callback helpers misbehaves "
     "(status ${status_helper}):\n${errors_helper}\n${output_helper}\n")
+endif()
+if(NOT status_right610 STREQUAL "0" OR NOT output_right610 STREQUAL expected)
+  string(APPEND failures "the right version-610 module misbehaves (status ${status_right610}):\n"
+    "${errors_right610}\n${output_right610}\n")
 endif()
 foreach(mistake routine size IN ZIP_LISTS mistakes routines bytes)
   if(MISTAKES STREQUAL "same")
