@@ -226,7 +226,7 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
     char program[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, program, sizeof program);
     std::string command = quoted(program);
-    for (const std::string& arg : child_args) command += " " + quoted(arg);
+    for (const std::string& arg : child_args) command.append(" ").append(quoted(arg));
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr, output_read = nullptr, output_write = nullptr;
