@@ -27,6 +27,7 @@
 #include "host/core/module_file.h"
 #include "host/core/panel.h"
 #include "tests/support/files.h"
+#include "tests/support/own_data_folder.h"
 
 extern char** environ;
 
@@ -53,7 +54,11 @@ public:
         err_ = folder / (name + ".err");
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-        for (const std::string& change : env) {
+        std::vector<std::string> changes = env;
+        bool data_set = std::any_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("PANEL_HOST_DATA", 0) == 0; });
+        if (std::string own = data_set ? "" : own_data_folder(argv, folder); !own.empty())
+            changes.push_back("PANEL_HOST_DATA=" + own);
+        for (const std::string& change : changes) {
             std::string key = change.substr(0, change.find('='));
             std::erase_if(environment, [&](const std::string& e) { return e.compare(0, key.size() + 1, key + "=") == 0; });
             if (change.find('=') != std::string::npos) environment.push_back(change);
