@@ -124,13 +124,16 @@ bool ScenarioRunner::run_text(const std::string& file_name, const std::string& t
     return true;
 }
 
+size_t ScenarioRunner::index_of(const ScriptCommand& row) {
+    return static_cast<size_t>(&row - script_commands().data());
+}
+
 void ScenarioRunner::bind(std::span<const ScriptBinding> bindings, void* owner) {
-    std::span<const ScriptCommand> rows = script_commands();
     for (const ScriptBinding& binding : bindings) {
         const ScriptCommand* row = find_script_command(binding.name);
         if (row == nullptr || row->needs == ScriptNeeds::panel)
             throw std::logic_error(std::string("no picture or window command ") + binding.name + " to bind");
-        bound_[static_cast<size_t>(row - rows.data())] = {binding.handler, owner};
+        bound_[index_of(*row)] = {binding.handler, owner};
     }
 }
 
@@ -163,7 +166,8 @@ void ScenarioRunner::run_cycles(int count) {
 bool ScenarioRunner::run_line(const ScriptLine& line, std::string* error) {
     const std::string& name = line.words[0];
     const ScriptCommand* row = find_script_command(name);
-    const Bound& bound = row != nullptr ? bound_[static_cast<size_t>(row - script_commands().data())] : Bound{};
-    if (bound.handler == nullptr) return *error = "unknown command " + excerpt(name), false;
+    if (row == nullptr || bound_[index_of(*row)].handler == nullptr)
+        return *error = "unknown command " + excerpt(name), false;
+    const Bound& bound = bound_[index_of(*row)];
     return bound.handler(ScriptCall{*row, line, line.words, *this, bound.owner, error});
 }

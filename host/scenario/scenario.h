@@ -63,6 +63,8 @@ public:
     LeftButton& left_button() { return left_button_; }
 
 private:
+    static size_t index_of(const ScriptCommand& row);
+
     struct Bound {
         ScriptHandler handler = nullptr;
         void* owner = nullptr;

@@ -11,10 +11,18 @@
 //            panel-host view --script.
 //
 // A runner without the handler of a row says "unknown command NAME", as
-// for a name in no row. Adding a command: its row below (script_commands.cpp)
-// and its handler, here for a panel command, else in the room that meets
-// its need, named in that room's ScriptBinding array. docs/scenario-scripts.md
-// lists the rows in the same order (a test holds it to them).
+// for a name in no row. Every row is here, in both builds, so that a host
+// can tell a command it lacks from a mistake.
+//
+// Adding a command: its row in SCRIPT_COMMANDS (script_commands.cpp) and its
+// handler, a plain function. A panel row names its handler there; a
+// picture or window row leaves it null, and the room that meets the need
+// names the handler in its ScriptBinding array (PanelDrawing's, the
+// player's or the viewer's). Then its row in docs/scenario-scripts.md, in
+// the same order (a test holds the two together).
+//
+// A handler checks its words, says why it refuses (call.usage() for a
+// wrong count), and keeps nothing of the call past its return.
 #pragma once
 
 #include <span>
