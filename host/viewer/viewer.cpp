@@ -173,6 +173,10 @@ private:
     static void module_warning(void* viewer, const char* line);
     bool screenshot(const std::string& path, std::string* error);
     void script_ended();
+    // The script commands of the window itself (script_commands.h).
+    static const ScriptBinding COMMANDS[];
+    static bool frame(const ScriptCall& call);
+    static bool frames(const ScriptCall& call);
 
     const ViewOptions& options_;
     EventLog& log_;
@@ -247,6 +251,23 @@ Viewer::~Viewer() {
     if (window_ != nullptr) SDL_DestroyWindow(window_);
 }
 
+const ScriptBinding Viewer::COMMANDS[] = {
+    {.name = "frame", .handler = frame},
+    {.name = "frames", .handler = frames},
+};
+
+bool Viewer::frame(const ScriptCall& call) {
+    if (call.words.size() != 2) return call.usage();
+    static_cast<Viewer*>(call.owner)->frame_shot_ = call.words[1];
+    return true;
+}
+
+bool Viewer::frames(const ScriptCall& call) {
+    if (call.words.size() != 1) return call.usage();
+    static_cast<Viewer*>(call.owner)->report_frames("");
+    return true;
+}
+
 bool Viewer::start(std::string* error) {
     panel_.set_modules_folder(options_.modules);
     panel_.set_cycle_start_hook([this] {
@@ -315,16 +336,7 @@ bool Viewer::start(std::string* error) {
     mover_ = std::make_unique<WindowMover>(panel_, config_);
     player_ = std::make_unique<ScriptPlayer>(*runner_, panel_, pointer_);
     player_->set_screenshot([this](const std::string& path, std::string* why) { return screenshot(path, why); });
-    player_->set_command("frame", [this](const std::vector<std::string>& words, std::string* why) {
-        if (words.size() != 2) return *why = "usage: frame FILE", false;
-        frame_shot_ = words[1];
-        return true;
-    });
-    player_->set_command("frames", [this](const std::vector<std::string>& words, std::string* why) {
-        if (words.size() != 1) return *why = "usage: frames", false;
-        report_frames("");
-        return true;
-    });
+    runner_->bind(COMMANDS, this);
     if (!options_.script.empty()) player_->load_text(options_.script, script_text);
 
     picture_ = &drawing_->painter().paint(panel_, &config_, false);
