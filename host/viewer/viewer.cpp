@@ -874,7 +874,7 @@ void Viewer::present() {
     // The overlays are drawn again only when they changed.
     const std::string& key = overlay_key();
     if (key != shown_overlay_) {
-        damage_.insert(damage_.end(), overlay_rects_.begin(), overlay_rects_.end());
+        if (!whole) damage_.insert(damage_.end(), overlay_rects_.begin(), overlay_rects_.end());
         overlay_rects_.clear();
         if (!key.empty()) {
             draw_overlay();
