@@ -49,7 +49,8 @@ public:
     // The file as a save writes it.
     std::string bytes() const;
     // The current bytes as the reader takes them (windows, gauge lines and
-    // their line numbers; nothing laid out or placed).
+    // their line numbers; nothing laid out or placed: a copy can be given
+    // to place_panel to draw the panel as edited).
     const PanelConfig& config() const { return config_; }
     // The current bytes differ from those on disk (as read, or last saved).
     bool modified() const { return bytes() != disk_; }
