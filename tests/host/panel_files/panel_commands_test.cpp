@@ -29,13 +29,9 @@ struct Outcome {
 
 Outcome run_host(const std::vector<std::string>& args, const fs::path& folder) {
     fs::path out = folder / "host.out", err = folder / "host.err";
-    // A data folder of the run's own: runs side by side would otherwise
-    // count into one hour file, and the second says so on standard error.
-    fs::path data = folder / "host-data";
-    fs::create_directories(data);
     pid_t pid = fork();
     if (pid == 0) {
-        if (chdir(folder.c_str()) != 0 || setenv("PANEL_HOST_DATA", data.c_str(), 1) != 0) _exit(126);
+        if (chdir(folder.c_str()) != 0) _exit(126);
         int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         dup2(out_fd, 1), dup2(err_fd, 2);
