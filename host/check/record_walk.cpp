@@ -1,6 +1,7 @@
 #include "record_walk.h"
 
 #include <cstring>
+#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -130,11 +131,13 @@ private:
     }
     // A version-700 record whose bytes past the version-610 layout holds the
     // start of another record: a sign it was declared as version 610.
-    void note_overlap(const void* record, size_t size_610, size_t size_700) {
-        if (known_ == nullptr || size_700 <= size_610) return;
+    bool note_overlap(const void* record, size_t size_610, size_t size_700) {
+        if (known_ == nullptr || size_700 <= size_610) return false;
         auto begin = reinterpret_cast<std::uintptr_t>(record);
         auto next = known_->lower_bound(begin + size_610);
-        if (next != known_->end() && next->first < begin + size_700) overlaps_next_ = true;
+        if (next == known_->end() || next->first >= begin + size_700) return false;
+        overlaps_next_ = true;
+        return true;
     }
 
     std::string named(const std::string& name) const {
@@ -242,6 +245,7 @@ private:
         if (forced_version_ == 0 && overlaps_next_ && walk_.defects.size() > defects_before)
             version_mismatch(header, index, defects_before);
         overlaps_next_ = false;
+        misfits_.clear();
     }
 
     // Records declared for the other version read wrong at every field
@@ -258,9 +262,14 @@ private:
         reader.gauge_only(header, index);
         if (!trial.sound()) return;
         walk_.defects.resize(defects_before);
+        std::string says = " but its header says " + std::to_string(declared);
+        // Each record that misfits is named; the header itself, when only it does.
+        for (const std::string& element : misfits_) {
+            context_ = element;
+            defect("its record is a version-" + std::to_string(other) + " record" + says);
+        }
         context_ = gauge_context_;
-        defect("its records are version-" + std::to_string(other) + " records but its header says " +
-               std::to_string(declared));
+        if (misfits_.empty()) defect("its records are version-" + std::to_string(other) + " records" + says);
     }
 
     void walk_element(Element* element, bool v700, std::set<const Element*>& seen, int& next) {
@@ -269,7 +278,8 @@ private:
         context_ = gauge_context_ + ": element " + std::to_string(next++);
         if (found_ != nullptr) found_->emplace(reinterpret_cast<std::uintptr_t>(element), context_);
         size_t size = element_record_size(element->kind, v700);
-        if (v700) note_overlap(element, element_record_size(element->kind, false), size);
+        bool overlapped = v700 && note_overlap(element, element_record_size(element->kind, false), size);
+        size_t defects_before = walk_.defects.size();
         if (!image_.holds(element, size, WRITE)) {
             defect("the record does not lie wholly inside the module's writable data");
             return;
@@ -297,7 +307,9 @@ private:
                 if (record->failure_id == 0) break;
             }
         }
-        kind_fields(element, v700);
+        bool read_610 = kind_fields(element, v700);
+        // Read as version 610, this record is the one the header's version misfits.
+        if (read_610 || (overlapped && walk_.defects.size() > defects_before)) misfits_.push_back(context_);
         if (element->children == nullptr) return;
         pointer(&element->children, "children");
         record_start_of_element(element->children, "children list");
@@ -326,7 +338,25 @@ private:
         }
     }
 
-    void kind_fields(Element* element, bool v700) {
+    // Whether code is the start of one of the module's functions.
+    bool names_function(const void* code) const {
+        return code != nullptr && image_.holds_code(code) &&
+               (entries_ == nullptr || entries_->count(reinterpret_cast<std::uintptr_t>(code)) != 0);
+    }
+
+    // A version-610 record in a version-700 tree sets its version-610 hook
+    // and has none where version 700 reads one: past its end, or in its
+    // host words. True (and a defect) when so.
+    bool read_as_610(bool v700, bool hook_610, std::initializer_list<const void*> hooks_700) {
+        if (!v700 || forced_version_ != 0 || !hook_610) return false;
+        for (const void* code : hooks_700)
+            if (names_function(code)) return false;
+        defect("its record is a version-610 record but its header says 700");
+        return true;
+    }
+
+    // The element's kind's own pointers; true when it reads as a version-610 record (read_as_610).
+    bool kind_fields(Element* element, bool v700) {
         switch (element->kind) {
             case ELEMENT_NEEDLE: {
                 auto* needle = element_record<v610::NeedleElement>(element);
@@ -336,7 +366,12 @@ private:
                     size_t rows = std::min<size_t>(needle->angle_table_rows, MAX_TABLE_ROWS);
                     target(&needle->angle_table, needle->angle_table, std::max<size_t>(rows, 1), WRITE, "angle_table");
                 }
-                if (v700) hook(element_record<v700::NeedleElement>(element)->element_hook, "element_hook");
+                if (v700) {
+                    auto* full = element_record<v700::NeedleElement>(element);
+                    if (read_as_610(v700, needle->var_hook != nullptr, {reinterpret_cast<const void*>(full->element_hook)}))
+                        return true;
+                    hook(full->element_hook, "element_hook");
+                }
                 break;
             }
             case ELEMENT_STRING:
@@ -348,21 +383,36 @@ private:
                     hook(element_record<v700::SliderElement>(element)->y_hook, "y_hook");
                 }
                 break;
-            case ELEMENT_ICON:
-                hook(element_record<v610::IconElement>(element)->var_hook, "var_hook");
-                if (v700) hook(element_record<v700::IconElement>(element)->element_hook, "element_hook");
-                break;
-            case ELEMENT_MOVING_IMAGE:
-                hook(element_record<v610::MovingImageElement>(element)->x_hook, "x_hook");
-                hook(element_record<v610::MovingImageElement>(element)->y_hook, "y_hook");
+            case ELEMENT_ICON: {
+                auto* icon = element_record<v610::IconElement>(element);
+                hook(icon->var_hook, "var_hook");
                 if (v700) {
-                    hook(element_record<v700::MovingImageElement>(element)->x_element_hook, "x_element_hook");
-                    hook(element_record<v700::MovingImageElement>(element)->y_element_hook, "y_element_hook");
+                    auto* full = element_record<v700::IconElement>(element);
+                    if (read_as_610(v700, icon->var_hook != nullptr, {reinterpret_cast<const void*>(full->element_hook)}))
+                        return true;
+                    hook(full->element_hook, "element_hook");
                 }
                 break;
+            }
+            case ELEMENT_MOVING_IMAGE: {
+                auto* moving = element_record<v610::MovingImageElement>(element);
+                hook(moving->x_hook, "x_hook");
+                hook(moving->y_hook, "y_hook");
+                if (v700) {
+                    auto* full = element_record<v700::MovingImageElement>(element);
+                    if (read_as_610(v700, moving->x_hook != nullptr || moving->y_hook != nullptr,
+                                    {reinterpret_cast<const void*>(full->x_element_hook),
+                                     reinterpret_cast<const void*>(full->y_element_hook)}))
+                        return true;
+                    hook(full->x_element_hook, "x_element_hook");
+                    hook(full->y_element_hook, "y_element_hook");
+                }
+                break;
+            }
             default:
                 break;
         }
+        return false;
     }
 
     void mouse_list(const MouseRect* first, const std::string& name) {
@@ -412,6 +462,7 @@ private:
     const std::set<std::uintptr_t>* entries_ = nullptr;
     u32 forced_version_ = 0;
     bool overlaps_next_ = false;
+    std::vector<std::string> misfits_;   // the elements of this gauge that read as version-610 records
     std::string context_, gauge_context_;
     std::set<const GaugeHeader*> headers_;
 };

@@ -163,6 +163,16 @@ static struct {
     .children = {&records.icon.header, nullptr},
 };
 #define BACKGROUND_CHILDREN records.children
+#elif defined(BROKEN_ICON_610_IN_700)
+// The icon copied from a version-610 gauge, its hook and all, wherever
+// the compiler puts it: a version-700 host reads past its end for its
+// element_hook.
+static f64 GAUGE_CALL icon_var_value(ModuleVar*) { return 0.0; }
+static v610::IconElement icon = {
+    .header = {.kind = ELEMENT_ICON, .bitmap_id = ICON, .place = {4, 4}, .owner = OWNER, .draw_flags = 0x3},
+    .var_hook = icon_var_value,
+    .picture_count = 2,
+};
 #else
 static v700::IconElement icon = {
     .header = {.kind = ELEMENT_ICON, .bitmap_id = ICON, .place = {4, 4}, .owner = OWNER,

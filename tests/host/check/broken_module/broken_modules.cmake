@@ -3,6 +3,8 @@
 # sets BROKEN_MODULES to their names. Both builds make them.
 function(broken_modules output_dir)
   set(here ${CMAKE_CURRENT_FUNCTION_LIST_DIR})
+  # A row added or removed is a module more or less: the table is read here.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${here}/broken_modules.table)
   file(STRINGS ${here}/broken_modules.table rows REGEX "^[a-z0-9_]+ *\\|")
   set(names "")
   foreach(row IN LISTS rows)
