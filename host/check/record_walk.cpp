@@ -1,7 +1,6 @@
 #include "record_walk.h"
 
 #include <cstring>
-#include <initializer_list>
 #include <map>
 #include <set>
 
@@ -280,6 +279,8 @@ private:
         size_t size = element_record_size(element->kind, v700);
         bool overlapped = v700 && note_overlap(element, element_record_size(element->kind, false), size);
         size_t defects_before = walk_.defects.size();
+        bool as_610 = v700 && reads_as_610(element);
+        if (as_610) size = element_record_size(element->kind, false);
         if (!image_.holds(element, size, WRITE)) {
             defect("the record does not lie wholly inside the module's writable data");
             return;
@@ -307,9 +308,9 @@ private:
                 if (record->failure_id == 0) break;
             }
         }
-        bool read_610 = kind_fields(element, v700);
-        // Read as version 610, this record is the one the header's version misfits.
-        if (read_610 || (overlapped && walk_.defects.size() > defects_before)) misfits_.push_back(context_);
+        kind_fields(element, v700 && !as_610);
+        // A record the header's version misfits, named should the whole gauge read sound as version 610.
+        if (as_610 || (overlapped && walk_.defects.size() > defects_before)) misfits_.push_back(context_);
         if (element->children == nullptr) return;
         pointer(&element->children, "children");
         record_start_of_element(element->children, "children list");
@@ -344,19 +345,45 @@ private:
                (entries_ == nullptr || entries_->count(reinterpret_cast<std::uintptr_t>(code)) != 0);
     }
 
-    // A version-610 record in a version-700 tree sets its version-610 hook
-    // and has none where version 700 reads one: past its end, or in its
-    // host words. True (and a defect) when so.
-    bool read_as_610(bool v700, bool hook_610, std::initializer_list<const void*> hooks_700) {
-        if (!v700 || forced_version_ != 0 || !hook_610) return false;
-        for (const void* code : hooks_700)
-            if (names_function(code)) return false;
+    // A version-610 record in a version-700 tree: it sets a version-610
+    // hook, and where version 700 reads its own hooks (past the record's
+    // end, or in its host words) it names none, or runs out of the
+    // module's data. True (and the defect) when so: it is then read as the
+    // version-610 record it is.
+    bool reads_as_610(Element* element) {
+        if (forced_version_ != 0 || !image_.holds(element, element_record_size(element->kind, false), WRITE)) return false;
+        bool fits_700 = image_.holds(element, element_record_size(element->kind, true), WRITE);
+        bool hook_610 = false, hook_700 = false;
+        switch (element->kind) {
+            case ELEMENT_NEEDLE:
+                hook_610 = element_record<v610::NeedleElement>(element)->var_hook != nullptr;
+                hook_700 = fits_700 && names_function(reinterpret_cast<const void*>(
+                                           element_record<v700::NeedleElement>(element)->element_hook));
+                break;
+            case ELEMENT_ICON:
+                hook_610 = element_record<v610::IconElement>(element)->var_hook != nullptr;
+                hook_700 = fits_700 && names_function(reinterpret_cast<const void*>(
+                                           element_record<v700::IconElement>(element)->element_hook));
+                break;
+            case ELEMENT_MOVING_IMAGE: {
+                auto* moving = element_record<v610::MovingImageElement>(element);
+                hook_610 = moving->x_hook != nullptr || moving->y_hook != nullptr;
+                if (fits_700) {
+                    auto* full = element_record<v700::MovingImageElement>(element);
+                    hook_700 = names_function(reinterpret_cast<const void*>(full->x_element_hook)) ||
+                               names_function(reinterpret_cast<const void*>(full->y_element_hook));
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        if (!hook_610 || hook_700) return false;
         defect("its record is a version-610 record but its header says 700");
         return true;
     }
 
-    // The element's kind's own pointers; true when it reads as a version-610 record (read_as_610).
-    bool kind_fields(Element* element, bool v700) {
+    void kind_fields(Element* element, bool v700) {
         switch (element->kind) {
             case ELEMENT_NEEDLE: {
                 auto* needle = element_record<v610::NeedleElement>(element);
@@ -366,12 +393,7 @@ private:
                     size_t rows = std::min<size_t>(needle->angle_table_rows, MAX_TABLE_ROWS);
                     target(&needle->angle_table, needle->angle_table, std::max<size_t>(rows, 1), WRITE, "angle_table");
                 }
-                if (v700) {
-                    auto* full = element_record<v700::NeedleElement>(element);
-                    if (read_as_610(v700, needle->var_hook != nullptr, {reinterpret_cast<const void*>(full->element_hook)}))
-                        return true;
-                    hook(full->element_hook, "element_hook");
-                }
+                if (v700) hook(element_record<v700::NeedleElement>(element)->element_hook, "element_hook");
                 break;
             }
             case ELEMENT_STRING:
@@ -383,36 +405,21 @@ private:
                     hook(element_record<v700::SliderElement>(element)->y_hook, "y_hook");
                 }
                 break;
-            case ELEMENT_ICON: {
-                auto* icon = element_record<v610::IconElement>(element);
-                hook(icon->var_hook, "var_hook");
+            case ELEMENT_ICON:
+                hook(element_record<v610::IconElement>(element)->var_hook, "var_hook");
+                if (v700) hook(element_record<v700::IconElement>(element)->element_hook, "element_hook");
+                break;
+            case ELEMENT_MOVING_IMAGE:
+                hook(element_record<v610::MovingImageElement>(element)->x_hook, "x_hook");
+                hook(element_record<v610::MovingImageElement>(element)->y_hook, "y_hook");
                 if (v700) {
-                    auto* full = element_record<v700::IconElement>(element);
-                    if (read_as_610(v700, icon->var_hook != nullptr, {reinterpret_cast<const void*>(full->element_hook)}))
-                        return true;
-                    hook(full->element_hook, "element_hook");
+                    hook(element_record<v700::MovingImageElement>(element)->x_element_hook, "x_element_hook");
+                    hook(element_record<v700::MovingImageElement>(element)->y_element_hook, "y_element_hook");
                 }
                 break;
-            }
-            case ELEMENT_MOVING_IMAGE: {
-                auto* moving = element_record<v610::MovingImageElement>(element);
-                hook(moving->x_hook, "x_hook");
-                hook(moving->y_hook, "y_hook");
-                if (v700) {
-                    auto* full = element_record<v700::MovingImageElement>(element);
-                    if (read_as_610(v700, moving->x_hook != nullptr || moving->y_hook != nullptr,
-                                    {reinterpret_cast<const void*>(full->x_element_hook),
-                                     reinterpret_cast<const void*>(full->y_element_hook)}))
-                        return true;
-                    hook(full->x_element_hook, "x_element_hook");
-                    hook(full->y_element_hook, "y_element_hook");
-                }
-                break;
-            }
             default:
                 break;
         }
-        return false;
     }
 
     void mouse_list(const MouseRect* first, const std::string& name) {
