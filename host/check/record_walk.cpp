@@ -35,6 +35,14 @@ static_assert(alignof(v610::IconElement) <= alignof(Element) && alignof(v700::Ic
 static_assert(alignof(v610::MovingImageElement) <= alignof(Element) && alignof(v700::MovingImageElement) <= alignof(Element));
 static_assert(alignof(v700::StringElement) <= alignof(Element) && alignof(v700::SliderElement) <= alignof(Element));
 
+// Linkage's entry for gauge i, as defects name it.
+std::string gauge_entry(size_t i) {
+    std::string name = "gauge_headers[";
+    name += std::to_string(i);
+    name += ']';
+    return name;
+}
+
 // A callback field: where it is and the code it names, read through the
 // member itself (a reference to a field of a packed record may be
 // misaligned).
@@ -75,7 +83,7 @@ public:
             // Through the packed record: the entry may sit off a pointer's alignment.
             GaugeHeader* header = linkage->gauge_headers[i];
             if (header == nullptr) break;
-            std::string field = "gauge_headers[" + std::to_string(i) + "]";
+            std::string field = gauge_entry(i);
             pointer(entry, field);
             headers.push_back(header);
         }
@@ -197,7 +205,7 @@ private:
 
     void gauge(GaugeHeader* header, size_t index) {
         context_ = "Linkage";
-        std::string field = "gauge_headers[" + std::to_string(index) + "]";
+        std::string field = gauge_entry(index);
         if (!image_.holds(header, sizeof(GaugeHeader), WRITE)) {
             defect(field + (image_.holds(header, sizeof(GaugeHeader)) ? " names a record in a read-only part of the module"
                                                                        : " does not lie wholly inside the module"));
