@@ -131,10 +131,13 @@ private:
 
     // The record another list or record starts at the address, by its
     // defect name (relative to this gauge where it is one of its own).
-    const std::string* record_at(const void* address) const {
+    const std::string* record_at(const void* address) const { return record_within(address, 1); }
+    // The first record another list or record starts within size bytes from address.
+    const std::string* record_within(const void* address, size_t size) const {
         if (known_ == nullptr) return nullptr;
-        auto found = known_->find(reinterpret_cast<std::uintptr_t>(address));
-        return found != known_->end() ? &found->second : nullptr;
+        auto begin = reinterpret_cast<std::uintptr_t>(address);
+        auto found = known_->lower_bound(begin);
+        return found != known_->end() && found->first - begin < size ? &found->second : nullptr;
     }
     // A version-700 record whose bytes past the version-610 layout holds the
     // start of another record: a sign it was declared as version 610.
@@ -437,7 +440,8 @@ private:
         size_t entries = read.problem == ClickListRead::Problem::none ? read.entries : read.at;
         size_t last = read.problem == ClickListRead::Problem::none ? read.entries - 1 : std::min(read.at, MAX_MOUSE_ENTRIES - 1);
         for (size_t i = 1; i <= last; ++i)
-            if (const std::string* other = record_at(&first[i])) {
+            // Another record may start part way into an entry: the list ran into the gap before it.
+            if (const std::string* other = record_within(&first[i], sizeof(MouseRect))) {
                 defect(name + " has no end of list (it runs into " + named(*other) + ")");
                 return;
             }

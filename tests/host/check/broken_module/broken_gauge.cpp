@@ -245,6 +245,22 @@ static struct {
 };
 #define BACKGROUND_CHILDREN records.children
 #define AREAS records.areas
+#elif defined(BROKEN_CLICK_LIST_UNENDED_INTO_A_GAP)
+// The end of list left out, and the children list after a gap of zeros
+// such as the compiler leaves between two variables: the list's next
+// entry reads as an end of list whose last bytes are the children list's.
+static struct {
+    MouseRect areas[3];
+    char gap[sizeof(MouseRect) - 2 * sizeof(void*)];
+    Element* children[2];
+} records = {
+    .areas = {click_group_start(0), click_area({0, 0, 40, 40}, 5, pressed), click_group_end()},
+    .gap = {},
+    .children = {&icon.header, nullptr},
+};
+static_assert(offsetof(decltype(records), children) == 3 * sizeof(MouseRect) + sizeof records.gap);
+#define BACKGROUND_CHILDREN records.children
+#define AREAS records.areas
 #elif !defined(BACKGROUND_CHILDREN)
 static GAUGE_CHILDREN(background_children, &icon.header);
 #define BACKGROUND_CHILDREN background_children
