@@ -81,6 +81,23 @@ expect("check without FSSound.dll" - 1 "brv_adf: cannot load: FSSound.dll, which
 expect("run without FSSound.dll" "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}" 2 ""
   "^[^\n]*radio.script:1: [^\n]*brv_adf.gau: cannot load: FSSound.dll, which it imports, is missing\n$"
   run ${SCRATCH}/radio.script)
+# test with the folders in the variables, a Unix path or one relative to
+# where it starts: its runs, started in folders of their own on the
+# prefix's drive C:, find them as the host itself does.
+file(MAKE_DIRECTORY ${SCRATCH}/cases)
+file(WRITE ${SCRATCH}/cases/placed.script "place gps marvik!ToggleGPS 0 0\ncycle 1\necho placed\n")
+file(WRITE ${SCRATCH}/cases/placed.expected "placed\n")
+file(RELATIVE_PATH relative_gauges ${SCRATCH}/work ${gauges})
+file(RELATIVE_PATH relative_data ${SCRATCH}/work ${data})
+foreach(kind IN ITEMS unix relative)
+  set(folders "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}")
+  if(kind STREQUAL "relative")
+    set(folders "PANEL_HOST_MODULES=${relative_gauges};PANEL_HOST_DATA=${relative_data}")
+  endif()
+  expect("test with ${kind} paths in the variables" "${folders}" 0 "PASS ../cases/placed.script\n1 passed, 0 failed\n" "^$"
+    test ../cases)
+endforeach()
+
 # What stands at a script's or a sound's name and is no regular file of its
 # bound: one line naming the script, never a wait; a sound is not loaded.
 file(MAKE_DIRECTORY ${SCRATCH}/folder.script ${SCRATCH}/sound_bin)
