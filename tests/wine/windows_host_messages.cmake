@@ -98,6 +98,26 @@ foreach(kind IN ITEMS unix relative)
     test ../cases)
 endforeach()
 
+# An FSSound.dll beside the program that is no DLL (text, or a DLL cut
+# short) is named as that, not as missing.
+foreach(kind IN ITEMS text cut)
+  file(MAKE_DIRECTORY ${SCRATCH}/bad_sound_${kind})
+  file(COPY_FILE ${WINE_HOST} ${SCRATCH}/bad_sound_${kind}/panel-host.exe)
+  if(kind STREQUAL "text")
+    file(WRITE ${SCRATCH}/bad_sound_${kind}/FSSound.dll "not a library\n")
+  else()
+    execute_process(COMMAND head -c 1024 ${WINDOWS_BUILD}/bin/FSSound.dll OUTPUT_FILE ${SCRATCH}/bad_sound_${kind}/FSSound.dll)
+  endif()
+  set(host ${SCRATCH}/bad_sound_${kind}/panel-host.exe)
+  set(invalid "FSSound.dll, which it imports, cannot be loaded \\(not a valid DLL\\)")
+  expect("check with an FSSound.dll that is ${kind}" - 1
+    "brv_adf: cannot load: FSSound.dll, which it imports, cannot be loaded (not a valid DLL)\nmarvik: ok\n" "^$"
+    check ${gauges}/brv_adf.gau ${gauges}/marvik.gau)
+  expect("run with an FSSound.dll that is ${kind}" "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}" 2 ""
+    "^[^\n]*radio.script:1: [^\n]*brv_adf.gau: cannot load: ${invalid}\n$" run ${SCRATCH}/radio.script)
+endforeach()
+set(host ${SCRATCH}/bin/panel-host.exe)
+
 # What stands at a script's or a sound's name and is no regular file of its
 # bound: one line naming the script, never a wait; a sound is not loaded.
 file(MAKE_DIRECTORY ${SCRATCH}/folder.script ${SCRATCH}/sound_bin)
