@@ -69,6 +69,20 @@ foreach(command IN ITEMS png darkness)
     "^[^\n]*${command}.script:2: ${command}: ${draws_nothing}: drawing is in the native panel-host\n$"
     run ${SCRATCH}/${command}.script)
 endforeach()
+# test of a scenario that draws: it fails, and the report says how to
+# keep it to the native host.
+file(MAKE_DIRECTORY ${SCRATCH}/draws)
+file(COPY_FILE ${SCRATCH}/png.script ${SCRATCH}/draws/png.script)
+file(WRITE ${SCRATCH}/draws/png.expected "")
+set(ENV{PANEL_HOST_MODULES} ${gauges})
+set(ENV{PANEL_HOST_DATA} ${data})
+execute_process(COMMAND ${WINE_DIR}/wine ${host} test --scratch ${SCRATCH}/draws_scratch ${SCRATCH}/draws
+  OUTPUT_VARIABLE got_out ERROR_VARIABLE got_err RESULT_VARIABLE got_status TIMEOUT 150)
+literal(native_only_hint "\n  a scenario that draws (png, darkness) runs in the native panel-host only: begin its first line with \"# native-only\" and this host skips it\n")
+if(NOT got_status EQUAL 1 OR NOT got_out MATCHES "^FAIL [^\n]*png.script\n.*${draws_nothing}.*${native_only_hint}")
+  string(APPEND failures "test of a scenario that draws: status ${got_status} (wanted 1)\n--- out:\n${got_out}--- err:\n${got_err}\n")
+endif()
+
 # The folders beside the program, missing, and what gives them instead.
 expect("no modules folder" - 2 "" "^${no_gauges}[^\n]*\\); give one with --modules DIR or the environment variable PANEL_HOST_MODULES\n$"
   run ${SCRATCH}/toggle.script)
