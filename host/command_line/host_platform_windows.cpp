@@ -158,9 +158,9 @@ void check_x87_control(const char* when) {
 
 // A Unix path in PANEL_HOST_MODULES or PANEL_HOST_DATA ("/tmp/x", which
 // Windows reads on the current folder's drive, and test's runs start on
-// another) is taken as --modules takes one: from the folder the host was
-// started in, on its drive. The variables are set again to the folders so
-// found, for the runs test starts.
+// another), or a relative one, is taken as --modules takes one: from the
+// folder the host was started in, on its drive. The variables are set
+// again to the folders so found, for the runs test starts.
 void map_folder_variables() {
     for (const char* variable : {"PANEL_HOST_MODULES", "PANEL_HOST_DATA"}) {
         const char* set = std::getenv(variable);

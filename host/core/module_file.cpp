@@ -184,8 +184,8 @@ bool not_a_dll(DWORD code) {
 }
 
 // Why the loader refused a module whose imports it could not bind: the
-// first library of its import table that is missing, or that lacks a
-// routine the module imports from it, read from the module mapped without
+// first library of its import table that is missing or no DLL, or that
+// lacks a routine the module imports from it, read from the module mapped without
 // binding anything or running any of its code. Empty when every import
 // is there (a library of a library is missing, say).
 std::string missing_import(const std::string& full_path) {

@@ -360,6 +360,7 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
         failed = true;
     }
     if (failed && !errors.empty()) report += "  standard error:\n" + indented(errors);
+    // The run's refusal of a script that draws, from a host that cannot.
     if (failed && !options.standins && errors.find(": this panel-host draws nothing: ") != std::string::npos)
         report += "  a scenario that draws (png, darkness) runs in the native panel-host only: "
                   "begin its first line with \"# native-only\" and this host skips it\n";
