@@ -2,7 +2,6 @@
 // what the simulator would have: its main window (class "FS98MAIN", which
 // the engine control module looks for), a pilot who answers every message
 // box at once, and the sound library's reports in the event log.
-#include "host/core/host_paths.h"
 #include "host/core/host_platform.h"
 #include "host/core/module_code_faults.h"
 
@@ -156,22 +155,6 @@ void check_x87_control(const char* when) {
     ExitProcess(3);
 }
 
-// A Unix path in PANEL_HOST_MODULES or PANEL_HOST_DATA ("/tmp/x", which
-// Windows reads on the current folder's drive, and test's runs start on
-// another), or a relative one, is taken as --modules takes one: from the
-// folder the host was started in, on its drive. The variables are set
-// again to the folders so found, for the runs test starts.
-void map_folder_variables() {
-    for (const char* variable : {"PANEL_HOST_MODULES", "PANEL_HOST_DATA"}) {
-        const char* set = std::getenv(variable);
-        if (set == nullptr || *set == '\0') continue;
-        std::string folder = user_path(set);
-        if (folder == set) continue;
-        SetEnvironmentVariableA(variable, folder.c_str());
-        _putenv((std::string(variable) + "=" + folder).c_str());
-    }
-}
-
 // For every command: output with plain line ends, so that logs compare
 // byte for byte with the native host's; no error dialogs.
 struct ProcessSetup {
@@ -182,7 +165,6 @@ struct ProcessSetup {
         SetUnhandledExceptionFilter(report_fault);
         set_x87_precision();
         set_x87_control();
-        map_folder_variables();
     }
 } process_setup;
 
