@@ -707,101 +707,107 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
     Image& canvas = cache.image;
     Element* element = state.element;
     Rect whole{0, 0, canvas.width, canvas.height};
-    double sx = gauge.scale_x(), sy = gauge.scale_y();
     std::uint32_t level = light_level(element->draw_flags, lighting);
-    int x = placed(element->place.x, sx), y = placed(element->place.y, sy);
+    int x = placed(element->place.x, gauge.scale_x()), y = placed(element->place.y, gauge.scale_y());
     Rect touched;   // what the element may have drawn on
+    auto draw_picture = [&](const Image& picture, int at_x, int at_y) {
+        draw_image(canvas, picture, at_x, at_y, whole, level);
+        touched = {at_x, at_y, picture.width, picture.height};
+    };
 
     switch (element->kind) {
         case ELEMENT_STATIC_IMAGE:
-            if (kept.pictures.empty()) break;
-            draw_image(canvas, *kept.pictures[0], x, y, whole, level);
-            touched = {x, y, kept.pictures[0]->width, kept.pictures[0]->height};
+            if (!kept.pictures.empty()) draw_picture(*kept.pictures[0], x, y);
             break;
         case ELEMENT_ICON:
-            if (!kept.pictures.empty()) {
-                const Image& picture = icon_picture(kept, state);
-                draw_image(canvas, picture, x, y, whole, level);
-                touched = {x, y, picture.width, picture.height};
+            if (!kept.pictures.empty()) draw_picture(icon_picture(kept, state), x, y);
+            break;
+        case ELEMENT_SLIDER:
+            if (!kept.pictures.empty() && gauge.version_700()) {
+                PixelPoint at = slider_place(gauge, state);
+                draw_picture(*kept.pictures[0], at.x, at.y);
             }
             break;
-        case ELEMENT_SLIDER: {
-            if (kept.pictures.empty() || !gauge.version_700()) break;
-            auto* slider = element_record<v700::SliderElement>(element);
-            double dx = std::isfinite(state.value_x) ? state.value_x * slider->x_scale : 0.0;
-            double dy = std::isfinite(state.value_y) ? state.value_y * slider->y_scale : 0.0;
-            dx = std::clamp(dx, -1e6, 1e6);
-            dy = std::clamp(dy, -1e6, 1e6);
-            touched = {placed(element->place.x + dx, sx), placed(element->place.y + dy, sy), kept.pictures[0]->width,
-                       kept.pictures[0]->height};
-            draw_image(canvas, *kept.pictures[0], touched.x, touched.y, whole, level);
+        case ELEMENT_MOVING_IMAGE:
+            touched = draw_moving_image(canvas, kept, state, x, y, level);
             break;
-        }
-        case ELEMENT_MOVING_IMAGE: {
-            if (kept.pictures.empty() || kept.pictures[0]->empty()) break;
-            const Image& strip = *kept.pictures[0];
-            int window_w = kept.has_window ? kept.window->width : strip.width;
-            int window_h = kept.has_window ? kept.window->height : strip.height;
-            auto [shift_x, shift_y] = strip_shift(kept, state);
-            Rect area = intersect(whole, {x, y, std::min(window_w, strip.width - shift_x),
-                                          std::min(window_h, strip.height - shift_y)});
-            for (int row = area.y; row < area.bottom(); ++row) {
-                const std::uint32_t* from = strip.row(row - y + shift_y) + (area.x - x + shift_x);
-                const std::uint32_t* stencil = kept.has_window ? kept.window->row(row - y) + (area.x - x) : nullptr;
-                std::uint32_t* to = canvas.row(row) + area.x;
-                for (int i = 0; i < area.width; ++i) {
-                    if (stencil != nullptr && stencil[i] == 0) continue;
-                    to[i] = blend_over(level >= 256 ? from[i] : dim_pixel(from[i], level), to[i]);
-                }
-            }
-            touched = area;
-            break;
-        }
-        case ELEMENT_NEEDLE: {
+        case ELEMENT_NEEDLE:
             if (kept.needle_source == nullptr || kept.needle_source->empty()) break;
-            double angle = std::isfinite(state.needle_angle) ? state.needle_angle : 0.0;
-            if (!(angle == kept.turned_angle)) {
-                Turn turn;
-                turn.degrees = kept.points_up ? angle : angle - 90.0;
-                turn.pivot_x = element->pivot.x;
-                turn.pivot_y = element->pivot.y;
-                turn.place_x = element->place.x;
-                turn.place_y = element->place.y;
-                turn.scale_x = sx;
-                turn.scale_y = sy;
-                turn.source_scale_x = kept.source_scale_x;
-                turn.source_scale_y = kept.source_scale_y;
-                turn_image(*kept.needle_source, turn, kept.turned, kept.turned_x, kept.turned_y);
-                kept.turned.index_runs();
-                kept.turned_angle = angle;
-            }
-            draw_image(canvas, kept.turned, kept.turned_x, kept.turned_y, whole, level);
-            touched = {kept.turned_x, kept.turned_y, kept.turned.width, kept.turned.height};
+            turn_needle(kept, gauge, state);
+            draw_picture(kept.turned, kept.turned_x, kept.turned_y);
             break;
-        }
-        case ELEMENT_STRING: {
-            if (!gauge.version_700()) break;
-            auto* string = element_record<v700::StringElement>(element);
-            const char* text = state.text.empty() ? "" : state.text.data();
-            u32 flags = element->draw_flags;
-            if ((flags & DRAW_BLANK_NOTHING) != 0 && blank(text)) break;
-            touched = kept.box;   // text is clipped to its box
-            bool black_paper = (string->paper_colour & 0x00FFFFFFu) == 0;
-            if ((flags & DRAW_ERASE) != 0 && !((flags & DRAW_TRANSPARENT) != 0 && black_paper)) {
-                std::uint32_t paper = dim_pixel(colorref_pixel(string->paper_colour), level);
-                Rect area = intersect(whole, kept.box);
-                for (int row = area.y; row < area.bottom(); ++row) std::fill_n(canvas.row(row) + area.x, area.width, paper);
-            }
-            if (kept.font == nullptr) {
-                if (!blank(text)) font_missing_ = true;
-                break;
-            }
-            draw_text(canvas, kept.box, text, *kept.font, dim_pixel(colorref_pixel(string->ink_colour), level),
-                      string->layout_flags);
+        case ELEMENT_STRING:
+            if (gauge.version_700()) touched = draw_string(canvas, kept, state, level);
             break;
-        }
         default:
             break;
     }
     return intersect(touched, whole);
+}
+
+PixelPoint GaugeRenderer::slider_place(const PlacedGauge& gauge, const ElementState& state) {
+    Element* element = state.element;
+    auto* slider = element_record<v700::SliderElement>(element);
+    double dx = std::isfinite(state.value_x) ? state.value_x * slider->x_scale : 0.0;
+    double dy = std::isfinite(state.value_y) ? state.value_y * slider->y_scale : 0.0;
+    dx = std::clamp(dx, -1e6, 1e6);
+    dy = std::clamp(dy, -1e6, 1e6);
+    return {placed(element->place.x + dx, gauge.scale_x()), placed(element->place.y + dy, gauge.scale_y())};
+}
+
+Rect GaugeRenderer::draw_moving_image(Image& canvas, const ElementCache& kept, const ElementState& state, int x, int y,
+                                      std::uint32_t level) {
+    if (kept.pictures.empty() || kept.pictures[0]->empty()) return {};
+    const Image& strip = *kept.pictures[0];
+    int window_w = kept.has_window ? kept.window->width : strip.width;
+    int window_h = kept.has_window ? kept.window->height : strip.height;
+    auto [shift_x, shift_y] = strip_shift(kept, state);
+    Rect area = intersect({0, 0, canvas.width, canvas.height},
+                          {x, y, std::min(window_w, strip.width - shift_x), std::min(window_h, strip.height - shift_y)});
+    for (int row = area.y; row < area.bottom(); ++row) {
+        const std::uint32_t* from = strip.row(row - y + shift_y) + (area.x - x + shift_x);
+        const std::uint32_t* stencil = kept.has_window ? kept.window->row(row - y) + (area.x - x) : nullptr;
+        std::uint32_t* to = canvas.row(row) + area.x;
+        for (int i = 0; i < area.width; ++i) {
+            if (stencil != nullptr && stencil[i] == 0) continue;
+            to[i] = blend_over(level >= 256 ? from[i] : dim_pixel(from[i], level), to[i]);
+        }
+    }
+    return area;
+}
+
+void GaugeRenderer::turn_needle(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state) {
+    double angle = std::isfinite(state.needle_angle) ? state.needle_angle : 0.0;
+    if (angle == kept.turned_angle) return;   // the last turn is kept
+    const Element* element = state.element;
+    Turn turn;
+    turn.degrees = kept.points_up ? angle : angle - 90.0;
+    turn.pivot_x = element->pivot.x;
+    turn.pivot_y = element->pivot.y;
+    turn.place_x = element->place.x;
+    turn.place_y = element->place.y;
+    turn.scale_x = gauge.scale_x();
+    turn.scale_y = gauge.scale_y();
+    turn.source_scale_x = kept.source_scale_x;
+    turn.source_scale_y = kept.source_scale_y;
+    turn_image(*kept.needle_source, turn, kept.turned, kept.turned_x, kept.turned_y);
+    kept.turned.index_runs();
+    kept.turned_angle = angle;
+}
+
+Rect GaugeRenderer::draw_string(Image& canvas, const ElementCache& kept, const ElementState& state, std::uint32_t level) {
+    auto* string = element_record<v700::StringElement>(state.element);
+    const char* text = state.text.empty() ? "" : state.text.data();
+    u32 flags = state.element->draw_flags;
+    if ((flags & DRAW_BLANK_NOTHING) != 0 && blank(text)) return {};
+    bool black_paper = (string->paper_colour & 0x00FFFFFFu) == 0;
+    if ((flags & DRAW_ERASE) != 0 && !((flags & DRAW_TRANSPARENT) != 0 && black_paper))
+        fill_rect(canvas, kept.box, dim_pixel(colorref_pixel(string->paper_colour), level));
+    if (kept.font == nullptr) {
+        if (!blank(text)) font_missing_ = true;
+    } else {
+        draw_text(canvas, kept.box, text, *kept.font, dim_pixel(colorref_pixel(string->ink_colour), level),
+                  string->layout_flags);
+    }
+    return kept.box;   // text is clipped to its box
 }

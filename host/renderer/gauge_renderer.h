@@ -128,6 +128,13 @@ private:
     // Returns what the element may have drawn on.
     Rect draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state, ElementCache& element,
                       const Lighting& lighting);
+    // Where a slider's picture goes, in the gauge's pixels.
+    static PixelPoint slider_place(const PlacedGauge& gauge, const ElementState& state);
+    static Rect draw_moving_image(Image& canvas, const ElementCache& kept, const ElementState& state, int x, int y,
+                                  std::uint32_t level);
+    // The needle's turned picture at its angle now.
+    static void turn_needle(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state);
+    Rect draw_string(Image& canvas, const ElementCache& kept, const ElementState& state, std::uint32_t level);
 
     // The gauge's record, or null; found through the gauge while this
     // renderer is the last to have looked it up.
