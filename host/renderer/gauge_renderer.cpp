@@ -406,7 +406,7 @@ void GaugeRenderer::record_inputs(const std::vector<const Element*>& elements, b
     }
 }
 
-GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const PlacedGauge& gauge) {
+GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const PlacedGauge& gauge, unsigned long long cycle) {
     if (cache.kind == nullptr || cache.kind_header != gauge.header) {
         cache.kind = &kinds_[gauge.header];
         cache.kind_header = gauge.header;
@@ -419,8 +419,13 @@ GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const Pl
         for (const ElementState& state : gauge.elements) kind.elements.push_back(state.element);
         kind.version_700 = gauge.version_700();
     }
-    if (!same_tree) ++kind.epoch, ++records_changes_;
-    look_over(kind);
+    if (!same_tree) {
+        ++kind.epoch, ++records_changes_;
+        look_over(kind);
+        kind.looked_cycle = cycle;
+    } else {
+        look_over_once(kind, cycle);
+    }
     return kind;
 }
 
@@ -435,9 +440,18 @@ void GaugeRenderer::look_over(KindRecords& kind) {
     }
 }
 
+void GaugeRenderer::look_over_once(KindRecords& kind, unsigned long long cycle) {
+    if (looked_over_ || (cycle != 0 && kind.looked_cycle == cycle)) return;
+    look_over(kind);
+    kind.looked_cycle = cycle;
+}
+
 void GaugeRenderer::begin_paint() {
     for (auto& [header, kind] : kinds_) look_over(kind);
+    looked_over_ = true;
 }
+
+void GaugeRenderer::end_paint() { looked_over_ = false; }
 
 bool GaugeRenderer::known_current(const PlacedGauge& gauge, const Lighting& lighting) const {
     const PlacedGauge::RendererSlot& slot = gauge.renderer;
@@ -599,7 +613,9 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
     }
 }
 
-const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
+const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) { return draw(gauge, lighting, 0); }
+
+const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle) {
     GaugeCache* record = record_of(gauge);
     if (record == nullptr) {
         std::unique_ptr<GaugeCache>& slot = gauges_[&gauge];
@@ -614,13 +630,13 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     // nothing to look at element by element, nor its record.
     PlacedGauge::RendererSlot& slot = gauge.renderer;
     if (slot.drawn_key == key_ && slot.kind != nullptr) {
-        look_over(*static_cast<KindRecords*>(slot.kind));
+        look_over_once(*static_cast<KindRecords*>(slot.kind), cycle);
         if (known_current(gauge, lighting)) {
             if (slot.likely_drawn) slot.likely_drawn = false;   // a steady draw only reads
             return cache.image;
         }
     }
-    KindRecords& kind = note_kind(cache, gauge);
+    KindRecords& kind = note_kind(cache, gauge, cycle);
     if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);
     bool changed = cache.must_draw || !cache.drawn;
     bool whole = cache.draw_whole || !cache.drawn;

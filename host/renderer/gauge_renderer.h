@@ -40,6 +40,11 @@ public:
     // The gauge's picture as it stands, drawn again when it changed; the
     // image lives until the gauge's next draw or until it is forgotten.
     const Image& draw(PlacedGauge& gauge, const Lighting& lighting = {});
+    // The same, as a panel's cycle draws it, cycle being the panel's
+    // cycles_begun: its kind's records are looked over at the first draw of
+    // the kind in the cycle only. Gauge code may change them after that; a
+    // paint's begin_paint looks again, and the paint draws what changed.
+    const Image& draw(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle);
     // The gauge's next draw draws it whatever changed.
     void mark_changed(const PlacedGauge& gauge);
     // Asks for what a draw of the gauge that makes a new picture reads, a
@@ -56,8 +61,12 @@ public:
     // were then (state_stamp) and so are its header's records (as looked
     // over by the draws since and the last begin_paint).
     bool known_current(const PlacedGauge& gauge, const Lighting& lighting) const;
-    // Looks over each header's records once, for known_current.
+    // Looks over each header's records once, for known_current and for the
+    // draws until end_paint: between the two no gauge code runs and nothing
+    // else writes a record, so each kind is looked over once a paint, not
+    // once a gauge.
     void begin_paint();
+    void end_paint();
     // What the gauge's last draw by this renderer was made from (stamp 0:
     // none, or a tree set by hand, which is drawn every time). While the
     // gauge's state_stamp, the kind's epoch_of, its size, its lighting and
@@ -97,10 +106,13 @@ private:
         bool version_700 = false;
         std::vector<double> inputs;
         unsigned long long epoch = 1;
+        unsigned long long looked_cycle = 0;   // the cycle a draw last looked them over in
     };
     static void record_inputs(const std::vector<const Element*>& elements, bool version_700, std::vector<double>& out);
     // The gauge's kind, its tree the gauge's, its records looked over.
-    KindRecords& note_kind(GaugeCache& cache, const PlacedGauge& gauge);
+    KindRecords& note_kind(GaugeCache& cache, const PlacedGauge& gauge, unsigned long long cycle);
+    // look_over unless this paint or this cycle (not 0) already did.
+    void look_over_once(KindRecords& kind, unsigned long long cycle);
     // A new epoch when what draws read from the records changed since last seen.
     void look_over(KindRecords& kind);
 
@@ -148,6 +160,7 @@ private:
     std::unordered_map<const GaugeHeader*, KindRecords> kinds_;
     std::vector<GaugeCache*> damaged_;   // records whose damage is not empty
     std::vector<double> scratch_;
+    bool looked_over_ = false;   // between begin_paint and end_paint
     bool font_missing_ = false;
     unsigned long long pictures_drawn_ = 0;
     unsigned long long marks_ = 0;

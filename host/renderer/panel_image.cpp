@@ -594,6 +594,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     Looks looks{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, renderer_.marks()};
     walk.looks_same = !redraw && !list_changed && looks == composed_looks_;
     walk_gauges(panel, config, walk);
+    renderer_.end_paint();
     renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage, const Image& picture) {
         if (walk.whole || !panel.gauge_shown(gauge)) return;
         int x = gauge.x - origin_x_, y = gauge.y - origin_y_;

@@ -127,7 +127,14 @@ protected:
                 EXPECT_TRUE(panel.kill(kill_in_cycle, &error)) << error;
                 kill_in_cycle.clear();
             }
-            if (gauge_shown(panel, gauge)) drawing->renderer().draw(gauge, panel_lighting(panel, &config, gauge.window_id));
+            // A record its kind's copies share, changed by the gauge's code
+            // just before its draw, after a copy drew in the same cycle.
+            if (flip_in_cycle == &gauge && gauge.elements.size() > 1) {
+                gauge.elements.back().element->draw_flags ^= ELEMENT_HIDDEN;
+                flip_in_cycle = nullptr;
+            }
+            if (gauge_shown(panel, gauge))
+                drawing->renderer().draw(gauge, panel_lighting(panel, &config, gauge.window_id), panel.cycles_begun());
         });
         return true;
     }
@@ -179,6 +186,7 @@ protected:
     PanelConfig config;
     std::unique_ptr<PanelDrawing> drawing;
     std::string kill_in_cycle;
+    const PlacedGauge* flip_in_cycle = nullptr;
     GaugeRenderer fresh_renderer;
     PanelPainter fresh_painter{fresh_renderer};
 };
@@ -203,7 +211,7 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
     std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
     for (int step = 0; step < 160; ++step) {
         int cycles = 1;
-        size_t what = pick(128);
+        size_t what = pick(136);
         if (what < 55) {
             const TokenChoice& token = TOKENS[pick(TOKENS.size())];
             double value = token.values[pick(token.values.size())];
@@ -250,6 +258,16 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
             ASSERT_NE(panel.place(request, &error), nullptr) << error;
             steps << "placed " << request.id << " (" << request.gauge << ") in window " << request.window_id << " at "
                   << request.x << ", " << request.y;
+        } else if (what >= 128) {
+            // A gauge with a copy placed before it, if any.
+            const PlacedGauge* chosen = panel.gauges()[pick(panel.gauges().size())].get();
+            for (size_t later = 1; later < panel.gauges().size(); ++later)
+                for (size_t earlier = 0; earlier < later; ++earlier)
+                    if (panel.gauges()[earlier]->header == panel.gauges()[later]->header && pick(3) == 0)
+                        chosen = panel.gauges()[later].get();
+            flip_in_cycle = chosen;
+            cycles = 1;
+            steps << "the last element of " << chosen->id << " hidden or shown during the cycle";
         } else if (what >= 120) {
             // A record shared by every copy of the gauge, changed as a
             // module's code may change it, with no state of a gauge moving.
@@ -274,6 +292,7 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
         }
         panel.cycle(cycles);
         kill_in_cycle.clear();   // no gauge drew in the cycle: it lives on
+        flip_in_cycle = nullptr;
         steps << "\n";
         ASSERT_TRUE(changes_are_reported(before)) << "after step " << step << ":\n" << steps.str();
         ASSERT_TRUE(matches_a_fresh_render()) << "after step " << step << ":\n" << steps.str();
