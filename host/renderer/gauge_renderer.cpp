@@ -75,6 +75,9 @@ struct GaugeRenderer::GaugeCache {
     KindRecords* kind = nullptr;     // of kind_header
     const GaugeHeader* kind_header = nullptr;
     bool listed = false;             // in damaged_
+    Lighting lighting;               // of the last draw that noted a change
+    const Image* cover = nullptr;    // the root's picture, where it covers the gauge
+    bool picture_current = false;    // image is the gauge as last noted
 
     static void* operator new(size_t size) { return in_order_allocate(size, IN_ORDER_RECORDS); }
     static void operator delete(void* cache, size_t size) { in_order_release(cache, size, IN_ORDER_RECORDS); }
@@ -208,9 +211,9 @@ GaugeRenderer::GaugeCache* GaugeRenderer::record_of(const PlacedGauge& gauge) co
     return found->second.get();
 }
 
-const Image* GaugeRenderer::image_of(const PlacedGauge& gauge) const {
+const Image* GaugeRenderer::image_of(const PlacedGauge& gauge) {
     GaugeCache* cache = record_of(gauge);
-    return cache != nullptr && cache->drawn ? &cache->image : nullptr;
+    return cache != nullptr && cache->drawn ? &picture(*cache) : nullptr;
 }
 
 void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
@@ -342,7 +345,7 @@ void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
     }
     if (step == 1) {
         prefetch_bytes(cache.inputs.data(), cache.inputs.size() * sizeof(DrawnInputs));
-        prefetch_image(cache.image);
+        if (keep_pictures_) prefetch_image(cache.image);
     }
     // Element by element, only what its kind's draw reads: of an icon the
     // picture its value shows (found once the kept record is in).
@@ -465,7 +468,7 @@ bool GaugeRenderer::known_current(const PlacedGauge& gauge, const Lighting& ligh
 
 const PlacedGauge& GaugeRenderer::gauge_of(const GaugeCache& cache) { return *cache.gauge; }
 
-const Image& GaugeRenderer::picture_of(const GaugeCache& cache) { return cache.image; }
+const Image* GaugeRenderer::cover_in(const GaugeCache& cache) { return cache.cover; }
 
 Rect GaugeRenderer::take(GaugeCache& cache) {
     Rect damage = cache.damage;
@@ -616,6 +619,14 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
 const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) { return draw(gauge, lighting, 0); }
 
 const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle) {
+    return picture(note(gauge, lighting, cycle));
+}
+
+void GaugeRenderer::update(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle) {
+    note(gauge, lighting, cycle);
+}
+
+GaugeRenderer::GaugeCache& GaugeRenderer::note(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle) {
     GaugeCache* record = record_of(gauge);
     if (record == nullptr) {
         std::unique_ptr<GaugeCache>& slot = gauges_[&gauge];
@@ -633,7 +644,7 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting, u
         look_over_once(*static_cast<KindRecords*>(slot.kind), cycle);
         if (known_current(gauge, lighting)) {
             if (slot.likely_drawn) slot.likely_drawn = false;   // a steady draw only reads
-            return cache.image;
+            return cache;
         }
     }
     KindRecords& kind = note_kind(cache, gauge, cycle);
@@ -655,26 +666,61 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting, u
     slot.drawn_darkness = lighting.darkness;
     slot.drawn_lights = lighting.panel_lights;
     slot.likely_drawn = changed;
-    if (!changed) return cache.image;
+    // What compose draws with; unchanged, the same pixels.
+    cache.lighting = lighting;
+    cache.cover = root_cover(cache, gauge);
+    if (!changed) return cache;
 
+    // Outside what the children drew on last time the gauge is the root's
+    // own, so with the root as it was only that changed.
+    if (cache.cover == nullptr) whole = true;
+    Rect all{0, 0, gauge.width, gauge.height};
+    Rect restored = whole ? all : cache.children_area;
+    Rect children;
+    if (keep_pictures_) {
+        children = draw_picture(cache, gauge, restored);
+    } else {
+        // Only where each child will draw: the painter draws the gauge.
+        for (size_t i = 1; i < gauge.elements.size(); ++i) {
+            ElementState& state = gauge.elements[i];
+            if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
+            children = bounding(children, draw_element(cache.elements[i], gauge, state, lighting, nullptr, 0, 0, all));
+        }
+        cache.picture_current = false;
+    }
+    cache.children_area = children;
+    cache.damage = bounding(cache.damage, bounding(restored, children));
+    if (!cache.listed && !cache.damage.empty()) {
+        cache.listed = true;
+        damaged_.push_back(&cache);
+    }
+    cache.drawn = true;
+    cache.must_draw = false;
+    cache.draw_whole = false;
+    ++cache.generation;
+    ++pictures_drawn_;
+    return cache;
+}
+
+const Image* GaugeRenderer::root_cover(const GaugeCache& cache, const PlacedGauge& gauge) {
+    // A root that covers the gauge: shown, at 0, 0, the gauge's size.
+    if (gauge.elements.empty() || cache.elements.empty()) return nullptr;
+    const Element* root = gauge.elements[0].element;
+    const ElementCache& kept = cache.elements[0];
+    if (root->kind == ELEMENT_STATIC_IMAGE && (root->draw_flags & ELEMENT_HIDDEN) == 0 && root->place.x == 0 &&
+        root->place.y == 0 && !kept.pictures.empty() && kept.pictures[0]->width == gauge.width &&
+        kept.pictures[0]->height == gauge.height)
+        return kept.pictures[0].get();
+    return nullptr;
+}
+
+Rect GaugeRenderer::draw_picture(GaugeCache& cache, const PlacedGauge& gauge, const Rect& restored) {
     cache.image.resize(gauge.width, gauge.height);
     Rect all{0, 0, cache.image.width, cache.image.height};
+    const Image* cover = cache.cover;
+    const Lighting& lighting = cache.lighting;
     // A root that covers the gauge is copied in place of clearing the
     // image and blending it over: over nothing, blending is a copy.
-    const Image* cover = nullptr;
-    if (!gauge.elements.empty() && !cache.elements.empty()) {
-        const Element* root = gauge.elements[0].element;
-        const ElementCache& kept = cache.elements[0];
-        if (root->kind == ELEMENT_STATIC_IMAGE && (root->draw_flags & ELEMENT_HIDDEN) == 0 && root->place.x == 0 &&
-            root->place.y == 0 && !kept.pictures.empty() && kept.pictures[0]->width == cache.image.width &&
-            kept.pictures[0]->height == cache.image.height)
-            cover = kept.pictures[0].get();
-    }
-    // Outside what the children drew on last time the picture is the root's
-    // own, so with the root as it was only that is put back and the
-    // children drawn again: the same pixels as drawn from nothing.
-    if (cover == nullptr) whole = true;
-    Rect restored = whole ? all : cache.children_area;
     size_t first = 0;
     if (cover != nullptr) {
         std::uint32_t level = light_level(gauge.elements[0].element->draw_flags, lighting);
@@ -692,16 +738,10 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting, u
     }
     Rect children;
     for (size_t i = first; i < gauge.elements.size(); ++i) {
-        ElementState& state = gauge.elements[i];
+        const ElementState& state = gauge.elements[i];
         if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
-        Rect touched = draw_element(cache, gauge, state, cache.elements[i], lighting);
+        Rect touched = draw_element(cache.elements[i], gauge, state, lighting, &cache.image, 0, 0, all);
         if (i > 0) children = bounding(children, touched);
-    }
-    cache.children_area = children;
-    cache.damage = bounding(cache.damage, bounding(restored, children));
-    if (!cache.listed && !cache.damage.empty()) {
-        cache.listed = true;
-        damaged_.push_back(&cache);
     }
     // Drawing over a picture only adds cover, so what the root covers is
     // opaque in the gauge too: the panel copies that and blends the rest.
@@ -709,25 +749,47 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting, u
     if (cover != nullptr) {
         if (!cache.cover_indexed) index_runs_covered_by(cache.image, *cover);
         cache.cover_indexed = cache.image.indexed = cover->indexed;
+    } else {
+        cache.cover_indexed = cache.image.indexed = false;
     }
-    cache.drawn = true;
-    cache.must_draw = false;
-    cache.draw_whole = false;
-    ++cache.generation;
-    ++pictures_drawn_;
+    cache.picture_current = true;
+    return children;
+}
+
+const Image& GaugeRenderer::picture(GaugeCache& cache) {
+    if (!cache.picture_current && cache.drawn) {
+        // Made whole, over nothing, as a gauge's own picture is.
+        draw_picture(cache, *cache.gauge, {0, 0, cache.gauge->width, cache.gauge->height});
+    }
     return cache.image;
 }
 
-Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state,
-                                 ElementCache& kept, const Lighting& lighting) {
-    Image& canvas = cache.image;
+void GaugeRenderer::compose(const PlacedGauge& gauge, Image& destination, int x, int y, const Rect& clip) {
+    GaugeCache* cache = record_of(gauge);
+    if (cache == nullptr || !cache->drawn || cache->elements.size() != gauge.elements.size()) return;
+    for (size_t i = 0; i < gauge.elements.size(); ++i) {
+        const ElementState& state = gauge.elements[i];
+        if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
+        draw_element(cache->elements[i], gauge, state, cache->lighting, &destination, x, y, clip);
+    }
+}
+
+const Image* GaugeRenderer::cover_of(const PlacedGauge& gauge) const {
+    GaugeCache* cache = record_of(gauge);
+    return cache != nullptr && cache->drawn ? cache->cover : nullptr;
+}
+
+Rect GaugeRenderer::draw_element(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
+                                 const Lighting& lighting, Image* canvas, int dx, int dy, const Rect& clip) {
     Element* element = state.element;
-    Rect whole{0, 0, canvas.width, canvas.height};
+    Rect whole{0, 0, gauge.width, gauge.height};
     std::uint32_t level = light_level(element->draw_flags, lighting);
     int x = placed(element->place.x, gauge.scale_x()), y = placed(element->place.y, gauge.scale_y());
-    Rect touched;   // what the element may have drawn on
+    Rect touched;   // what the element may have drawn on, in the gauge's pixels
+    // Clipped to the gauge as well as to clip.
+    Rect within = intersect(clip, {whole.x + dx, whole.y + dy, whole.width, whole.height});
     auto draw_picture = [&](const Image& picture, int at_x, int at_y) {
-        draw_image(canvas, picture, at_x, at_y, whole, level);
+        if (canvas != nullptr) draw_image(*canvas, picture, at_x + dx, at_y + dy, within, level);
         touched = {at_x, at_y, picture.width, picture.height};
     };
 
@@ -745,15 +807,15 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
             }
             break;
         case ELEMENT_MOVING_IMAGE:
-            touched = draw_moving_image(canvas, kept, state, x, y, level);
+            touched = draw_moving_image(kept, state, whole, x, y, level, canvas, dx, dy, within);
             break;
         case ELEMENT_NEEDLE:
             if (kept.needle_source == nullptr || kept.needle_source->empty()) break;
-            turn_needle(kept, gauge, state);
+            turn_needle(kept, gauge, state);   // nothing when it was turned to this angle
             draw_picture(kept.turned, kept.turned_x, kept.turned_y);
             break;
         case ELEMENT_STRING:
-            if (gauge.version_700()) touched = draw_string(canvas, kept, state, level);
+            if (gauge.version_700()) touched = draw_string(kept, state, level, canvas, dx, dy, within);
             break;
         default:
             break;
@@ -771,20 +833,23 @@ PixelPoint GaugeRenderer::slider_place(const PlacedGauge& gauge, const ElementSt
     return {placed(element->place.x + dx, gauge.scale_x()), placed(element->place.y + dy, gauge.scale_y())};
 }
 
-Rect GaugeRenderer::draw_moving_image(Image& canvas, const ElementCache& kept, const ElementState& state, int x, int y,
-                                      std::uint32_t level) {
+Rect GaugeRenderer::draw_moving_image(const ElementCache& kept, const ElementState& state, const Rect& whole, int x,
+                                      int y, std::uint32_t level, Image* canvas, int dx, int dy, const Rect& within) {
     if (kept.pictures.empty() || kept.pictures[0]->empty()) return {};
     const Image& strip = *kept.pictures[0];
     int window_w = kept.has_window ? kept.window->width : strip.width;
     int window_h = kept.has_window ? kept.window->height : strip.height;
     auto [shift_x, shift_y] = strip_shift(kept, state);
-    Rect area = intersect({0, 0, canvas.width, canvas.height},
-                          {x, y, std::min(window_w, strip.width - shift_x), std::min(window_h, strip.height - shift_y)});
-    for (int row = area.y; row < area.bottom(); ++row) {
-        const std::uint32_t* from = strip.row(row - y + shift_y) + (area.x - x + shift_x);
-        const std::uint32_t* stencil = kept.has_window ? kept.window->row(row - y) + (area.x - x) : nullptr;
-        std::uint32_t* to = canvas.row(row) + area.x;
-        for (int i = 0; i < area.width; ++i) {
+    Rect area = intersect(whole, {x, y, std::min(window_w, strip.width - shift_x), std::min(window_h, strip.height - shift_y)});
+    if (canvas == nullptr) return area;
+    Rect drawn = intersect(intersect({area.x + dx, area.y + dy, area.width, area.height}, within),
+                           {0, 0, canvas->width, canvas->height});
+    for (int row = drawn.y; row < drawn.bottom(); ++row) {
+        int gauge_row = row - dy, gauge_x = drawn.x - dx;
+        const std::uint32_t* from = strip.row(gauge_row - y + shift_y) + (gauge_x - x + shift_x);
+        const std::uint32_t* stencil = kept.has_window ? kept.window->row(gauge_row - y) + (gauge_x - x) : nullptr;
+        std::uint32_t* to = canvas->row(row) + drawn.x;
+        for (int i = 0; i < drawn.width; ++i) {
             if (stencil != nullptr && stencil[i] == 0) continue;
             to[i] = blend_over(level >= 256 ? from[i] : dim_pixel(from[i], level), to[i]);
         }
@@ -811,19 +876,20 @@ void GaugeRenderer::turn_needle(ElementCache& kept, const PlacedGauge& gauge, co
     kept.turned_angle = angle;
 }
 
-Rect GaugeRenderer::draw_string(Image& canvas, const ElementCache& kept, const ElementState& state, std::uint32_t level) {
+Rect GaugeRenderer::draw_string(const ElementCache& kept, const ElementState& state, std::uint32_t level, Image* canvas,
+                                int dx, int dy, const Rect& within) {
     auto* string = element_record<v700::StringElement>(state.element);
     const char* text = state.text.empty() ? "" : state.text.data();
     u32 flags = state.element->draw_flags;
     if ((flags & DRAW_BLANK_NOTHING) != 0 && blank(text)) return {};
+    if (kept.font == nullptr && !blank(text)) font_missing_ = true;
+    if (canvas == nullptr) return kept.box;
     bool black_paper = (string->paper_colour & 0x00FFFFFFu) == 0;
     if ((flags & DRAW_ERASE) != 0 && !((flags & DRAW_TRANSPARENT) != 0 && black_paper))
-        fill_rect(canvas, kept.box, dim_pixel(colorref_pixel(string->paper_colour), level));
-    if (kept.font == nullptr) {
-        if (!blank(text)) font_missing_ = true;
-    } else {
-        draw_text(canvas, kept.box, text, *kept.font, dim_pixel(colorref_pixel(string->ink_colour), level),
-                  string->layout_flags);
-    }
+        fill_rect(*canvas, intersect({kept.box.x + dx, kept.box.y + dy, kept.box.width, kept.box.height}, within),
+                  dim_pixel(colorref_pixel(string->paper_colour), level));
+    if (kept.font != nullptr)
+        draw_text(*canvas, kept.box, text, *kept.font, dim_pixel(colorref_pixel(string->ink_colour), level),
+                  string->layout_flags, dx, dy, within);
     return kept.box;   // text is clipped to its box
 }

@@ -37,6 +37,12 @@ public:
     GaugeRenderer(const GaugeRenderer&) = delete;
     GaugeRenderer& operator=(const GaugeRenderer&) = delete;
 
+    // Whether each gauge's draw makes its picture (the default). A painter
+    // that draws the gauges onto the panel itself (compose) turns it off:
+    // then a draw notes what changed and where, and a gauge's picture is made
+    // only when asked for (draw, image_of).
+    void set_keep_pictures(bool keep) { keep_pictures_ = keep; }
+
     // The gauge's picture as it stands, drawn again when it changed; the
     // image lives until the gauge's next draw or until it is forgotten.
     const Image& draw(PlacedGauge& gauge, const Lighting& lighting = {});
@@ -45,6 +51,16 @@ public:
     // the kind in the cycle only. Gauge code may change them after that; a
     // paint's begin_paint looks again, and the paint draws what changed.
     const Image& draw(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle);
+    // A draw that makes no picture unless pictures are kept.
+    void update(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle = 0);
+    // Draws the gauge as its last draw found it into destination, its pixel
+    // 0, 0 at x, y, clipped to clip, over what is there; nothing for a gauge
+    // never drawn.
+    void compose(const PlacedGauge& gauge, Image& destination, int x, int y, const Rect& clip);
+    // What of the gauge is opaque whatever its children draw: its root's
+    // picture (indexed), with the gauge's top-left corner; null when the
+    // root does not cover the gauge.
+    const Image* cover_of(const PlacedGauge& gauge) const;
     // The gauge's next draw draws it whatever changed.
     void mark_changed(const PlacedGauge& gauge);
     // Asks for what a draw of the gauge that makes a new picture reads, a
@@ -83,13 +99,14 @@ public:
     // Moves whenever a kind's records are found changed (an epoch moves).
     unsigned long long records_changes() const { return records_changes_; }
     // Each gauge whose draws changed its picture since the last call, with
-    // the rectangle of its picture (in its pixels) they changed, and the
-    // picture; cleared by the call. For the one painter that composes the
+    // the rectangle of its picture (in its pixels) they changed, and its
+    // cover (cover_of, may be null); cleared by the call. For the one painter that composes the
     // panel from this renderer.
     template <class Visit>
     void take_damages(Visit&& visit);
-    // The gauge's last drawn image, or null.
-    const Image* image_of(const PlacedGauge& gauge) const;
+    // The gauge's picture as last drawn, made now if pictures are not kept;
+    // null when it was never drawn.
+    const Image* image_of(const PlacedGauge& gauge);
     // Drops what is kept for gauges not in the list (killed ones).
     void keep_only(const std::vector<const PlacedGauge*>& gauges);
     // A string could not be drawn for want of its font files.
@@ -137,16 +154,27 @@ private:
     bool note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
                      const Lighting& lighting);
     void prepare(GaugeCache& cache, PlacedGauge& gauge);
-    // Returns what the element may have drawn on.
-    Rect draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state, ElementCache& element,
-                      const Lighting& lighting);
+    // What a draw does but the picture: the gauge's record brought up to its states.
+    GaugeCache& note(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle);
+    static const Image* root_cover(const GaugeCache& cache, const PlacedGauge& gauge);
+    // The gauge's own picture made again within restored (and where the
+    // children draw); returns what the children may have drawn on.
+    Rect draw_picture(GaugeCache& cache, const PlacedGauge& gauge, const Rect& restored);
+    // The gauge's picture, made first if it is not as last noted.
+    const Image& picture(GaugeCache& cache);
+    // Draws the element into canvas with the gauge's pixel 0, 0 at dx, dy,
+    // clipped to the gauge and to clip; with no canvas only turns a needle.
+    // Returns what the element may draw on, in the gauge's pixels.
+    Rect draw_element(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state, const Lighting& lighting,
+                      Image* canvas, int dx, int dy, const Rect& clip);
     // Where a slider's picture goes, in the gauge's pixels.
     static PixelPoint slider_place(const PlacedGauge& gauge, const ElementState& state);
-    static Rect draw_moving_image(Image& canvas, const ElementCache& kept, const ElementState& state, int x, int y,
-                                  std::uint32_t level);
+    static Rect draw_moving_image(const ElementCache& kept, const ElementState& state, const Rect& whole, int x, int y,
+                                  std::uint32_t level, Image* canvas, int dx, int dy, const Rect& within);
     // The needle's turned picture at its angle now.
     static void turn_needle(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state);
-    Rect draw_string(Image& canvas, const ElementCache& kept, const ElementState& state, std::uint32_t level);
+    Rect draw_string(const ElementCache& kept, const ElementState& state, std::uint32_t level, Image* canvas, int dx,
+                     int dy, const Rect& within);
 
     // The gauge's record, or null; found through the gauge while this
     // renderer is the last to have looked it up.
@@ -161,13 +189,14 @@ private:
     std::vector<GaugeCache*> damaged_;   // records whose damage is not empty
     std::vector<double> scratch_;
     bool looked_over_ = false;   // between begin_paint and end_paint
+    bool keep_pictures_ = true;
     bool font_missing_ = false;
     unsigned long long pictures_drawn_ = 0;
     unsigned long long marks_ = 0;
     unsigned long long records_changes_ = 0;
 
     static const PlacedGauge& gauge_of(const GaugeCache& cache);
-    static const Image& picture_of(const GaugeCache& cache);
+    static const Image* cover_in(const GaugeCache& cache);
     static Rect take(GaugeCache& cache);
     // What take reads of a damaged record, asked for in two steps: the
     // record, then its gauge. The painter asks for the picture itself,
@@ -184,7 +213,7 @@ void GaugeRenderer::take_damages(Visit&& visit) {
         if (i + AHEAD / 2 < damaged_.size()) prefetch_damaged(*damaged_[i + AHEAD / 2], 1);
         GaugeCache* cache = damaged_[i];
         Rect damage = take(*cache);
-        if (!damage.empty()) visit(gauge_of(*cache), damage, picture_of(*cache));
+        if (!damage.empty()) visit(gauge_of(*cache), damage, cover_in(*cache));
     }
     damaged_.clear();
 }

@@ -189,7 +189,7 @@ PanelPainter::GaugeRecord PanelPainter::gauge_record(const PlacedGauge& gauge, b
     return record;
 }
 
-PanelPainter::PanelPainter(GaugeRenderer& renderer) : renderer_(renderer) {}
+PanelPainter::PanelPainter(GaugeRenderer& renderer) : renderer_(renderer) { renderer_.set_keep_pictures(false); }
 
 PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config, size_t index) {
     // Windows showing one bitmap at one size share its picture at that size.
@@ -294,21 +294,18 @@ void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
     index_stale_ = false;
 }
 
-void PanelPainter::collect_gauge(Item& item, const Rect& rect) {
+void PanelPainter::collect_gauge(const Item& item, const Rect& rect) {
     const Rect& area = item.area;
     Rect piece = intersect(area, rect);
     if (piece.empty()) return;
-    if (item.image == nullptr) item.image = renderer_.image_of(*item.gauge);
-    if (const Image* drawn = item.image) {
-        Layer layer;
-        layer.kind = Layer::PICTURE;
-        layer.clip = piece;
-        layer.image = drawn;
-        layer.x = area.x;
-        layer.y = area.y;
-        layer.gauge = true;
-        layers_.push_back(layer);
-    }
+    Layer layer;
+    layer.kind = Layer::GAUGE;
+    layer.clip = piece;
+    layer.gauge = item.gauge;
+    layer.image = renderer_.cover_of(*item.gauge);
+    layer.x = area.x;
+    layer.y = area.y;
+    layers_.push_back(layer);
 }
 
 void PanelPainter::collect_window(const PanelConfig& config, size_t index, const Rect& rect) {
@@ -403,7 +400,8 @@ void PanelPainter::draw_layers() {
     // What the topmost gauge covers opaquely is its own pixel whatever lies
     // beneath: the layers under it are drawn only around that.
     Cover cover;
-    if (!layers_.empty() && layers_.back().gauge) cover = {layers_.back().image, layers_.back().x, layers_.back().y};
+    if (!layers_.empty() && layers_.back().kind == Layer::GAUGE)
+        cover = {layers_.back().image, layers_.back().x, layers_.back().y};
     for (size_t i = 0; i < layers_.size(); ++i) {
         const Layer& layer = layers_[i];
         Cover under = i + 1 < layers_.size() ? cover : Cover{};
@@ -413,6 +411,11 @@ void PanelPainter::draw_layers() {
                 break;
             case Layer::PICTURE:
                 draw_image_under(image_, *layer.image, layer.x, layer.y, layer.clip, layer.level, under);
+                break;
+            case Layer::GAUGE:
+                // Straight onto the panel, over what lies beneath: its
+                // pixels are written here and nowhere else.
+                renderer_.compose(*layer.gauge, image_, layer.x, layer.y, layer.clip);
                 break;
             case Layer::PLACEHOLDER: {
                 // Drawn on its own over the piece wanted, then copied: the
@@ -475,7 +478,7 @@ bool PanelPainter::look_at(Panel& panel, const PanelConfig* config, size_t i, co
         } else {
             if (walk.redraw) renderer_.mark_changed(gauge);
             Lighting lighting = lighting_of(panel, config, gauge);
-            if (!renderer_.known_current(gauge, lighting)) renderer_.draw(gauge, lighting);
+            if (!renderer_.known_current(gauge, lighting)) renderer_.update(gauge, lighting);
             now.drawn = renderer_.drawn_from(gauge);
             // One the renderer did not draw at this stamp is looked at again.
             current = now.drawn.stamp != 0 && now.drawn.stamp == gauge.state_stamp &&
@@ -595,10 +598,10 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     walk.looks_same = !redraw && !list_changed && looks == composed_looks_;
     walk_gauges(panel, config, walk);
     renderer_.end_paint();
-    renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage, const Image& picture) {
+    renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage, const Image* cover) {
         if (walk.whole || !panel.gauge_shown(gauge)) return;
         int x = gauge.x - origin_x_, y = gauge.y - origin_y_;
-        changes_.add({x + damage.x, y + damage.y, damage.width, damage.height}, {&picture, x, y});
+        changes_.add({x + damage.x, y + damage.y, damage.width, damage.height}, {cover, x, y});
     });
     changes_.finish();
     composed_ = true;

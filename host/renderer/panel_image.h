@@ -123,9 +123,6 @@ private:
         size_t placeholder = 0;             // PLACEHOLDER: index in its window's
         const PlacedGauge* gauge = nullptr;
         bool opaque = false;                // WINDOW: nothing of it is see-through
-        // GAUGE: its picture once drawn (it stays where it is while the
-        // gauges placed do), so that composing need not look at the gauge.
-        const Image* image = nullptr;
     };
     void build_index(Panel& panel, const PanelConfig* config);
     void add_item(const Item& item);
@@ -133,13 +130,13 @@ private:
     // A rectangle is composed from the layers that reach into it, in
     // painting order.
     struct Layer {
-        enum Kind { FILL, PICTURE, PLACEHOLDER } kind = FILL;
+        enum Kind { FILL, PICTURE, GAUGE, PLACEHOLDER } kind = FILL;
         Rect clip;
         std::uint32_t colour = 0;
-        const Image* image = nullptr;
+        const Image* image = nullptr;       // PICTURE: the picture; GAUGE: its cover, or null
         int x = 0, y = 0;
         std::uint32_t level = 256;
-        bool gauge = false;
+        const PlacedGauge* gauge = nullptr;
         const PanelPlaceholder* placeholder = nullptr;
     };
     // Windows and gauges looked over before a paint composes: what changed
@@ -161,7 +158,7 @@ private:
     void collect_layers(const PanelConfig* config, const Rect& rect);
     void draw_layers();
     void collect_window(const PanelConfig& config, size_t index, const Rect& rect);
-    void collect_gauge(Item& item, const Rect& rect);
+    void collect_gauge(const Item& item, const Rect& rect);
     void collect_placeholder(const PanelPlaceholder& placeholder, std::uint32_t level, const Rect& rect);
     struct Background;
     Background& background_of(const PanelConfig& config, size_t index);
