@@ -53,6 +53,10 @@ struct GaugeRenderer::DrawnInputs {
     std::uint32_t level = 0;
     PixelPoint place{};
     double numbers[6] = {};
+    // Without kept pictures: what the element draws on, in the gauge's
+    // pixels, as last found (known: found since the tree was prepared).
+    Rect area;
+    bool area_known = false;
 };
 
 // Made as gauges are first drawn, one after another, as the gauges and
@@ -338,6 +342,17 @@ GaugeRenderer::StripShift GaugeRenderer::strip_shift(const ElementCache& kept, c
 
 void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
     if (gauge.renderer.key != key_ || gauge.renderer.record == nullptr) return;
+    // Without kept pictures a draw reads no pixels; compose does.
+    if (step >= 3 && !keep_pictures_) return;
+    prefetch_for(gauge, step);
+}
+
+void GaugeRenderer::prefetch_compose(const PlacedGauge& gauge, int step) const {
+    if (gauge.renderer.key != key_ || gauge.renderer.record == nullptr) return;
+    prefetch_for(gauge, step);
+}
+
+void GaugeRenderer::prefetch_for(const PlacedGauge& gauge, int step) const {
     const GaugeCache& cache = *static_cast<const GaugeCache*>(gauge.renderer.record);
     if (step == 0) {
         prefetch_bytes(&cache, sizeof cache);
@@ -651,10 +666,15 @@ GaugeRenderer::GaugeCache& GaugeRenderer::note(PlacedGauge& gauge, const Lightin
     if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);
     bool changed = cache.must_draw || !cache.drawn;
     bool whole = cache.draw_whole || !cache.drawn;
+    Rect all{0, 0, gauge.width, gauge.height};
+    // Without kept pictures what changed is where the elements that changed
+    // drew and now draw: the painter draws everything there again.
+    Rect moved;
     for (size_t i = 0; i < gauge.elements.size(); ++i) {
         bool element_changed = note_inputs(cache.inputs[i], cache.elements[i], gauge, gauge.elements[i], lighting);
         changed |= element_changed;
         if (i == 0 && element_changed) whole = true;
+        if (element_changed && !keep_pictures_) moved = bounding(moved, note_area(cache, gauge, i, lighting));
     }
     // What known_current asks of the next draw or paint.
     slot.drawn_key = key_;
@@ -671,25 +691,25 @@ GaugeRenderer::GaugeCache& GaugeRenderer::note(PlacedGauge& gauge, const Lightin
     cache.cover = root_cover(cache, gauge);
     if (!changed) return cache;
 
-    // Outside what the children drew on last time the gauge is the root's
-    // own, so with the root as it was only that changed.
-    if (cache.cover == nullptr) whole = true;
-    Rect all{0, 0, gauge.width, gauge.height};
-    Rect restored = whole ? all : cache.children_area;
-    Rect children;
     if (keep_pictures_) {
-        children = draw_picture(cache, gauge, restored);
+        // Outside what the children drew on last time the gauge is the
+        // root's own, so with the root as it was only that changed.
+        if (cache.cover == nullptr) whole = true;
+        Rect restored = whole ? all : cache.children_area;
+        Rect children = draw_picture(cache, gauge, restored);
+        cache.children_area = children;
+        cache.damage = bounding(cache.damage, bounding(restored, children));
     } else {
-        // Only where each child will draw: the painter draws the gauge.
-        for (size_t i = 1; i < gauge.elements.size(); ++i) {
-            ElementState& state = gauge.elements[i];
-            if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
-            children = bounding(children, draw_element(cache.elements[i], gauge, state, lighting, nullptr, 0, 0, all));
-        }
         cache.picture_current = false;
+        // Marked changed: where any child draws (the root is the gauge's own).
+        if (cache.must_draw && !whole)
+            for (size_t i = 1; i < cache.inputs.size() && !whole; ++i)
+                if (cache.inputs[i].area_known)
+                    moved = bounding(moved, cache.inputs[i].area);
+                else
+                    whole = true;
+        cache.damage = bounding(cache.damage, whole ? all : moved);
     }
-    cache.children_area = children;
-    cache.damage = bounding(cache.damage, bounding(restored, children));
     if (!cache.listed && !cache.damage.empty()) {
         cache.listed = true;
         damaged_.push_back(&cache);
@@ -700,6 +720,18 @@ GaugeRenderer::GaugeCache& GaugeRenderer::note(PlacedGauge& gauge, const Lightin
     ++cache.generation;
     ++pictures_drawn_;
     return cache;
+}
+
+Rect GaugeRenderer::note_area(GaugeCache& cache, const PlacedGauge& gauge, size_t index, const Lighting& lighting) {
+    DrawnInputs& drawn = cache.inputs[index];
+    const ElementState& state = gauge.elements[index];
+    Rect all{0, 0, gauge.width, gauge.height};
+    Rect was = drawn.area_known ? drawn.area : all;
+    drawn.area = (state.element->draw_flags & ELEMENT_HIDDEN) != 0
+                     ? Rect{}
+                     : draw_element(cache.elements[index], gauge, state, lighting, nullptr, 0, 0, all);
+    drawn.area_known = true;
+    return bounding(was, drawn.area);
 }
 
 const Image* GaugeRenderer::root_cover(const GaugeCache& cache, const PlacedGauge& gauge) {

@@ -37,8 +37,9 @@ public:
     GaugeRenderer(const GaugeRenderer&) = delete;
     GaugeRenderer& operator=(const GaugeRenderer&) = delete;
 
-    // Whether each gauge's draw makes its picture (the default). A painter
-    // that draws the gauges onto the panel itself (compose) turns it off:
+    // Whether each gauge's draw makes its picture (the default); set before
+    // the first draw. A painter that draws the gauges onto the panel itself
+    // (compose) turns it off:
     // then a draw notes what changed and where, and a gauge's picture is made
     // only when asked for (draw, image_of).
     void set_keep_pictures(bool keep) { keep_pictures_ = keep; }
@@ -68,6 +69,8 @@ public:
     // found through the last's. Only reads; nothing when the gauge has no
     // record of this renderer's.
     void prefetch(const PlacedGauge& gauge, int step) const;
+    // The same for what compose reads, pixels included.
+    void prefetch_compose(const PlacedGauge& gauge, int step) const;
     // How many of the gauge's draws made a new picture (0: never drawn).
     unsigned long long picture_generation(const PlacedGauge& gauge) const;
     // Pictures made, over every gauge, since the renderer was made.
@@ -150,6 +153,7 @@ private:
         int x = 0, y = 0;
     };
     static StripShift strip_shift(const ElementCache& kept, const ElementState& state);
+    void prefetch_for(const PlacedGauge& gauge, int step) const;
     bool still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const;
     bool note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
                      const Lighting& lighting);
@@ -157,6 +161,9 @@ private:
     // What a draw does but the picture: the gauge's record brought up to its states.
     GaugeCache& note(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle);
     static const Image* root_cover(const GaugeCache& cache, const PlacedGauge& gauge);
+    // Where element index of a gauge whose pictures are not kept drew and
+    // now draws (the whole gauge when where it drew is not known).
+    Rect note_area(GaugeCache& cache, const PlacedGauge& gauge, size_t index, const Lighting& lighting);
     // The gauge's own picture made again within restored (and where the
     // children draw); returns what the children may have drawn on.
     Rect draw_picture(GaugeCache& cache, const PlacedGauge& gauge, const Rect& restored);

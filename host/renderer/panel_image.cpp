@@ -105,6 +105,8 @@ bool window_painted(const Panel& panel, const PanelWindowConfig& window) {
 // to a cell.
 constexpr int INDEX_CELL_MIN = 8, INDEX_CELL_MAX = 32;
 constexpr long long ITEMS_A_CELL = 8;
+// A rectangle of more layers than this asks for the gauges' memory ahead.
+constexpr size_t LAYERS_AHEAD = 16;
 // Items over more cells than this are not listed in the cells.
 constexpr long long LARGE_ITEM_CELLS = 64;
 }  // namespace
@@ -402,7 +404,15 @@ void PanelPainter::draw_layers() {
     Cover cover;
     if (!layers_.empty() && layers_.back().kind == Layer::GAUGE)
         cover = {layers_.back().image, layers_.back().x, layers_.back().y};
+    // Many gauges, each drawn from records and pictures that lie apart:
+    // asked for a step of the renderer's at a time, each step closer.
+    bool ahead = layers_.size() > LAYERS_AHEAD;
+    auto ask = [&](size_t k, int step) {
+        if (k < layers_.size() && layers_[k].kind == Layer::GAUGE) renderer_.prefetch_compose(*layers_[k].gauge, step);
+    };
     for (size_t i = 0; i < layers_.size(); ++i) {
+        if (ahead)
+            for (int step = 0; step < Panel::DRAW_PREFETCH_STEPS; ++step) ask(i + (LAYERS_AHEAD >> (step + 1)), step);
         const Layer& layer = layers_[i];
         Cover under = i + 1 < layers_.size() ? cover : Cover{};
         switch (layer.kind) {
