@@ -1,7 +1,8 @@
 // Draws placed gauges: each gauge's element tree, in order (a parent, then
-// its children over it), into an RGBA image at the gauge's placed size,
-// from the host's element states (pictures at placed size, values, needle
-// angles, texts). drawing_rules.h says how each kind and flag is drawn.
+// its children over it), into an RGBA image at the gauge's placed size, or
+// (compose) straight onto the panel's picture, clipped, from the host's
+// element states (pictures at placed size, values, needle angles, texts).
+// drawing_rules.h says how each kind and flag is drawn.
 //
 // What does not change between cycles is prepared once per installed tree
 // and kept: premultiplied pictures, window stencils, needle sources and the

@@ -42,7 +42,8 @@ bool window_covers(const PanelWindowConfig& window, int x, int y);
 constexpr bool see_through(std::uint32_t rrggbb) { return (rrggbb & 0xFFFFFFu) == 0; }
 
 // The picture is kept between paints and only what changed is composed
-// again: the part of each gauge's picture its draws changed, the
+// again, each gauge drawn straight into it (GaugeRenderer::compose), back
+// to front, clipped to the rectangle: the part of each gauge its draws changed, the
 // rectangles of gauges shown, hidden, moved or resized, and of windows
 // shown, hidden, moved or given another background, colour or
 // placeholders. The whole picture is composed again
