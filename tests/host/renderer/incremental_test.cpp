@@ -351,9 +351,11 @@ TEST_F(IncrementalPaintTest, AGaugeOnThePanelIsItsOwnPictureWhereItsRootCoversIt
         const Image* own = drawing->renderer().image_of(gauge);
         ASSERT_NE(own, nullptr) << gauge.id;
         for (int y = 0; y < gauge.height; ++y)
-            for (int x = 0; x < gauge.width; ++x)
-                if (cover->at(x, y) >> 24 == 255)
+            for (int x = 0; x < gauge.width; ++x) {
+                if (cover->at(x, y) >> 24 == 255) {
                     ASSERT_EQ(shot.at(gauge.x + x, gauge.y + y), own->at(x, y)) << gauge.id << " at " << x << ", " << y;
+                }
+            }
         ++compared;
     }
     EXPECT_GT(compared, 10);
