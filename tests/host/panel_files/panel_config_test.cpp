@@ -695,7 +695,7 @@ TEST_F(PanelFolderFilesTest, BackgroundsAreFoundWithoutRegardToCaseAndDecodedOnc
 
 // window_size's width alone keeps the window's shape: size_mm=W,H's where
 // given, the background's only without it.
-TEST_F(PanelFolderFilesTest, AWidthAloneTakesTheShapeOfSizeMmBeforeTheBackgrounds) {
+TEST_F(PanelFolderFilesTest, AWidthAloneTakesTheShapeOfSizeMmBeforeTheBackgroundsShape) {
     write_file(root / "Panel" / "face.bmp", bmp(4, 2, std::vector<std::uint32_t>(8, 0x102030)));
     struct Case {
         const char* keys;
