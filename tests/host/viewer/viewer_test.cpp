@@ -873,6 +873,10 @@ TEST_F(ControlsTest, TheEngineStopsWhenItShouldAndOnlyTheStarterStartsItAgain) {
          [&] { controls.act(ViewAction::mixture, 100); }, 1, "Engine stopped: mixture at idle cut-off"},
         {"a lean mixture is not cut-off", [&] { tokens.set(130, LiveAircraft::MIXTURE_CUT_OFF); },
          [&] { tokens.set(130, 16383); }, 0, nullptr},
+        {"the first magneto off: it runs on the second", [&] { tokens.set(399, 0.0); }, [&] { tokens.set(399, 1.0); }, 0,
+         nullptr},
+        {"the second magneto off: it runs on the first", [&] { tokens.set(400, 0.0); }, [&] { tokens.set(400, 1.0); }, 0,
+         nullptr},
         {"both magnetos off", [&] { tokens.set(399, 0.0), tokens.set(400, 0.0); },
          [&] { tokens.set(399, 1.0), tokens.set(400, 1.0); }, 1, "Engine stopped: both magnetos off"},
         {"the key off", [&] { controls.act(ViewAction::engine_stop, 0); },
@@ -920,6 +924,20 @@ TEST_F(ControlsTest, TheEngineStopsWhenItShouldAndOnlyTheStarterStartsItAgain) {
     cycles(1);
     EXPECT_EQ(tokens.get(421), 1.0);
     controls.starter_released();
+    // A stopped engine uses no fuel: the selector turned to OFF while it
+    // stands, started again long after, it runs on what the lines hold.
+    controls.act(ViewAction::mixture, -100);
+    cycles(1);
+    ASSERT_EQ(tokens.get(421), 0.0);
+    panel.trigger_key_event(0x101A3, 0);
+    cycles(LiveAircraft::FUEL_LINE_CYCLES * 2);
+    controls.act(ViewAction::mixture, 100);
+    controls.act(ViewAction::engine_start, 0);
+    controls.starter_released();
+    cycles(LiveAircraft::FUEL_LINE_CYCLES - 1);
+    EXPECT_EQ(tokens.get(421), 1.0) << "the lines kept their fuel while it stood";
+    cycles(1);
+    EXPECT_EQ(tokens.get(421), 0.0);
 }
 
 // Token 5, the hour meter's gate, is the clock's second: the meter counts
