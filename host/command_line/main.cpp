@@ -13,19 +13,11 @@
 #include <vector>
 
 #include "host/check/check.h"
-#include "host/check/record_listing.h"
-#include "host/core/host_paths.h"
-#include "host/core/host_platform.h"
-#include "host/core/input_file.h"
-#include "host/core/module_code_faults.h"
-#include "host/core/panel.h"
-#include "host/panel_files/panel_check.h"
-#include "host/panel_files/panel_config.h"
-#include "host/panel_files/panel_edit.h"
+#include "host/core/core.h"
+#include "host/panel_files/panel_files.h"
 #include "host/scenario/scenario.h"
-#include "host/scenario/test_runner.h"
 #ifdef PANEL_HOST_DRAWS
-#include "host/renderer/panel_drawing.h"
+#include "host/renderer/renderer.h"
 #endif
 #ifdef PANEL_HOST_VIEWS
 #include "host/viewer/viewer.h"

@@ -622,8 +622,8 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state, ElementValu
     auto var_value = [&](const ModuleVar& var) -> double {
         if (var.token_id == 0) return 0.0;
         switch (tokens_.type_of(var.token_id)) {
-            case TokenType::u32: return module_var_u32(&var);
-            case TokenType::s32: return module_var_s32(&var);
+            case TokenValueType::u32: return module_var_u32(&var);
+            case TokenValueType::s32: return module_var_s32(&var);
             default: return module_var_f64(&var);
         }
     };

@@ -8,8 +8,7 @@
 #include <unordered_set>
 
 #include "drawing_rules.h"
-#include "host/core/module_file.h"
-#include "host/core/panel.h"
+#include "host/core/core.h"
 
 struct GaugeRenderer::ElementCache {
     // What the cache was built from; a reinstalled tree has new pictures.

@@ -12,10 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/core/aircraft_state.h"
-#include "host/core/panel.h"
-#include "host/panel_files/panel_config.h"
-#include "host/renderer/panel_drawing.h"
+#include "host/core/core.h"
+#include "host/panel_files/panel_files.h"
+#include "host/renderer/renderer.h"
 
 enum class ViewAction {
     help,

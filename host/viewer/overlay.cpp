@@ -244,7 +244,7 @@ void Overlay::inspector(const TokenInspector& inspector, Panel& panel) {
         std::snprintf(text, sizeof text, "%5u", token);
         line(x, y, number_w, text, KEY_INK);
         line(x + number_w, y, type_w, token_type_name(tokens.type_of(token)), DIM_INK);
-        if (tokens.type_of(token) == TokenType::f64)
+        if (tokens.type_of(token) == TokenValueType::f64)
             std::snprintf(text, sizeof text, "%.6g", tokens.get(token));
         else
             std::snprintf(text, sizeof text, "%lld (0x%X)", static_cast<long long>(tokens.get(token)), tokens.get_u32(token));

@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/renderer/canvas.h"
-#include "host/renderer/text.h"
+#include "host/renderer/renderer.h"
 #include "token_editor.h"
 
 constexpr int LOG_PANE_WIDTH = 380;

@@ -5,9 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/core/aircraft_state.h"
-#include "host/core/module_file.h"
-#include "host/renderer/panel_image.h"
+#include "host/core/core.h"
+#include "host/renderer/renderer.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 // the area and gauge under the pointer.
 #pragma once
 
-#include "host/core/panel.h"
+#include "host/core/core.h"
 
 constexpr int REPEAT_DELAY_CYCLES = 8;   // about 0.45 s at 18 cycles a second
 constexpr int REPEAT_EVERY_CYCLES = 3;   // then six a second

@@ -1,5 +1,6 @@
 // panel-host view: the panel in a desktop window (SDL2), flown with the
-// mouse and the keyboard, with the modules' sounds.
+// mouse and the keyboard, with the modules' sounds. The viewer room's
+// interface: the command line includes this header only.
 #pragma once
 
 #include <string>
