@@ -531,22 +531,28 @@ void Viewer::watch() {
     pointer_.release();
     pointer_.leave();
     std::string said, failures;
-    auto failed = [&](const std::string& what, const std::string& why) {
+    // Each reload is a line of the event log too, where a script can await it.
+    auto reloaded = [&](const std::string& what, const std::string& logged) {
+        said += (said.empty() ? "" : ", ") + what;
+        log_.add("reloaded " + logged);
+    };
+    auto failed = [&](const std::string& what, const std::string& logged, const std::string& why) {
         failures += (failures.empty() ? "" : "; ") + what + ": " + why;
+        log_.add("reload of " + logged + " failed: " + why.substr(0, why.find('\n')));
     };
     for (const std::string& module : modules) {
         std::string why;
         if (panel_.reload_module(module, &why))
-            said += (said.empty() ? "" : ", ") + module;
+            reloaded(module, module);
         else
-            failed("reloading " + module + " failed, the old one runs on", why);
+            failed("reloading " + module + " failed, the old one runs on", module, why);
     }
     if (panel) {
         std::string why;
         if (reload_panel(&why))
-            said += std::string(said.empty() ? "" : ", ") + "the panel";
+            reloaded("the panel", "panel");
         else
-            failed("reloading the panel failed, the old one stays", why);
+            failed("reloading the panel failed, the old one stays", "panel", why);
     }
     if (tooltips || !modules.empty()) tooltip_names_.forget();
     if (tooltips && said.empty() && failures.empty()) said = "the tooltip names";

@@ -1031,3 +1031,54 @@ TEST_F(ViewerWindowTest, TheClickIsHeardUnlessMuted) {
 }
 
 }  // namespace
+
+// --watch: the switch is turned on, then its module rebuilt with its
+// pictures the other way round is copied over the file the viewer flies:
+// the new module shows at once, still on (so its off picture, the old
+// one's on). Then a rebuild cut short halfway: the viewer says why and
+// keeps the module it has.
+TEST_F(ViewerWindowTest, AWatchedModuleRebuiltShowsItsNewPictureAndKeepsTheSwitchAndABrokenOneKeepsTheOld) {
+    start_display();
+    fs::path modules = folder_ / "modules", module = modules / "VORNAK_L_LIGHT_SW.gau";
+    fs::create_directories(modules);
+    fs::copy_file(fs::path(GAUGE_MODULES_DIR) / "VORNAK_L_LIGHT_SW.gau", module);
+    write_file(folder_ / "reload.script",
+               "click w00g00 30 40\n"
+               "await \"key 0x1020B\" 900\n"
+               "cycle 2\n"
+               "screenshot on.png\n"
+               "await \"reloaded VORNAK_L_LIGHT_SW\" 900\n"
+               "cycle 2\n"
+               "screenshot reloaded.png\n"
+               "await \"reload of VORNAK_L_LIGHT_SW failed\" 900\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--watch", "--modules", modules.string(), "--panel", "landing_panel.cfg",
+                              "--script", "reload.script", "--screenshot", "broken.png", "--exit-after-script",
+                              "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    ASSERT_TRUE(await_output(viewer, "on.png", 1, 30, true)) << viewer.err();
+    // As a build writes it: over the file, in place.
+    {
+        std::ifstream rebuilt(RELOAD_SWITCH_MODULE, std::ios::binary);
+        std::ofstream over(module, std::ios::binary | std::ios::trunc);
+        over << rebuilt.rdbuf();
+    }
+    ASSERT_TRUE(await_output(viewer, "reloaded.png", 1, 30, true)) << viewer.err();
+    std::string whole = read_file(module);
+    write_file(module, whole.substr(0, whole.size() / 2));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+
+    EXPECT_NE(viewer.err().find("Reloaded VORNAK_L_LIGHT_SW"), std::string::npos) << viewer.err();
+    EXPECT_NE(viewer.err().find("reloading VORNAK_L_LIGHT_SW failed, the old one runs on: "), std::string::npos)
+        << viewer.err();
+    int on, off, differing;
+    count_switch_pixels(folder_ / "on.png", on, off, differing);
+    EXPECT_GT(differing, 20);
+    EXPECT_EQ(on, differing);
+    for (const char* shot : {"reloaded.png", "broken.png"}) {
+        count_switch_pixels(folder_ / shot, on, off, differing);
+        EXPECT_EQ(off, differing) << shot;
+        EXPECT_EQ(on, 0) << shot;
+    }
+}
