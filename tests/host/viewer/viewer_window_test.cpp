@@ -1082,3 +1082,87 @@ TEST_F(ViewerWindowTest, AWatchedModuleRebuiltShowsItsNewPictureAndKeepsTheSwitc
         EXPECT_EQ(on, 0) << shot;
     }
 }
+
+// The panel.cfg changed while watched: the panel is laid out anew with
+// the switch still on; a panel.cfg that cannot be read keeps the last one.
+TEST_F(ViewerWindowTest, AWatchedPanelFileChangedIsLaidOutAgainAndABrokenOneKeepsTheLast) {
+    start_display();
+    write_file(folder_ / "reload.script",
+               "click w00g00 30 40\n"
+               "await \"key 0x1020B\" 900\n"
+               "cycle 2\n"
+               "screenshot before.png\n"
+               "await \"reloaded panel\" 900\n"
+               "cycle 2\n"
+               "screenshot after.png\n"
+               "await \"reload of panel failed\" 900\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--watch", "--panel", "landing_panel.cfg", "--script", "reload.script",
+                              "--screenshot", "broken.png", "--exit-after-script", "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    ASSERT_TRUE(await_output(viewer, "before.png", 1, 30, true)) << viewer.err();
+    std::string text = read_file(folder_ / "landing_panel.cfg");
+    const std::string was = "background_color=96,64,32";
+    size_t colour = text.find(was);
+    ASSERT_NE(colour, std::string::npos);
+    write_file(folder_ / "landing_panel.cfg", text.replace(colour, was.size(), "background_color=32,96,64"));
+    ASSERT_TRUE(await_output(viewer, "after.png", 1, 30, true)) << viewer.err();
+    write_file(folder_ / "landing_panel.cfg", "[Window Titles]\nWindow00=Main panel\n");
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+
+    EXPECT_NE(viewer.err().find("reloading the panel failed, the old one stays: "), std::string::npos) << viewer.err();
+    struct Shot {
+        const char* file;
+        std::uint8_t red, green, blue;
+    } shots[] = {{"before.png", 96, 64, 32}, {"after.png", 32, 96, 64}, {"broken.png", 32, 96, 64}};
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.file);
+        Picture32 picture;
+        ASSERT_TRUE(read_png(folder_ / shot.file, picture));
+        const std::uint8_t* corner = picture.at(4, 4);
+        EXPECT_EQ(corner[0], shot.red);
+        EXPECT_EQ(corner[1], shot.green);
+        EXPECT_EQ(corner[2], shot.blue);
+        int on, off, differing;
+        count_switch_pixels(folder_ / shot.file, on, off, differing);
+        EXPECT_EQ(on, differing);
+    }
+}
+
+// view --areas outlines the click areas where render --areas draws them,
+// in the same colours.
+TEST_F(ViewerWindowTest, TheAreaOverlayOutlinesTheClickAreasAsRenderAreasDrawsThem) {
+    start_display();
+    for (bool areas : {false, true}) {
+        Process render;
+        std::vector<std::string> argv = {PANEL_HOST, "render", "--panel", "landing_panel.cfg", "--screen", "400x240",
+                                         "-o", areas ? "render_areas.png" : "render.png"};
+        if (areas) argv.push_back("--areas");
+        ASSERT_TRUE(render.start(argv, viewer_env("dummy"), folder_, "render"));
+        ASSERT_EQ(render.wait(60), 0) << render.err();
+    }
+    write_file(folder_ / "areas.script", "cycle 2\nframe areas.png\ncycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--areas", "--panel", "landing_panel.cfg", "--script", "areas.script",
+                              "--exit-after-script", "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    Picture32 plain, outlined, frame;
+    ASSERT_TRUE(read_png(folder_ / "render.png", plain));
+    ASSERT_TRUE(read_png(folder_ / "render_areas.png", outlined));
+    ASSERT_TRUE(read_png(folder_ / "areas.png", frame));
+    ASSERT_EQ(frame.width, outlined.width);
+    ASSERT_EQ(frame.height, outlined.height);
+    int drawn = 0, matched = 0;
+    for (int y = 0; y < outlined.height; ++y) {
+        for (int x = 0; x < outlined.width; ++x) {
+            if (std::memcmp(plain.at(x, y), outlined.at(x, y), 3) == 0) continue;
+            ++drawn;
+            matched += std::memcmp(frame.at(x, y), outlined.at(x, y), 3) == 0;
+        }
+    }
+    // The switch's one area, its outline all round.
+    EXPECT_GT(drawn, 100);
+    EXPECT_EQ(matched, drawn);
+}
