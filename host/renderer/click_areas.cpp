@@ -28,6 +28,12 @@ void outline(Image& image, const Rect& rect, std::uint32_t colour) {
 
 std::vector<ClickAreaBox> panel_click_areas(const Panel& panel) {
     std::vector<ClickAreaBox> boxes;
+    panel_click_areas(panel, boxes);
+    return boxes;
+}
+
+void panel_click_areas(const Panel& panel, std::vector<ClickAreaBox>& boxes) {
+    boxes.clear();
     for (const auto& placed : panel.gauges()) {
         const PlacedGauge& gauge = *placed;
         if (gauge.killed || !gauge.mouse_active || gauge.mouse_list == nullptr || !gauge_shown(panel, gauge)) continue;
@@ -46,7 +52,6 @@ std::vector<ClickAreaBox> panel_click_areas(const Panel& panel) {
             boxes.push_back({{gauge.x + left, gauge.y + top, right - left, bottom - top}, &gauge, &rect, help});
         }
     }
-    return boxes;
 }
 
 std::string click_area_label(const ClickAreaBox& box) {

@@ -16,7 +16,9 @@ struct ClickAreaBox {
     u32 help_text_id;             // its group's, 0 when none
 };
 
-// Every click area of the live, shown gauges, in placement order.
+// Every click area of the live, shown gauges, in placement order (into
+// boxes, whose room is kept: a steady overlay allocates nothing).
+void panel_click_areas(const Panel& panel, std::vector<ClickAreaBox>& boxes);
 std::vector<ClickAreaBox> panel_click_areas(const Panel& panel);
 // What an area does and its help id: "key 0x1020B, help id 0xA0DE", or
 // "handler marvik+0x1A40, ..." (an offset in the module's image).

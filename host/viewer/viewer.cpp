@@ -962,7 +962,7 @@ const std::string& Viewer::overlay_key() {
     }
     if (areas_) {
         // Where the areas are now, in window pixels.
-        area_boxes_ = panel_click_areas(panel_);
+        panel_click_areas(panel_, area_boxes_);
         key.append("areas");
         for (const ClickAreaBox& box : area_boxes_) {
             Rect area = window_area(box.area.x, box.area.y, box.area.width, box.area.height);
