@@ -327,7 +327,8 @@ bool Panel::reload_module(const std::string& module, std::string* error) {
     for (size_t i = 0; i < gauges_.size(); ++i) {
         const PlacedGauge& gauge = *gauges_[i];
         if (gauge.module != old) continue;
-        if (file->find_gauge(gauge.title) == nullptr) {
+        GaugeHeader* header = file->find_gauge(gauge.title);
+        if (header == nullptr) {
             if (error != nullptr) *error = "module " + old->name() + " no longer has gauge \"" + excerpt(gauge.title) + "\"";
             module_sources_.erase(file.get());
             return false;
@@ -338,8 +339,15 @@ bool Panel::reload_module(const std::string& module, std::string* error) {
         request.gauge = gauge.title;
         request.x = gauge.x;
         request.y = gauge.y;
-        request.width = gauge.width;
-        request.height = gauge.height;
+        // At the scale it had: a background drawn at another size shows at its new size.
+        Element* root = header->root_slot != nullptr ? *header->root_slot : nullptr;
+        if (root != nullptr && bitmap_size(file->handle(), root->bitmap_id)) {
+            request.scale_x = gauge.scale_x();
+            request.scale_y = gauge.scale_y();
+        } else {
+            request.width = gauge.width;
+            request.height = gauge.height;
+        }
         if (gauge.has_parameter) request.parameter = gauge.parameter;
         request.window_id = gauge.window_id;
         request.install_only = gauge.install_only;

@@ -67,8 +67,8 @@ public:
     // The file a loaded module was loaded from, the copy's original.
     const std::string& module_source(const ModuleFile& module) const;
     // The module loaded again from its file (a fresh copy, vetted), its
-    // gauges killed and placed again as they were, at their places in the
-    // list: the tokens stay. False with the reason, the old module still in
+    // gauges killed and placed again as they were (at their scale, and at
+    // their places in the list): the tokens stay. False with the reason, the old module still in
     // place, when the file cannot be loaded or lacks a gauge placed from it.
     bool reload_module(const std::string& module, std::string* error);
     const std::vector<std::unique_ptr<ModuleFile>>& modules() const { return modules_; }

@@ -530,6 +530,7 @@ void Viewer::watch() {
     mover_->release();
     pointer_.release();
     pointer_.leave();
+    hover_window_ = -1;
     std::string said, failures;
     // Each reload is a line of the event log too, where a script can await it.
     auto reloaded = [&](const std::string& what, const std::string& logged) {
