@@ -68,8 +68,10 @@ public:
     const std::string& module_source(const ModuleFile& module) const;
     // The module loaded again from its file (a fresh copy, vetted), its
     // gauges killed and placed again as they were (at their scale, and at
-    // their places in the list): the tokens stay. False with the reason, the old module still in
-    // place, when the file cannot be loaded or lacks a gauge placed from it.
+    // their places in the list): the tokens stay. False with the reason,
+    // the old module still in place, when the file cannot be loaded or lacks
+    // a gauge placed from it; false too, naming what was lost, when the new
+    // one's init or a gauge's placing fails after the swap.
     bool reload_module(const std::string& module, std::string* error);
     const std::vector<std::unique_ptr<ModuleFile>>& modules() const { return modules_; }
     bool unload_module(const std::string& module, std::string* error);

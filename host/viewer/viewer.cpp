@@ -543,10 +543,13 @@ void Viewer::watch() {
     };
     for (const std::string& module : modules) {
         std::string why;
+        const ModuleFile* before = panel_.find_module(module);
         if (panel_.reload_module(module, &why))
             reloaded(module, module);
-        else
+        else if (panel_.find_module(module) == before)
             failed("reloading " + module + " failed, the old one runs on", module, why);
+        else
+            failed("reloading " + module + " failed halfway", module, why);
     }
     if (panel) {
         std::string why;
