@@ -26,6 +26,7 @@
 
 #include "host/core/module_file.h"
 #include "host/core/panel.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/files.h"
 #include "tests/support/own_data_folder.h"
 
@@ -1165,4 +1166,37 @@ TEST_F(ViewerWindowTest, TheAreaOverlayOutlinesTheClickAreasAsRenderAreasDrawsTh
     // The switch's one area, its outline all round.
     EXPECT_GT(drawn, 100);
     EXPECT_EQ(matched, drawn);
+}
+
+// A watched background bitmap written anew shows at once.
+TEST_F(ViewerWindowTest, AWatchedBackgroundBitmapWrittenAnewShows) {
+    start_display();
+    write_file(folder_ / "bitmap_panel.cfg",
+               "[Window Titles]\nWindow00=Main panel\n\n[Window00]\nident=MAIN_PANEL\nsize_mm=200,120\n"
+               "window_size=1.0,1.0\nwindow_pos=0,0\nfile=back.bmp\n"
+               "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 40, 30\n");
+    write_file(folder_ / "back.bmp", bmp(200, 120, std::vector<std::uint32_t>(200 * 120, 0x50A028)));
+    write_file(folder_ / "bitmap.script",
+               "cycle 2\nscreenshot before.png\nawait \"reloaded panel\" 900\ncycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--watch", "--panel", "bitmap_panel.cfg", "--script", "bitmap.script",
+                              "--screenshot", "after.png", "--exit-after-script", "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    ASSERT_TRUE(await_output(viewer, "before.png", 1, 30, true)) << viewer.err();
+    write_file(folder_ / "back.bmp", bmp(200, 120, std::vector<std::uint32_t>(200 * 120, 0xA02850)));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    struct Shot {
+        const char* file;
+        std::uint8_t red, green, blue;
+    } shots[] = {{"before.png", 0x50, 0xA0, 0x28}, {"after.png", 0xA0, 0x28, 0x50}};
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.file);
+        Picture32 picture;
+        ASSERT_TRUE(read_png(folder_ / shot.file, picture));
+        ASSERT_EQ(picture.width, 400);
+        const std::uint8_t* corner = picture.at(4, 4);
+        EXPECT_EQ(corner[0], shot.red);
+        EXPECT_EQ(corner[1], shot.green);
+        EXPECT_EQ(corner[2], shot.blue);
+    }
 }
