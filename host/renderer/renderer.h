@@ -6,10 +6,12 @@
 //   panel_image.h     composing the panel picture, see-through windows
 //   png_file.h        PNG files read and written
 //   canvas.h, text.h  plain drawing and text, for overlays on the picture
+//   click_areas.h     gauges' click areas outlined on a picture
 // Other rooms include this header only.
 #pragma once
 
 #include "canvas.h"
+#include "click_areas.h"
 #include "panel_drawing.h"
 #include "panel_image.h"
 #include "png_file.h"

@@ -35,6 +35,7 @@ enum class ViewAction {
     flaps,           // argument: steps down (+) or up (-), 100 full down, -100 up
     time_of_day,     // day, dusk, night in turn
     window,          // argument: 1.. the configuration's n-th window after the main panel (window_for_key)
+    click_areas,     // every click area outlined
     window_in_order, // argument: 1.. the configuration's n-th window, the main panel first
 };
 

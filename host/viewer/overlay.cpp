@@ -305,6 +305,26 @@ void Overlay::text_box(const char* text, int left, int bottom, int most_width, s
 void Overlay::tooltip(int x, int y, const PlacedGauge& gauge, const Rect& gauge_area) {
     char text[192];
     format_tooltip(gauge, text, sizeof text);
+    tooltip(x, y, text, gauge_area);
+}
+
+void Overlay::area_outline(const Rect& rect, std::uint32_t colour) {
+    int thick = std::min({2, rect.width / 2, rect.height / 2});
+    if (thick <= 0) thick = 1;
+    // Each edge noted on its own: a frame composes again only those pixels.
+    const Rect edges[] = {{rect.x, rect.y, rect.width, thick},
+                          {rect.x, rect.bottom() - thick, rect.width, thick},
+                          {rect.x, rect.y + thick, thick, rect.height - 2 * thick},
+                          {rect.right() - thick, rect.y + thick, thick, rect.height - 2 * thick}};
+    for (const Rect& edge : edges) {
+        Rect area = intersect(edge, {0, 0, image_.width, image_.height});
+        if (area.empty()) continue;
+        drawing(area);
+        for (int y = area.y; y < area.bottom(); ++y) std::fill(image_.row(y) + area.x, image_.row(y) + area.right(), colour);
+    }
+}
+
+void Overlay::tooltip(int x, int y, const char* text, const Rect& gauge_area) {
     int most = std::max(40, image_.width - 16);
     int height = text_box_area(text, 0, 0, most, image_.width, image_.height).height;
     constexpr int GAP = 4;

@@ -44,6 +44,10 @@ public:
     // of the gauge (its area in window pixels): below it, else above it,
     // else below the pointer.
     void tooltip(int x, int y, const PlacedGauge& gauge, const Rect& gauge_area);
+    // The same with a text of the caller's.
+    void tooltip(int x, int y, const char* text, const Rect& gauge_area);
+    // A click area's outline, two pixels wide inside rect.
+    void area_outline(const Rect& rect, std::uint32_t colour);
     // The status box in a corner of the window: 0 bottom left, 1 bottom
     // right, 2 top left, 3 top right.
     void status(const char* text, int corner = 0);

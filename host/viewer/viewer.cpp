@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "audio_output.h"
@@ -22,13 +25,14 @@
 #include "pointer_input.h"
 #include "script_player.h"
 #include "token_editor.h"
+#include "tooltip_names.h"
 #include "view_layout.h"
 #include "window_mover.h"
 
 const char* const VIEW_USAGE =
     "       panel-host view [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--script FILE] [--speed X] [--mute]\n"
     "                       [--screenshot FILE] [--exit-after-script] [--screen WxH] [--window-size WxH] [--log-pane]\n"
-    "                       [--clock HH:MM:SS] [--verbose]\n";
+    "                       [--clock HH:MM:SS] [--watch] [--areas] [--verbose]\n";
 
 namespace {
 
@@ -36,6 +40,7 @@ constexpr double CYCLES_PER_SECOND = 18.0;
 constexpr int MAX_CATCH_UP = 4;              // cycles run at once before falling behind is given up
 constexpr double MIN_PRESENT_SECONDS = 1.0 / 60.0;
 constexpr Uint32 STATUS_MILLISECONDS = 3000;
+constexpr Uint32 WATCH_MILLISECONDS = 1000;   // how often --watch looks at the files
 constexpr Uint32 SURROUND = 0x18191C;   // 0xRRGGBB
 
 void say(const char* format, const char* detail) {
@@ -241,6 +246,26 @@ private:
     static const ScriptBinding COMMANDS[];
     static bool frame(const ScriptCall& call);
     static bool frames(const ScriptCall& call);
+    // The configuration laid out on the window and its gauges placed.
+    bool place_config(PanelConfig& config, std::string* error);
+    // --watch: the files the panel is made from, looked at once a second;
+    // what changed is loaded again, and said in the status.
+    struct FileStamp {
+        long long mtime = -1, size = -1, inode = -1;   // -1: no such file
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stamp_of(const std::string& path);
+    enum class Made { module, tooltips, panel };
+    struct WatchedFile {
+        Made what;
+        std::string module;    // the module's name
+        FileStamp stamp;
+    };
+    std::map<std::string, WatchedFile> watched_files() const;
+    void watch();
+    bool reload_panel(std::string* error);
+    // The tooltip of a gauge: its names, and with the areas shown the area under the pointer.
+    void tooltip_text(const PlacedGauge& gauge, char* text, size_t size);
 
     const ViewOptions& options_;
     EventLog& log_;
@@ -258,6 +283,15 @@ private:
     std::unique_ptr<WindowMover> mover_;
     int hover_window_ = -1;   // the window under the pointer, an index into config_.windows
     Overlay overlay_;
+    TooltipNames tooltip_names_{panel_};
+    bool areas_ = false;
+    std::vector<ClickAreaBox> area_boxes_;   // as the overlay key last found them
+    // --watch: the files as last looked at, where module copies go, and the
+    // configuration as read (placing lays it out), to go back to.
+    std::map<std::string, WatchedFile> watched_;
+    Uint32 next_watch_ = 0;
+    std::string copies_folder_;
+    PanelConfig config_as_read_;
 
     SDL_Window* window_ = nullptr;
     // The window as the last frame showed it: a frame composes again only
@@ -315,6 +349,11 @@ Viewer::~Viewer() {
     // (its gauges may still stop their sounds) before the sound device.
     cursors_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
+    // A loaded library keeps its file's pages when the name goes.
+    if (!copies_folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(copies_folder_, ignored);
+    }
 }
 
 const ScriptBinding Viewer::COMMANDS[] = {
@@ -388,13 +427,20 @@ bool Viewer::start(std::string* error) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(window_) == nullptr)
         return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
-    // Laid out on the window as it opened, which a window manager may have sized otherwise.
-    ViewRect area = panel_area();
-    fit_screen(shape, area.width, area.height, config_.screen_width, config_.screen_height);
-    PlacePanelOptions placing;
-    placing.placeholders = true;
-    if (!place_panel(panel_, config_, error, placing)) return false;
+    if (options_.watch) {
+        // Loaded from copies, so that a build can write the files meanwhile.
+        std::error_code failed;
+        std::filesystem::path folder = std::filesystem::temp_directory_path(failed) /
+                                       ("panel-host-view-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder, failed);
+        if (failed) return *error = "cannot make a folder for the module copies: " + failed.message(), false;
+        copies_folder_ = folder.string();
+        panel_.set_module_copies(copies_folder_);
+    }
+    config_as_read_ = config_;
+    if (!place_config(config_, error)) return false;
     window_names_ = window_key_lines(config_);
+    areas_ = options_.areas;
 
     runner_ = std::make_unique<ScenarioRunner>(panel_, stdout);
     if (auto faults = host_platform_fault_handler()) runner_->set_fault_handler(faults);
@@ -414,7 +460,161 @@ bool Viewer::start(std::string* error) {
     relayout();
     if (overlay_.fonts_missing())
         say("%s", "the help and the log pane have no text: Liberation Sans (fonts-liberation2) was not found");
+    if (options_.watch) {
+        watched_ = watched_files();
+        next_watch_ = SDL_GetTicks() + WATCH_MILLISECONDS;
+    }
     return true;
+}
+
+bool Viewer::place_config(PanelConfig& config, std::string* error) {
+    ScreenShape shape = options_.screen_width > 0 ? ScreenShape{options_.screen_width, options_.screen_height}
+                                                  : panel_screen_shape(config);
+    // Laid out on the window as it is, which a window manager may have sized otherwise.
+    ViewRect area = panel_area();
+    fit_screen(shape, area.width, area.height, config.screen_width, config.screen_height);
+    PlacePanelOptions placing;
+    placing.placeholders = true;
+    return place_panel(panel_, config, error, placing);
+}
+
+Viewer::FileStamp Viewer::stamp_of(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return {};
+    return {static_cast<long long>(status.st_mtim.tv_sec) * 1000000000ll + status.st_mtim.tv_nsec,
+            static_cast<long long>(status.st_size), static_cast<long long>(status.st_ino)};
+}
+
+std::map<std::string, Viewer::WatchedFile> Viewer::watched_files() const {
+    std::map<std::string, WatchedFile> files;
+    auto add = [&](const std::string& path, Made what, const std::string& module) {
+        if (path.empty()) return;
+        WatchedFile& file = files[user_path(path)];
+        file.what = what;
+        file.module = module;
+    };
+    for (const auto& module : panel_.modules()) {
+        const std::string& source = panel_.module_source(*module);
+        add(source, Made::module, module->name());
+        add(tooltip_table_path(source), Made::tooltips, module->name());
+    }
+    add(config_.path, Made::panel, "");
+    for (const PanelWindowConfig& window : config_.windows) add(window.background_file, Made::panel, "");
+    for (auto& [path, file] : files) file.stamp = stamp_of(path);
+    return files;
+}
+
+void Viewer::watch() {
+    std::map<std::string, WatchedFile> now = watched_files();
+    std::vector<std::string> modules;
+    bool panel = false, tooltips = false;
+    for (const auto& [path, file] : now) {
+        auto before = watched_.find(path);
+        if (before == watched_.end() || before->second.stamp == file.stamp) continue;
+        if (file.stamp.size < 0) continue;   // gone for now: a build writing it anew
+        if (file.what == Made::module) modules.push_back(file.module);
+        else if (file.what == Made::tooltips) tooltips = true;
+        else panel = true;
+    }
+    if (modules.empty() && !panel && !tooltips) {
+        watched_ = std::move(now);
+        return;
+    }
+    // What the pointer holds and carries is let go: its gauges may go.
+    mover_->release();
+    pointer_.release();
+    pointer_.leave();
+    hover_window_ = -1;
+    std::string said, failures;
+    // Each reload is a line of the event log too, where a script can await it.
+    auto reloaded = [&](const std::string& what, const std::string& logged) {
+        said += (said.empty() ? "" : ", ") + what;
+        log_.add("reloaded " + logged);
+    };
+    auto failed = [&](const std::string& what, const std::string& logged, const std::string& why) {
+        failures += (failures.empty() ? "" : "; ") + what + ": " + why;
+        log_.add("reload of " + logged + " failed: " + why.substr(0, why.find('\n')));
+    };
+    for (const std::string& module : modules) {
+        std::string why;
+        const ModuleFile* before = panel_.find_module(module);
+        if (panel_.reload_module(module, &why))
+            reloaded(module, module);
+        else if (panel_.find_module(module) == before)
+            failed("reloading " + module + " failed, the old one runs on", module, why);
+        else
+            failed("reloading " + module + " failed halfway", module, why);
+    }
+    if (panel) {
+        std::string why;
+        if (reload_panel(&why))
+            reloaded("the panel", "panel");
+        else
+            failed("reloading the panel failed, the old one stays", "panel", why);
+    }
+    if (tooltips || !modules.empty()) tooltip_names_.forget();
+    if (tooltips && said.empty() && failures.empty()) said = "the tooltip names";
+    // A failed reload is tried again only when its file changes again.
+    watched_ = watched_files();
+    for (auto& [path, file] : now)
+        if (auto kept = watched_.find(path); kept != watched_.end()) kept->second.stamp = file.stamp;
+    upload_all_ = true;
+    window_changed_ = true;
+    if (mouse_in_window_) pointer_at(mouse_x_, mouse_y_);
+    std::string text = said.empty() ? "" : "Reloaded " + said;
+    if (!failures.empty()) text += (text.empty() ? "" : "; ") + failures;
+    // The whole reason on standard error; the status has room for its start.
+    say("%s", text.c_str());
+    std::string first = text.substr(0, text.find('\n'));
+    set_status(first.c_str());
+}
+
+bool Viewer::reload_panel(std::string* error) {
+    PanelConfig fresh;
+    if (!read_panel_config(options_.panel_file, fresh, error)) return false;
+    std::vector<std::pair<s32, bool>> shown;
+    for (const PanelWindowConfig& window : config_.windows)
+        if (!window.main()) shown.emplace_back(window.ident, panel_.window_shown(window.ident));
+    auto kill_all = [&] {
+        std::vector<std::string> ids;
+        for (const auto& gauge : panel_.gauges()) ids.push_back(gauge->id);
+        for (auto id = ids.rbegin(); id != ids.rend(); ++id) panel_.kill(*id, nullptr);
+    };
+    auto restore_windows = [&] {
+        for (const auto& [ident, on] : shown)
+            if (config_.window_index.count(ident) != 0) panel_.set_window_shown(ident, on);
+    };
+    kill_all();
+    PanelConfig read = fresh;
+    if (!place_config(fresh, error)) {
+        kill_all();
+        config_ = config_as_read_;
+        std::string again;
+        if (!place_config(config_, &again)) *error += "; the old panel cannot be placed again either: " + again;
+        restore_windows();
+        return false;
+    }
+    config_ = std::move(fresh);
+    config_as_read_ = std::move(read);
+    restore_windows();
+    window_names_ = window_key_lines(config_);
+    picture_ = &drawing_->painter().paint(panel_, &config_, true);
+    relayout();
+    return true;
+}
+
+void Viewer::tooltip_text(const PlacedGauge& gauge, char* text, size_t size) {
+    format_tooltip(gauge, text, size, tooltip_names_.name(gauge.module, gauge_help_text_id(gauge)));
+    if (!areas_) return;
+    int px, py;
+    if (!layout_.window_to_panel(mouse_x_, mouse_y_, px, py)) return;
+    const MouseRect* under = panel_.area_at(gauge, px - gauge.x, py - gauge.y, 0);
+    for (const ClickAreaBox& box : area_boxes_) {
+        if (box.rect != under) continue;
+        size_t used = std::strlen(text);
+        std::snprintf(text + used, size - used, "; area %s", click_area_label(box).c_str());
+        return;
+    }
 }
 
 ViewRect Viewer::panel_area() const {
@@ -629,6 +829,10 @@ void Viewer::key(const SDL_KeyboardEvent& event) {
                 break;
             }
             case ViewAction::quit: running_ = false; break;
+            case ViewAction::click_areas:
+                areas_ = !areas_;
+                set_status(areas_ ? "Click areas shown" : "Click areas hidden");
+                break;
             case ViewAction::time_of_day: {
                 const TimeOfDay* next = &next_time_of_day(config_.darkness);
                 config_.darkness = next->darkness;
@@ -749,7 +953,7 @@ void Viewer::run_cycle() {
 const std::string& Viewer::overlay_key() {
     std::string& key = overlay_key_;
     key.clear();
-    char text[256];
+    char text[400];
     int width = 0, height = 0;
     window_size(width, height);
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
@@ -757,8 +961,19 @@ const std::string& Viewer::overlay_key() {
         Rect area = window_area(*tip);
         int used = std::snprintf(text, sizeof text, "tip %d %d %d %d %d %d ", mouse_x_, mouse_y_, area.x, area.y,
                                  area.width, area.height);
-        format_tooltip(*tip, text + used, sizeof text - static_cast<size_t>(used));
+        tooltip_text(*tip, text + used, sizeof text - static_cast<size_t>(used));
         key.append(text).append("\n");
+    }
+    if (areas_) {
+        // Where the areas are now, in window pixels.
+        panel_click_areas(panel_, area_boxes_);
+        key.append("areas");
+        for (const ClickAreaBox& box : area_boxes_) {
+            Rect area = window_area(box.area.x, box.area.y, box.area.width, box.area.height);
+            std::snprintf(text, sizeof text, " %d,%d,%d,%d", area.x, area.y, area.width, area.height);
+            key.append(text);
+        }
+        key.append("\n");
     }
     if (status_shown()) key.append("status ").append(1, char('0' + status_corner_)).append(status_).append("\n");
     if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
@@ -801,11 +1016,19 @@ void Viewer::draw_overlay() {
         ViewRect box = close_box(hover_window_);
         overlay_.close_box(box.x, box.y, box.width);
     }
+    if (areas_)
+        for (const ClickAreaBox& box : area_boxes_)
+            overlay_.area_outline(window_area(box.area.x, box.area.y, box.area.width, box.area.height),
+                                  click_area_colour(*box.rect));
     if (log_pane_) overlay_.log_pane(log_.lines(), log_scroll_, height);
     if (status_shown()) overlay_.status(status_, status_corner_);
     if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);
     if (inspector_.is_open()) overlay_.inspector(inspector_, panel_);
-    if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip, window_area(*tip));
+    if (tip != nullptr) {
+        char text[320];
+        tooltip_text(*tip, text, sizeof text);
+        overlay_.tooltip(mouse_x_, mouse_y_, text, window_area(*tip));
+    }
 }
 
 bool Viewer::frame_due() {
@@ -1009,6 +1232,11 @@ int Viewer::run() {
             rate_window_cycles_ = 0;
         }
         if (!running_) break;
+        if (options_.watch && SDL_TICKS_PASSED(SDL_GetTicks(), next_watch_)) {
+            watch();
+            next_watch_ = SDL_GetTicks() + WATCH_MILLISECONDS;
+            changed = true;
+        }
         // Events and cycles may change the picture; a still panel presents nothing.
         if (changed) {
             refresh_hover();
@@ -1105,6 +1333,10 @@ bool parse_view_options(const std::vector<std::string>& args, ViewOptions& optio
             options.mute = true;
         } else if (arg == "--exit-after-script") {
             options.exit_after_script = true;
+        } else if (arg == "--watch") {
+            options.watch = true;
+        } else if (arg == "--areas") {
+            options.areas = true;
         } else if (arg == "--log-pane") {
             options.log_pane = true;
         } else if (arg == "--verbose") {

@@ -20,6 +20,8 @@ struct ViewOptions {
     int screen_width = 0, screen_height = 0;
     bool log_pane = false;
     bool verbose = false;             // what the panel.cfg holds that is not used
+    bool watch = false;               // a module, panel.cfg or background changed on disk is loaded again
+    bool areas = false;               // the click areas outlined from the start
     int clock = -1;                   // the live model's time of day at start, in seconds; -1: the machine's
 };
 

@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,7 +22,9 @@
 #include "host/viewer/overlay.h"
 #include "host/viewer/pointer_input.h"
 #include "host/viewer/script_player.h"
+#include "host/renderer/click_areas.h"
 #include "host/viewer/token_editor.h"
+#include "host/viewer/tooltip_names.h"
 #include "host/viewer/view_layout.h"
 #include "host/viewer/wave_mixer.h"
 #include "host/viewer/window_mover.h"
@@ -1133,3 +1138,103 @@ TEST_F(PlayerTest, AScriptErrorNamesItsLine) {
 }
 
 }  // namespace
+
+TEST(TooltipTableTest, ReadsIdTextLinesAndNamesEveryLineLeftOut) {
+    TooltipTable table = parse_tooltip_table("# the trim wheel's names\n"
+                                             "0xE0A1=Trim wheel\r\n"
+                                             "\n"
+                                             "  0XE0a2 =  Trim indicator  \n"
+                                             "57505=Rudder trim\n"
+                                             "Trim wheel\n"
+                                             "0xE0G1=Bad digit\n"
+                                             "0=Nothing\n"
+                                             "0x1FFFFFFFF=Too wide\n"
+                                             "0xE0A4=\n"
+                                             "0xE0A1=Trim wheel, the later line\n",
+                                             "avionics_extra.tooltips");
+    std::map<u32, std::string> names = {
+        {0xE0A1, "Trim wheel, the later line"}, {0xE0A2, "Trim indicator"}, {57505, "Rudder trim"}};
+    EXPECT_EQ(table.names, names);
+    std::vector<std::string> problems = {
+        "avionics_extra.tooltips:6: not ID=Text",
+        "avionics_extra.tooltips:7: \"0xE0G1\" is no help id (0x1 to 0xFFFFFFFF, or decimal)",
+        "avionics_extra.tooltips:8: \"0\" is no help id (0x1 to 0xFFFFFFFF, or decimal)",
+        "avionics_extra.tooltips:9: \"0x1FFFFFFFF\" is no help id (0x1 to 0xFFFFFFFF, or decimal)",
+        "avionics_extra.tooltips:10: help id 0xE0A4 has no text",
+    };
+    EXPECT_EQ(table.problems, problems);
+    EXPECT_EQ(tooltip_table_path("/kit/Gauges/avionics_extra.gau"), "/kit/Gauges/avionics_extra.tooltips");
+}
+
+// A module shipped with MODULE.tooltips beside it: the author's name for a
+// help id comes first; an id the table leaves out, and a module without a
+// table, keep the host's names.
+TEST_F(PointerTest, ATooltipTakesTheAuthorsNameFromTheTableBesideTheModule) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("tooltip_table_test-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(panel.modules_folder()) / "pellomar.gau", folder / "pellomar.gau");
+    write_file(folder / "pellomar.tooltips", "0xAB4D=Left and right magnetos\n0xAB6C=\n");
+    run("place k " + (folder / "pellomar.gau").string() + "!IGNS 0 0\nplace p " + (folder / "pellomar.gau").string() +
+        "!THRT 100 0\nplace c marvik!Wiskey 300 0");
+    TooltipNames names(panel);
+    struct Case {
+        const char* id;
+        const char* text;
+    } cases[] = {
+        {"k", "Left and right magnetos (pellomar!IGNS), help id 0xAB4D"},
+        {"p", "Throttle (pellomar!THRT), help id 0xAB6C"},
+        {"c", "Magnetic compass (marvik!Wiskey), help id 0xAB77"},
+    };
+    for (const Case& c : cases) {
+        const PlacedGauge& gauge = *panel.find_gauge(c.id);
+        char text[160];
+        format_tooltip(gauge, text, sizeof text, names.name(gauge.module, gauge_help_text_id(gauge)));
+        EXPECT_STREQ(text, c.text);
+    }
+    ASSERT_EQ(names.tables().size(), 2u);
+    EXPECT_EQ(names.tables().at((folder / "pellomar.gau").string()).problems,
+              std::vector<std::string>{(folder / "pellomar.tooltips").string() + ":2: help id 0xAB6C has no text"});
+    fs::remove_all(folder);
+}
+
+// Each outline is exactly the pixels its area answers at, the gauge scaled
+// by a fraction; each is named by its event or handler and its help id.
+TEST_F(PointerTest, EveryClickAreaIsOutlinedWhereItAnswersAndNamedByWhatItDoes) {
+    run("place l \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 10 20 50\nplace k pellomar!IGNS 200 0 77 53\n"
+        "place t pellomar!THRT 400 0");
+    std::vector<ClickAreaBox> boxes = panel_click_areas(panel);
+    ASSERT_GE(boxes.size(), 3u);
+    std::set<const PlacedGauge*> outlined;
+    for (const ClickAreaBox& box : boxes) {
+        const PlacedGauge& gauge = *box.gauge;
+        outlined.insert(&gauge);
+        SCOPED_TRACE(gauge.id + " " + click_area_label(box));
+        const Rect& a = box.area;
+        auto answers = [&](int x, int y) { return panel.area_at(gauge, x - gauge.x, y - gauge.y, 0) == box.rect; };
+        for (int x = a.x; x < a.right(); ++x) {
+            EXPECT_TRUE(answers(x, a.y) && answers(x, a.bottom() - 1)) << x;
+            EXPECT_FALSE(answers(x, a.y - 1) || answers(x, a.bottom())) << x;
+        }
+        for (int y = a.y; y < a.bottom(); ++y) {
+            EXPECT_TRUE(answers(a.x, y) && answers(a.right() - 1, y)) << y;
+            EXPECT_FALSE(answers(a.x - 1, y) || answers(a.right(), y)) << y;
+        }
+    }
+    EXPECT_EQ(outlined.size(), 3u);
+    EXPECT_EQ(click_area_label(boxes.front()).rfind("handler VORNAK_L_LIGHT_SW+0x", 0), 0u) << click_area_label(boxes.front());
+    MouseRect sends_key{};
+    sends_key.entry_type = MOUSE_CLICK_AREA;
+    sends_key.key_event = 0x1020B;
+    EXPECT_EQ(click_area_label({{}, boxes.front().gauge, &sends_key, 0xA0DE}), "key 0x1020B, help id 0xA0DE");
+    auto ignition = std::find_if(boxes.begin(), boxes.end(), [&](const ClickAreaBox& box) { return box.gauge->id == "k"; });
+    ASSERT_NE(ignition, boxes.end());
+    std::string label = click_area_label(*ignition);
+    EXPECT_EQ(label.rfind("handler pellomar+0x", 0), 0u) << label;
+    EXPECT_NE(label.find(", help id 0xAB4D"), std::string::npos) << label;
+    // A killed gauge and a hidden window's have none outlined.
+    run("kill t");
+    panel.find_gauge("k")->window_id = 75;
+    for (const ClickAreaBox& box : panel_click_areas(panel)) EXPECT_EQ(box.gauge->id, "l");
+}
