@@ -19,6 +19,7 @@ struct ViewOptions {
     int screen_width = 0, screen_height = 0;
     bool log_pane = false;
     bool verbose = false;             // what the panel.cfg holds that is not used
+    bool layout = false;              // start in the layout mode (key D)
     int clock = -1;                   // the live model's time of day at start, in seconds; -1: the machine's
 };
 
