@@ -319,6 +319,7 @@ std::string LayoutMode::window_label(int number) const {
     std::string text = window->section + ":";
     if (window->pos_x && window->pos_y) text += " window_pos=" + fraction(*window->pos_x) + "," + fraction(*window->pos_y);
     if (window->size_x && window->size_y) text += " window_size=" + fraction(*window->size_x) + "," + fraction(*window->size_y);
+    if (!window->pos_x) text += " position=" + std::to_string(window->position);
     return text;
 }
 

@@ -274,7 +274,9 @@ private:
     int hover_window_ = -1;   // the window under the pointer, an index into config_.windows
     LayoutMode layout_mode_;
     bool layout_on_ = false;
-    bool layout_leave_asked_ = false;      // D with unsaved edits: Y saves, N leaves as is
+    // D, Ctrl+Q or closing the window with unsaved edits asks first: Y saves, N goes on without.
+    enum class LayoutAsk { none, leave, quit } layout_asked_ = LayoutAsk::none;
+    std::string layout_hover_;             // the gauge under the pointer
     bool layout_overwrite_asked_ = false;  // the file changed on disk: Ctrl+S again overwrites
     std::vector<std::string> layout_choices_;   // Insert's list
     int layout_chosen_ = -1;               // in it; -1: the list is closed
@@ -729,14 +731,16 @@ int Viewer::layout_handle() const {
 void Viewer::toggle_layout() {
     if (layout_on_) {
         layout_on_ = false;
-        layout_leave_asked_ = layout_overwrite_asked_ = false;
+        layout_asked_ = LayoutAsk::none;
+        layout_overwrite_asked_ = false;
         layout_chosen_ = -1;
         set_status(layout_mode_.edit().modified() ? "Layout mode left: the changes are not saved (D and Ctrl+S save them)"
                                                   : "Layout mode left");
         return;
     }
     std::string error;
-    if (!layout_mode_.is_open() && !layout_mode_.open(options_.panel_file, &error)) {
+    bool opening = !layout_mode_.is_open();
+    if (opening && !layout_mode_.open(options_.panel_file, &error)) {
         say("layout mode: %s", error.c_str());
         set_status(("No layout mode: " + error).c_str());
         return;
@@ -748,6 +752,8 @@ void Viewer::toggle_layout() {
     mover_->release();
     hover_window_ = -1;
     if (cursors_ != nullptr) cursors_->show(POINTER_SHAPE_NONE);
+    // What is drawn and taken is the file as the edit read it, even one changed since the panel was placed.
+    if (opening) layout_place();
     say("layout mode: %s", layout_mode_.edit().name().c_str());
     set_status("Layout mode: drag gauges and windows, Ctrl+S saves, D leaves");
 }
@@ -791,10 +797,13 @@ bool Viewer::layout_event(const SDL_Event& event) {
             mouse_y_ = event.motion.y;
             layout_.window_to_panel_unclipped(mouse_x_, mouse_y_, px, py);
             bool over = layout_mode_.dragging();
-            if (over)
+            if (over) {
                 layout_mode_.drag_to(px, py, (SDL_GetModState() & KMOD_SHIFT) != 0);
-            else
-                over = layout_mode_.target_at(panel_, config_, px, py, layout_handle()).part != LayoutMode::Part::none;
+            } else {
+                LayoutMode::Target target = layout_mode_.target_at(panel_, config_, px, py, layout_handle());
+                over = target.part != LayoutMode::Part::none;
+                layout_hover_ = target.id;
+            }
             cursors_->show(over ? POINTER_SHAPE_MOVE : POINTER_SHAPE_NONE);
             return true;
         }
@@ -813,6 +822,11 @@ bool Viewer::layout_event(const SDL_Event& event) {
             set_status(status.c_str());
             return true;
         case SDL_KEYDOWN: return layout_key(event.key);
+        case SDL_QUIT:
+            if (!layout_mode_.edit().modified()) return false;
+            layout_asked_ = LayoutAsk::quit;
+            set_status("The layout is not saved: Y saves it and quits, N quits without saving, Esc stays");
+            return true;
         default: return false;
     }
 }
@@ -839,27 +853,34 @@ bool Viewer::layout_key(const SDL_KeyboardEvent& event) {
         } else if (code == SDLK_ESCAPE || code == SDLK_INSERT) {
             layout_chosen_ = -1;
         }
-    } else if (layout_leave_asked_) {
-        layout_leave_asked_ = false;
+    } else if (layout_asked_ != LayoutAsk::none) {
+        LayoutAsk asked = layout_asked_;
+        layout_asked_ = LayoutAsk::none;
+        bool go = code == SDLK_n;
         if (code == SDLK_y) {
-            bool saved = layout_mode_.save(false, &status);
+            go = layout_mode_.save(false, &status);
+            layout_overwrite_asked_ = !go && layout_mode_.edit().changed_on_disk();
             say("%s", status.c_str());
             set_status(status.c_str());
-            if (saved) toggle_layout();
-            return true;
         }
-        if (code == SDLK_n) {
+        if (go && asked == LayoutAsk::quit) running_ = false;
+        if (go && asked == LayoutAsk::leave) toggle_layout();
+        if (code != SDLK_y && !go) set_status("Still in the layout mode");
+        return true;
+    } else if ((code == SDLK_d && !ctrl && !shift) || (code == SDLK_q && ctrl)) {
+        LayoutAsk ask = code == SDLK_d ? LayoutAsk::leave : LayoutAsk::quit;
+        if (layout_mode_.edit().modified()) {
+            layout_asked_ = ask;
+            status = ask == LayoutAsk::leave
+                         ? "The layout is not saved: Y saves it and leaves, N leaves without saving, Esc stays"
+                         : "The layout is not saved: Y saves it and quits, N quits without saving, Esc stays";
+        } else if (ask == LayoutAsk::leave) {
             toggle_layout();
             return true;
-        }
-        status = "Still in the layout mode";
-    } else if (code == SDLK_d && !ctrl && !shift) {
-        if (!layout_mode_.edit().modified()) {
-            toggle_layout();
+        } else {
+            running_ = false;
             return true;
         }
-        layout_leave_asked_ = true;
-        status = "The layout is not saved: Y saves it and leaves, N leaves without saving, Esc stays";
     } else if (code == SDLK_s && ctrl) {
         bool saved = layout_mode_.save(layout_overwrite_asked_, &status);
         layout_overwrite_asked_ = !saved && layout_mode_.edit().changed_on_disk();
@@ -887,7 +908,7 @@ bool Viewer::layout_key(const SDL_KeyboardEvent& event) {
         help_ = false;
     } else {
         // The viewer's own keys (help, log pane, screenshot, quit) still work; nothing flies.
-        bool viewer_key = (code == SDLK_q && ctrl) || code == SDLK_h || code == SDLK_SLASH || code == SDLK_e ||
+        bool viewer_key = code == SDLK_h || code == SDLK_SLASH || code == SDLK_e ||
                           code == SDLK_F12;
         return !viewer_key;
     }
@@ -906,6 +927,7 @@ void Viewer::layout_overlay_key(std::string& key) {
         key.append(text).append(outline.label).append("\n");
     }
     if (layout_chosen_ >= 0) key.append("choose ").append(std::to_string(layout_chosen_)).append("\n");
+    if (mouse_in_window_) key.append("over ").append(layout_hover_).append("\n");
 }
 
 void Viewer::layout_draw() {
@@ -913,7 +935,10 @@ void Viewer::layout_draw() {
                             SELECTED_EDGE = overlay_colour(0xFF5050);
     // The list is as overlay_key() found it this frame.
     const LayoutMode::Outline* chosen = nullptr;
+    const LayoutMode::Outline* hovered = nullptr;
+    std::string hover_label = mouse_in_window_ && !layout_hover_.empty() ? layout_mode_.gauge_label(layout_hover_) : "";
     for (const LayoutMode::Outline& outline : layout_outlines_) {
+        if (!outline.window && !hover_label.empty() && outline.label == hover_label) hovered = &outline;
         Rect area = window_area(outline.area.x, outline.area.y, outline.area.width, outline.area.height);
         overlay_.outline(area, outline.selected ? SELECTED_EDGE : outline.window ? WINDOW_EDGE : GAUGE_EDGE);
         if (outline.selected) chosen = &outline;
@@ -921,11 +946,13 @@ void Viewer::layout_draw() {
         overlay_.tag(area.x + 1, area.y + 1, outline.window ? area.width - 2 : std::max(area.width - 2, 24),
                      outline.label.c_str(), false);
     }
-    if (chosen != nullptr) {
-        // The selected gauge's line whole, above it (below where no room is).
-        Rect area = window_area(chosen->area.x, chosen->area.y, chosen->area.width, chosen->area.height);
+    // The gauge under the pointer and the selected one show their lines
+    // whole, above them (below where no room is).
+    for (const LayoutMode::Outline* whole : {hovered, chosen}) {
+        if (whole == nullptr || (whole == hovered && hovered == chosen)) continue;
+        Rect area = window_area(whole->area.x, whole->area.y, whole->area.width, whole->area.height);
         int y = area.y - overlay_.line_height() >= 0 ? area.y - overlay_.line_height() : area.bottom();
-        overlay_.tag(area.x, y, 1 << 20, chosen->label.c_str(), true);
+        overlay_.tag(area.x, y, 1 << 20, whole->label.c_str(), whole == chosen);
     }
     if (layout_chosen_ >= 0)
         overlay_.choice_list("Insert a gauge: Up / Down choose, Enter adds it under the pointer, Esc closes",

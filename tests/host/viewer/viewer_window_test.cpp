@@ -1098,6 +1098,8 @@ TEST_F(ViewerWindowTest, AGaugeDraggedInTheLayoutModeIsSavedWhereTheScreenRulePl
     ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
     ASSERT_TRUE(await_output(viewer, "Saved layout_panel.cfg", 2, 30, true)) << viewer.err();
     EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), with_line(",  61,  40 // left"));
-    ASSERT_EQ(xdotool({"key", "ctrl+q"}), 0);
+    // Quitting with an unsaved edit asks first; Y saves it, then quits.
+    ASSERT_EQ(xdotool({"key", "Left", "ctrl+q", "y"}), 0);
     ASSERT_EQ(viewer.wait(30), 0) << viewer.err();
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), with_line(",  60,  40 // left"));
 }
