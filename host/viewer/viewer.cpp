@@ -549,6 +549,7 @@ ViewRect Viewer::close_box(int index) const {
 void Viewer::pointer_at(int window_x, int window_y) {
     mouse_x_ = window_x;
     mouse_y_ = window_y;
+    if (layout_on_) return;   // the layout mode takes the pointer (layout_event)
     int px, py;
     if (mover_->dragging()) {
         layout_.window_to_panel_unclipped(window_x, window_y, px, py);
@@ -736,6 +737,7 @@ void Viewer::toggle_layout() {
         layout_chosen_ = -1;
         set_status(layout_mode_.edit().modified() ? "Layout mode left: the changes are not saved (D and Ctrl+S save them)"
                                                   : "Layout mode left");
+        if (mouse_in_window_) pointer_at(mouse_x_, mouse_y_);
         return;
     }
     std::string error;
