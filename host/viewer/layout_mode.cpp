@@ -64,10 +64,11 @@ std::optional<Rect> LayoutMode::gauge_area(const Panel& panel, const PanelConfig
     return std::nullopt;
 }
 
-LayoutMode::Target LayoutMode::target_at(const Panel& panel, const PanelConfig& placed, int x, int y, int handle) const {
+LayoutMode::Target LayoutMode::target_at(const Panel& panel, const PanelConfig& placed, int x, int y, int handle,
+                                         bool window_only) const {
     Target target;
     // The selected gauge's corner first: it may lie under another gauge.
-    if (!selected_.empty())
+    if (!selected_.empty() && !window_only)
         if (auto area = gauge_area(panel, placed, selected_)) {
             Rect corner{area->right() - handle, area->bottom() - handle, 2 * handle, 2 * handle};
             if (inside(corner, x, y)) return {Part::gauge_corner, selected_, -1, 0};
@@ -79,19 +80,20 @@ LayoutMode::Target LayoutMode::target_at(const Panel& panel, const PanelConfig& 
         Rect body = screen_rect(window.screen);
         Rect reach{body.x - handle, body.y - handle, body.width + 2 * handle, body.height + 2 * handle};
         if (!inside(reach, x, y)) continue;
-        for (auto line = window.gauges.rbegin(); line != window.gauges.rend(); ++line) {
-            std::string id = panel_gauge_id(window, *line);
-            auto area = gauge_area(panel, placed, id);
-            if (!area || !inside(*area, x, y)) continue;
-            Rect corner{area->right() - handle, area->bottom() - handle, handle, handle};
-            return {inside(corner, x, y) ? Part::gauge_corner : Part::gauge, id, static_cast<int>(*order), 0};
-        }
+        // An edge before the gauges, which may lie along it.
         int edges = 0;
         if (std::abs(x - body.x) < handle) edges |= EDGE_LEFT;
         if (std::abs(x - body.right()) < handle) edges |= EDGE_RIGHT;
         if (std::abs(y - body.y) < handle) edges |= EDGE_TOP;
         if (std::abs(y - body.bottom()) < handle) edges |= EDGE_BOTTOM;
         if (edges != 0) return {Part::window_edge, "", static_cast<int>(*order), edges};
+        for (auto line = window.gauges.rbegin(); !window_only && line != window.gauges.rend(); ++line) {
+            std::string id = panel_gauge_id(window, *line);
+            auto area = gauge_area(panel, placed, id);
+            if (!area || !inside(*area, x, y)) continue;
+            Rect corner{area->right() - handle, area->bottom() - handle, handle, handle};
+            return {inside(corner, x, y) ? Part::gauge_corner : Part::gauge, id, static_cast<int>(*order), 0};
+        }
         if (inside(body, x, y)) {
             // The main panel stays where the screen holds it; only its edges size it.
             if (window.main()) return target;
@@ -101,8 +103,8 @@ LayoutMode::Target LayoutMode::target_at(const Panel& panel, const PanelConfig& 
     return target;
 }
 
-bool LayoutMode::press(const Panel& panel, const PanelConfig& placed, int x, int y, int handle) {
-    Target target = target_at(panel, placed, x, y, handle);
+bool LayoutMode::press(const Panel& panel, const PanelConfig& placed, int x, int y, int handle, bool window_only) {
+    Target target = target_at(panel, placed, x, y, handle, window_only);
     drag_ = {};
     if (target.part == Part::none) {
         selected_.clear();

@@ -43,12 +43,15 @@ public:
         int edges = 0;           // EDGE_* of a window edge
     };
     static constexpr int EDGE_LEFT = 1, EDGE_RIGHT = 2, EDGE_TOP = 4, EDGE_BOTTOM = 8;
-    // handle: how near, in screen pixels, a corner or edge is taken.
-    Target target_at(const Panel& panel, const PanelConfig& placed, int x, int y, int handle) const;
+    // handle: how near, in screen pixels, a corner or edge is taken. A
+    // window's edge comes before the gauges along it; window_only passes
+    // over the gauges (a window its gauges cover is moved so, with Ctrl).
+    Target target_at(const Panel& panel, const PanelConfig& placed, int x, int y, int handle,
+                     bool window_only = false) const;
 
     // The left button down at screen pixel x, y: what is there is selected
     // and the drag begins. False over nothing (the selection is cleared).
-    bool press(const Panel& panel, const PanelConfig& placed, int x, int y, int handle);
+    bool press(const Panel& panel, const PanelConfig& placed, int x, int y, int handle, bool window_only = false);
     // The pointer at x, y while held; shift keeps a sized gauge's shape.
     void drag_to(int x, int y, bool shift);
     bool dragging() const { return drag_.part != Part::none; }

@@ -802,7 +802,8 @@ bool Viewer::layout_event(const SDL_Event& event) {
             if (over) {
                 layout_mode_.drag_to(px, py, (SDL_GetModState() & KMOD_SHIFT) != 0);
             } else {
-                LayoutMode::Target target = layout_mode_.target_at(panel_, config_, px, py, layout_handle());
+                LayoutMode::Target target = layout_mode_.target_at(panel_, config_, px, py, layout_handle(),
+                                                                   (SDL_GetModState() & KMOD_CTRL) != 0);
                 over = target.part != LayoutMode::Part::none;
                 layout_hover_ = target.id;
             }
@@ -812,7 +813,9 @@ bool Viewer::layout_event(const SDL_Event& event) {
         case SDL_MOUSEBUTTONDOWN:
             if (event.button.button == SDL_BUTTON_LEFT && layout_chosen_ < 0) {
                 layout_.window_to_panel_unclipped(event.button.x, event.button.y, px, py);
-                if (layout_mode_.press(panel_, config_, px, py, layout_handle()) && !layout_mode_.selected().empty())
+                bool window_only = (SDL_GetModState() & KMOD_CTRL) != 0;
+                if (layout_mode_.press(panel_, config_, px, py, layout_handle(), window_only) &&
+                    !layout_mode_.selected().empty())
                     set_status(layout_mode_.gauge_label(layout_mode_.selected()).c_str());
             }
             return true;

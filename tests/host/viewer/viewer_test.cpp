@@ -210,7 +210,8 @@ protected:
         "visible=1\n"
         "size_mm=100,60\n"
         "window_pos=0.5,0.5\n"
-        "window_size=0.25,0.25\n";
+        "window_size=0.25,0.25\n"
+        "gauge00=OTHER_MAKER!Clock, 0, 10, 20, 20\n";
     fs::path folder;
     LayoutMode mode;
     PanelConfig placed;
@@ -225,6 +226,7 @@ TEST_F(LayoutModeTest, APressTakesTheGaugeItsCornerAWindowsEdgeOrBody) {
         Part part;
         const char* id;
         int edges;
+        bool window_only = false;
     } cases[] = {
         {610, 210, Part::gauge, "w00g01", 0},          // the placeholder: 600, 200 to 680, 280
         {677, 277, Part::gauge_corner, "w00g01", 0},
@@ -234,9 +236,13 @@ TEST_F(LayoutModeTest, APressTakesTheGaugeItsCornerAWindowsEdgeOrBody) {
         {401, 359, Part::window_edge, "", LayoutMode::EDGE_LEFT | LayoutMode::EDGE_BOTTOM},
         {200, 400, Part::none, "", 0},
         {2, 300, Part::window_edge, "", LayoutMode::EDGE_LEFT},   // the main panel is sized by its edges
+        // The window's clock: 400, 260 to 440, 300, along its left edge, which comes first.
+        {420, 280, Part::gauge, "w01g00", 0},
+        {402, 280, Part::window_edge, "", LayoutMode::EDGE_LEFT},
+        {420, 280, Part::window_body, "", 0, true},   // Ctrl: the window its gauges cover
     };
     for (const auto& c : cases) {
-        LayoutMode::Target target = mode.target_at(panel, placed, c.x, c.y, LAYOUT_HANDLE_PIXELS);
+        LayoutMode::Target target = mode.target_at(panel, placed, c.x, c.y, LAYOUT_HANDLE_PIXELS, c.window_only);
         EXPECT_EQ(target.part, c.part) << c.x << ", " << c.y;
         EXPECT_EQ(target.id, c.id) << c.x << ", " << c.y;
         EXPECT_EQ(target.edges, c.edges) << c.x << ", " << c.y;
@@ -308,10 +314,11 @@ TEST_F(LayoutModeTest, AGaugeIsRemovedAndAddedInTheWindowUnderThePointer) {
     place();
     // In the window (400, 240 on the screen, 2 pixels a unit there too): unit 30, 20.
     ASSERT_TRUE(mode.add(placed, "VORNAK_STROBE_LT_SW", "VORNAK STROBE LT SW TOLVANE", 460, 280, &status)) << status;
-    EXPECT_EQ(mode.selected(), "w01g00");
-    EXPECT_EQ(line_of("w01g00"), "gauge00=VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE, 30, 20");
+    EXPECT_EQ(mode.selected(), "w01g01");
+    EXPECT_EQ(line_of("w01g01"), "gauge01=VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE, 30, 20");
+    EXPECT_EQ(mode.edit().gauge("w01g01")->line, mode.edit().gauge("w01g00")->line + 1) << "after the window's last";
     place();
-    EXPECT_NE(panel.find_gauge("w01g00"), nullptr);
+    EXPECT_NE(panel.find_gauge("w01g01"), nullptr);
     ASSERT_TRUE(mode.undo(&status));
     ASSERT_TRUE(mode.undo(&status));
     EXPECT_EQ(mode.edit().bytes(), std::string(TEXT));
