@@ -54,6 +54,8 @@ const std::vector<KeyBinding>& key_bindings() {
         {"E", false, false, ViewAction::log_pane, 0, "E", "event log pane"},
         {"I", false, false, ViewAction::inspector, 0, "I", "token inspector (Enter edits, Esc closes)"},
         {"C", false, false, ViewAction::click_areas, 0, "C", "click areas outlined (the tooltip names the one under the pointer)"},
+        {"D", false, false, ViewAction::layout_mode, 0, "D",
+         "layout mode: drag gauges and windows, arrows nudge, Del / Ins, Ctrl+Z / Y, G grid, Ctrl+S saves"},
         {"F12", false, false, ViewAction::screenshot, 0, "F12", "screenshot (PNG in the current folder)"},
         {"Q", true, false, ViewAction::quit, 0, "Ctrl+Q", "quit"},
         {"S", false, false, ViewAction::engine_start, 0, "S", "starter: the key at START while held, back to BOTH when let go"},

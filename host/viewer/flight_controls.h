@@ -37,6 +37,7 @@ enum class ViewAction {
     window,          // argument: 1.. the configuration's n-th window after the main panel (window_for_key)
     click_areas,     // every click area outlined
     window_in_order, // argument: 1.. the configuration's n-th window, the main panel first
+    layout_mode,     // the viewer's layout mode on and off (layout_mode.h)
 };
 
 struct KeyBinding {

@@ -58,6 +58,12 @@ public:
     int clearest_corner(const char* text, int width, int height, const std::vector<Rect>& areas);
     // A panel window's close box, in window pixels.
     void close_box(int x, int y, int side);
+    // Layout mode: a one-pixel frame round area (of a gauge or window), and
+    // its line in a small box at x, y, cut at most_width.
+    void outline(const Rect& area, std::uint32_t colour);
+    void tag(int x, int y, int most_width, const char* text, bool strong);
+    // A list to choose from, centred: the rows round selected that fit.
+    void choice_list(const char* title, const std::vector<std::string>& rows, int selected);
 
     // A piece of a text: one of its lines once wrapped.
     struct Span {

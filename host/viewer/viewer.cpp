@@ -20,6 +20,7 @@
 #include "host/panel_files/panel_files.h"
 #include "host/renderer/renderer.h"
 #include "host/scenario/scenario.h"
+#include "layout_mode.h"
 #include "overlay.h"
 #include "platform/standin/standin_control.h"
 #include "pointer_input.h"
@@ -32,7 +33,7 @@
 const char* const VIEW_USAGE =
     "       panel-host view [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--script FILE] [--speed X] [--mute]\n"
     "                       [--screenshot FILE] [--exit-after-script] [--screen WxH] [--window-size WxH] [--log-pane]\n"
-    "                       [--clock HH:MM:SS] [--watch] [--areas] [--verbose]\n";
+    "                       [--clock HH:MM:SS] [--watch] [--areas] [--verbose] [--layout]\n";
 
 namespace {
 
@@ -266,6 +267,15 @@ private:
     bool reload_panel(std::string* error);
     // The tooltip of a gauge: its names, and with the areas shown the area under the pointer.
     void tooltip_text(const PlacedGauge& gauge, char* text, size_t size);
+    // The layout mode (layout_mode.h): on and off, its events (true when
+    // taken), the panel placed again from the edited file, its overlay.
+    void toggle_layout();
+    bool layout_event(const SDL_Event& event);
+    bool layout_key(const SDL_KeyboardEvent& event);
+    void layout_place();
+    void layout_overlay_key(std::string& key);
+    void layout_draw();
+    int layout_handle() const;
 
     const ViewOptions& options_;
     EventLog& log_;
@@ -282,6 +292,15 @@ private:
     std::unique_ptr<ScriptPlayer> player_;
     std::unique_ptr<WindowMover> mover_;
     int hover_window_ = -1;   // the window under the pointer, an index into config_.windows
+    LayoutMode layout_mode_;
+    bool layout_on_ = false;
+    // D, Ctrl+Q or closing the window with unsaved edits asks first: Y saves, N goes on without.
+    enum class LayoutAsk { none, leave, quit } layout_asked_ = LayoutAsk::none;
+    std::string layout_hover_;             // the gauge under the pointer
+    bool layout_overwrite_asked_ = false;  // the file changed on disk: Ctrl+S again overwrites
+    std::vector<std::string> layout_choices_;   // Insert's list
+    int layout_chosen_ = -1;               // in it; -1: the list is closed
+    std::vector<LayoutMode::Outline> layout_outlines_;
     Overlay overlay_;
     TooltipNames tooltip_names_{panel_};
     bool areas_ = false;
@@ -458,6 +477,7 @@ bool Viewer::start(std::string* error) {
     cursors_ = std::make_unique<Cursors>();
     SDL_StopTextInput();
     relayout();
+    if (options_.layout) toggle_layout();
     if (overlay_.fonts_missing())
         say("%s", "the help and the log pane have no text: Liberation Sans (fonts-liberation2) was not found");
     if (options_.watch) {
@@ -724,6 +744,7 @@ ViewRect Viewer::close_box(int index) const {
 void Viewer::pointer_at(int window_x, int window_y) {
     mouse_x_ = window_x;
     mouse_y_ = window_y;
+    if (layout_on_) return;   // the layout mode takes the pointer (layout_event)
     int px, py;
     if (mover_->dragging()) {
         layout_.window_to_panel_unclipped(window_x, window_y, px, py);
@@ -833,6 +854,7 @@ void Viewer::key(const SDL_KeyboardEvent& event) {
                 areas_ = !areas_;
                 set_status(areas_ ? "Click areas shown" : "Click areas hidden");
                 break;
+            case ViewAction::layout_mode: toggle_layout(); break;
             case ViewAction::time_of_day: {
                 const TimeOfDay* next = &next_time_of_day(config_.darkness);
                 config_.darkness = next->darkness;
@@ -852,6 +874,7 @@ void Viewer::key(const SDL_KeyboardEvent& event) {
 }
 
 void Viewer::handle(const SDL_Event& event) {
+    if (layout_on_ && layout_event(event)) return;
     switch (event.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_WINDOWEVENT:
@@ -897,6 +920,247 @@ void Viewer::handle(const SDL_Event& event) {
             break;
         default: break;
     }
+}
+
+int Viewer::layout_handle() const {
+    // A corner or edge is taken as near in window pixels whatever the zoom.
+    int shown = std::max(1, layout_.shown.width);
+    return std::max(2, (LAYOUT_HANDLE_PIXELS * layout_.picture_width + shown - 1) / shown);
+}
+
+void Viewer::toggle_layout() {
+    if (layout_on_) {
+        layout_on_ = false;
+        layout_asked_ = LayoutAsk::none;
+        layout_overwrite_asked_ = false;
+        layout_chosen_ = -1;
+        set_status(layout_mode_.edit().modified() ? "Layout mode left: the changes are not saved (D and Ctrl+S save them)"
+                                                  : "Layout mode left");
+        if (mouse_in_window_) pointer_at(mouse_x_, mouse_y_);
+        return;
+    }
+    std::string error;
+    bool opening = !layout_mode_.is_open();
+    if (opening && !layout_mode_.open(options_.panel_file, &error)) {
+        say("layout mode: %s", error.c_str());
+        set_status(("No layout mode: " + error).c_str());
+        return;
+    }
+    layout_on_ = true;
+    // Nothing is held or pointed at while the panel stands still.
+    pointer_.release();
+    pointer_.leave();
+    mover_->release();
+    hover_window_ = -1;
+    if (cursors_ != nullptr) cursors_->show(POINTER_SHAPE_NONE);
+    // What is drawn and taken is the file as the edit read it, even one changed since the panel was placed.
+    if (opening) layout_place();
+    say("layout mode: %s", layout_mode_.edit().name().c_str());
+    set_status("Layout mode: drag gauges and windows, Ctrl+S saves, D leaves");
+}
+
+void Viewer::layout_place() {
+    // The windows shown stay shown; the gauges start again where the file now puts them.
+    std::vector<std::pair<s32, bool>> shown;
+    for (const PanelWindowConfig& window : config_.windows)
+        if (!window.main()) shown.emplace_back(window.ident, panel_.window_shown(window.ident));
+    pointer_.leave();
+    std::vector<std::string> ids;
+    for (const auto& gauge : panel_.gauges()) ids.push_back(gauge->id);
+    for (const std::string& id : ids) panel_.kill(id, nullptr);
+    PanelConfig next = layout_mode_.edit().config();
+    next.darkness = config_.darkness;
+    next.screen_width = config_.screen_width;
+    next.screen_height = config_.screen_height;
+    config_ = std::move(next);
+    PlacePanelOptions placing;
+    placing.placeholders = true;
+    placing.print_warnings = false;
+    std::string error;
+    if (!place_panel(panel_, config_, &error, placing)) {
+        say("%s", error.c_str());
+        set_status(error.c_str());
+    }
+    for (const auto& [ident, on] : shown)
+        if (config_.window_index.count(ident) != 0) panel_.set_window_shown(ident, on);
+    window_names_ = window_key_lines(config_);
+    picture_ = &drawing_->painter().paint(panel_, &config_, true);
+    upload_all_ = true;
+}
+
+bool Viewer::layout_event(const SDL_Event& event) {
+    int px = 0, py = 0;
+    std::string status;
+    switch (event.type) {
+        case SDL_MOUSEMOTION: {
+            mouse_in_window_ = true;
+            mouse_x_ = event.motion.x;
+            mouse_y_ = event.motion.y;
+            layout_.window_to_panel_unclipped(mouse_x_, mouse_y_, px, py);
+            bool over = layout_mode_.dragging();
+            if (over) {
+                layout_mode_.drag_to(px, py, (SDL_GetModState() & KMOD_SHIFT) != 0);
+            } else {
+                LayoutMode::Target target = layout_mode_.target_at(panel_, config_, px, py, layout_handle(),
+                                                                   (SDL_GetModState() & KMOD_CTRL) != 0);
+                over = target.part != LayoutMode::Part::none;
+                layout_hover_ = target.id;
+            }
+            cursors_->show(over ? POINTER_SHAPE_MOVE : POINTER_SHAPE_NONE);
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && layout_chosen_ < 0) {
+                layout_.window_to_panel_unclipped(event.button.x, event.button.y, px, py);
+                bool window_only = (SDL_GetModState() & KMOD_CTRL) != 0;
+                if (layout_mode_.press(panel_, config_, px, py, layout_handle(), window_only) &&
+                    !layout_mode_.selected().empty())
+                    set_status(layout_mode_.gauge_label(layout_mode_.selected()).c_str());
+            }
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT) return true;
+            layout_.window_to_panel_unclipped(event.button.x, event.button.y, px, py);
+            layout_mode_.drag_to(px, py, (SDL_GetModState() & KMOD_SHIFT) != 0);
+            if (layout_mode_.release(&status)) layout_place();
+            set_status(status.c_str());
+            return true;
+        case SDL_KEYDOWN: return layout_key(event.key);
+        case SDL_QUIT:
+            if (!layout_mode_.edit().modified()) return false;
+            layout_asked_ = LayoutAsk::quit;
+            set_status("The layout is not saved: Y saves it and quits, N quits without saving, Esc stays");
+            return true;
+        default: return false;
+    }
+}
+
+bool Viewer::layout_key(const SDL_KeyboardEvent& event) {
+    SDL_Keycode code = event.keysym.sym;
+    Uint16 mods = event.keysym.mod;
+    bool ctrl = (mods & KMOD_CTRL) != 0, shift = (mods & KMOD_SHIFT) != 0;
+    std::string status;
+    bool edited = false;
+    if (layout_chosen_ >= 0) {
+        // Insert's list: the arrows choose, Enter adds under the pointer, Esc closes.
+        int last = static_cast<int>(layout_choices_.size()) - 1;
+        if (code == SDLK_UP || code == SDLK_DOWN || code == SDLK_PAGEUP || code == SDLK_PAGEDOWN) {
+            int step = code == SDLK_UP ? -1 : code == SDLK_DOWN ? 1 : code == SDLK_PAGEUP ? -10 : 10;
+            layout_chosen_ = std::clamp(layout_chosen_ + step, 0, std::max(0, last));
+        } else if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && layout_chosen_ <= last) {
+            const std::string& chosen = layout_choices_[static_cast<size_t>(layout_chosen_)];
+            size_t bang = chosen.find('!');
+            int px = 0, py = 0;
+            layout_.window_to_panel_unclipped(mouse_x_, mouse_y_, px, py);
+            edited = layout_mode_.add(config_, chosen.substr(0, bang), chosen.substr(bang + 1), px, py, &status);
+            layout_chosen_ = -1;
+        } else if (code == SDLK_ESCAPE || code == SDLK_INSERT) {
+            layout_chosen_ = -1;
+        }
+    } else if (layout_asked_ != LayoutAsk::none) {
+        LayoutAsk asked = layout_asked_;
+        layout_asked_ = LayoutAsk::none;
+        bool go = code == SDLK_n;
+        if (code == SDLK_y) {
+            go = layout_mode_.save(false, &status);
+            layout_overwrite_asked_ = !go && layout_mode_.edit().changed_on_disk();
+            say("%s", status.c_str());
+            set_status(status.c_str());
+        }
+        if (go && asked == LayoutAsk::quit) running_ = false;
+        if (go && asked == LayoutAsk::leave) toggle_layout();
+        if (code != SDLK_y && !go) set_status("Still in the layout mode");
+        return true;
+    } else if ((code == SDLK_d && !ctrl && !shift) || (code == SDLK_q && ctrl)) {
+        LayoutAsk ask = code == SDLK_d ? LayoutAsk::leave : LayoutAsk::quit;
+        if (layout_mode_.edit().modified()) {
+            layout_asked_ = ask;
+            status = ask == LayoutAsk::leave
+                         ? "The layout is not saved: Y saves it and leaves, N leaves without saving, Esc stays"
+                         : "The layout is not saved: Y saves it and quits, N quits without saving, Esc stays";
+        } else if (ask == LayoutAsk::leave) {
+            toggle_layout();
+            return true;
+        } else {
+            running_ = false;
+            return true;
+        }
+    } else if (code == SDLK_s && ctrl) {
+        bool saved = layout_mode_.save(layout_overwrite_asked_, &status);
+        layout_overwrite_asked_ = !saved && layout_mode_.edit().changed_on_disk();
+        say("%s", status.c_str());
+    } else if ((code == SDLK_z && ctrl && !shift) || (code == SDLK_y && ctrl) || (code == SDLK_z && ctrl && shift)) {
+        edited = code == SDLK_z && !shift ? layout_mode_.undo(&status) : layout_mode_.redo(&status);
+    } else if (code == SDLK_LEFT || code == SDLK_RIGHT || code == SDLK_UP || code == SDLK_DOWN) {
+        int step = shift ? 10 : 1;
+        int dx = code == SDLK_LEFT ? -step : code == SDLK_RIGHT ? step : 0;
+        int dy = code == SDLK_UP ? -step : code == SDLK_DOWN ? step : 0;
+        edited = layout_mode_.nudge(dx, dy, &status);
+    } else if (code == SDLK_DELETE || code == SDLK_BACKSPACE) {
+        edited = layout_mode_.remove_selected(&status);
+    } else if (code == SDLK_INSERT) {
+        if (layout_choices_.empty()) layout_choices_ = module_gauge_list(panel_);
+        if (layout_choices_.empty())
+            status = "No modules in " + panel_.modules_folder() + " to add a gauge of";
+        else
+            layout_chosen_ = 0;
+    } else if (code == SDLK_g && !ctrl) {
+        layout_mode_.toggle_snap();
+        status = layout_mode_.snap() ? "Grid snap on (10 units)" : "Grid snap off";
+    } else if (code == SDLK_ESCAPE) {
+        layout_mode_.select("");
+        help_ = false;
+    } else {
+        // The viewer's own keys (help, log pane, screenshot, quit) still work; nothing flies.
+        bool viewer_key = code == SDLK_h || code == SDLK_SLASH || code == SDLK_e ||
+                          code == SDLK_F12;
+        return !viewer_key;
+    }
+    if (edited) layout_place();
+    set_status(status.c_str());
+    return true;
+}
+
+void Viewer::layout_overlay_key(std::string& key) {
+    layout_mode_.outlines(panel_, config_, layout_outlines_);
+    char text[64];
+    key.append("layout ").append(layout_mode_.snap() ? "grid" : "free").append("\n");
+    for (const LayoutMode::Outline& outline : layout_outlines_) {
+        Rect area = window_area(outline.area.x, outline.area.y, outline.area.width, outline.area.height);
+        std::snprintf(text, sizeof text, "%d %d %d %d %d ", area.x, area.y, area.width, area.height, outline.selected ? 1 : 0);
+        key.append(text).append(outline.label).append("\n");
+    }
+    if (layout_chosen_ >= 0) key.append("choose ").append(std::to_string(layout_chosen_)).append("\n");
+    if (mouse_in_window_) key.append("over ").append(layout_hover_).append("\n");
+}
+
+void Viewer::layout_draw() {
+    constexpr std::uint32_t WINDOW_EDGE = overlay_colour(0x50C8FF), GAUGE_EDGE = overlay_colour(0xFFD060),
+                            SELECTED_EDGE = overlay_colour(0xFF5050);
+    // The list is as overlay_key() found it this frame.
+    const LayoutMode::Outline* chosen = nullptr;
+    const LayoutMode::Outline* hovered = nullptr;
+    std::string hover_label = mouse_in_window_ && !layout_hover_.empty() ? layout_mode_.gauge_label(layout_hover_) : "";
+    for (const LayoutMode::Outline& outline : layout_outlines_) {
+        if (!outline.window && !hover_label.empty() && outline.label == hover_label) hovered = &outline;
+        Rect area = window_area(outline.area.x, outline.area.y, outline.area.width, outline.area.height);
+        overlay_.outline(area, outline.selected ? SELECTED_EDGE : outline.window ? WINDOW_EDGE : GAUGE_EDGE);
+        if (outline.selected) chosen = &outline;
+        // A window's line at its top-left inside; a gauge's across its top, cut at its width.
+        overlay_.tag(area.x + 1, area.y + 1, outline.window ? area.width - 2 : std::max(area.width - 2, 24),
+                     outline.label.c_str(), false);
+    }
+    // The gauge under the pointer and the selected one show their lines
+    // whole, above them (below where no room is).
+    for (const LayoutMode::Outline* whole : {hovered, chosen}) {
+        if (whole == nullptr || (whole == hovered && hovered == chosen)) continue;
+        Rect area = window_area(whole->area.x, whole->area.y, whole->area.width, whole->area.height);
+        int y = area.y - overlay_.line_height() >= 0 ? area.y - overlay_.line_height() : area.bottom();
+        overlay_.tag(area.x, y, 1 << 20, whole->label.c_str(), whole == chosen);
+    }
+    if (layout_chosen_ >= 0)
+        overlay_.choice_list("Insert a gauge: Up / Down choose, Enter adds it under the pointer, Esc closes",
+                             layout_choices_, layout_chosen_);
 }
 
 void Viewer::script_ended() {
@@ -982,6 +1246,7 @@ const std::string& Viewer::overlay_key() {
         std::snprintf(text, sizeof text, "close %d %d %d\n", box.x, box.y, box.width);
         key.append(text);
     }
+    if (layout_on_) layout_overlay_key(key);
     if (log_pane_) {
         std::snprintf(text, sizeof text, "log %zu %d\n", log_.lines().size(), log_scroll_);
         key.append(text);
@@ -1010,6 +1275,7 @@ void Viewer::draw_overlay() {
     int width = 0, height = 0;
     window_size(width, height);
     overlay_.begin(width, height);
+    if (layout_on_) layout_draw();
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
     if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
         panel_.window_shown(config_.windows[static_cast<size_t>(hover_window_)].ident)) {
@@ -1210,6 +1476,8 @@ int Viewer::run() {
         }
         if (!running_) break;
         int due = 0;
+        // The panel is held still while it is laid out.
+        if (layout_on_) next_cycle = now() + 1.0 / rate;
         while (running_ && now() >= next_cycle && due < MAX_CATCH_UP) {
             double begun = now();
             run_cycle();
@@ -1341,6 +1609,8 @@ bool parse_view_options(const std::vector<std::string>& args, ViewOptions& optio
             options.log_pane = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "--layout") {
+            options.layout = true;
         } else {
             return fail("unknown option " + arg);
         }

@@ -22,6 +22,7 @@ struct ViewOptions {
     bool verbose = false;             // what the panel.cfg holds that is not used
     bool watch = false;               // a module, panel.cfg or background changed on disk is loaded again
     bool areas = false;               // the click areas outlined from the start
+    bool layout = false;              // start in the layout mode (key D)
     int clock = -1;                   // the live model's time of day at start, in seconds; -1: the machine's
 };
 

@@ -19,6 +19,7 @@
 #include "host/panel_files/screen_shape.h"
 #include "host/renderer/panel_drawing.h"
 #include "host/viewer/flight_controls.h"
+#include "host/viewer/layout_mode.h"
 #include "host/viewer/overlay.h"
 #include "host/viewer/pointer_input.h"
 #include "host/viewer/script_player.h"
@@ -147,6 +148,193 @@ TEST(ScreenShapeTest, TheFittedScreenIsTheLargestOfItsShapeInsideTheArea) {
         EXPECT_EQ(w, c.fitted_width) << c.width << "x" << c.height;
         EXPECT_EQ(h, c.fitted_height) << c.width << "x" << c.height;
     }
+}
+
+namespace fs = std::filesystem;
+
+// --- The layout mode ----------------------------------------------------
+
+// A main panel of 400 x 240 units on an 800 x 480 screen (2 pixels a unit),
+// a loaded switch and another maker's gauge (a placeholder), and a window
+// of its own over it.
+class LayoutModeTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("layout_mode_test-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        write_file(folder / "panel.cfg", TEXT);
+        std::string error;
+        ASSERT_TRUE(mode.open((folder / "panel.cfg").string(), &error)) << error;
+        place();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    // As the viewer does after each edit.
+    void place() {
+        for (std::string id : ids()) panel.kill(id, nullptr);
+        placed = mode.edit().config();
+        placed.screen_width = 800;
+        placed.screen_height = 480;
+        PlacePanelOptions options;
+        options.placeholders = true;
+        options.print_warnings = false;
+        std::string error;
+        ASSERT_TRUE(place_panel(panel, placed, &error, options)) << error;
+    }
+    std::vector<std::string> ids() const {
+        std::vector<std::string> list;
+        for (const auto& gauge : panel.gauges()) list.push_back(gauge->id);
+        return list;
+    }
+    std::string line_of(const std::string& id) { return mode.edit().line_text(mode.edit().gauge(id)->line); }
+    // A press, a drag and a release, in screen pixels.
+    bool drag(int x, int y, int dx, int dy, bool shift = false) {
+        if (!mode.press(panel, placed, x, y, LAYOUT_HANDLE_PIXELS)) return false;
+        mode.drag_to(x + dx / 2, y + dy / 2, shift);
+        mode.drag_to(x + dx, y + dy, shift);
+        std::string status;
+        bool done = mode.release(&status);
+        if (done) place();
+        return done;
+    }
+
+    static constexpr const char* TEXT =
+        "[Window Titles]\n"
+        "Window00=Main\n"
+        "Window01=Clock\n"
+        "[Window00]\n"
+        "size_mm=400,240\n"
+        "window_size=1.0,1.0\n"
+        "window_pos=0,0\n"
+        "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 20, 20\n"
+        "gauge01=OTHER_MAKER!Clock, 300, 100, 40, 40   ; theirs\n"
+        "[Window01]\n"
+        "ident=75\n"
+        "visible=1\n"
+        "size_mm=100,60\n"
+        "window_pos=0.5,0.5\n"
+        "window_size=0.25,0.25\n"
+        "gauge00=OTHER_MAKER!Clock, 0, 10, 20, 20\n";
+    fs::path folder;
+    LayoutMode mode;
+    PanelConfig placed;
+};
+
+// What a press takes: the gauge on top, its bottom-right corner, a
+// window's edge or body; the main panel's bare body is nothing to drag.
+TEST_F(LayoutModeTest, APressTakesTheGaugeItsCornerAWindowsEdgeOrBody) {
+    using Part = LayoutMode::Part;
+    const struct {
+        int x, y;
+        Part part;
+        const char* id;
+        int edges;
+        bool window_only = false;
+    } cases[] = {
+        {610, 210, Part::gauge, "w00g01", 0},          // the placeholder: 600, 200 to 680, 280
+        {677, 277, Part::gauge_corner, "w00g01", 0},
+        {45, 45, Part::gauge, "w00g00", 0},            // the switch, loaded, at 40, 40
+        {500, 300, Part::window_body, "", 0},          // the window: 400, 240 to 600, 360
+        {598, 300, Part::window_edge, "", LayoutMode::EDGE_RIGHT},
+        {401, 359, Part::window_edge, "", LayoutMode::EDGE_LEFT | LayoutMode::EDGE_BOTTOM},
+        {200, 400, Part::none, "", 0},
+        {2, 300, Part::window_edge, "", LayoutMode::EDGE_LEFT},   // the main panel is sized by its edges
+        // The window's clock: 400, 260 to 440, 300, along its left edge, which comes first.
+        {420, 280, Part::gauge, "w01g00", 0},
+        {402, 280, Part::window_edge, "", LayoutMode::EDGE_LEFT},
+        {420, 280, Part::window_body, "", 0, true},   // Ctrl: the window its gauges cover
+    };
+    for (const auto& c : cases) {
+        LayoutMode::Target target = mode.target_at(panel, placed, c.x, c.y, LAYOUT_HANDLE_PIXELS, c.window_only);
+        EXPECT_EQ(target.part, c.part) << c.x << ", " << c.y;
+        EXPECT_EQ(target.id, c.id) << c.x << ", " << c.y;
+        EXPECT_EQ(target.edges, c.edges) << c.x << ", " << c.y;
+    }
+}
+
+// A gauge dragged moves by the pixels over its window's pixels a unit, the
+// grid snapping it when on; its corner sizes it, Shift keeping its shape;
+// a window's body sets window_pos and its edge window_size; the arrows
+// nudge; each is one step of undo, which restores the bytes.
+TEST_F(LayoutModeTest, DragsAndNudgesEditTheLinesInTheWindowsOwnUnits) {
+    const std::string before = mode.edit().bytes();
+    ASSERT_TRUE(drag(610, 210, 31, -20));   // 15.5 units right: rounded to 16
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 316, 90, 40, 40   ; theirs");
+    std::vector<LayoutMode::Outline> outlines;
+    mode.outlines(panel, placed, outlines);
+    auto found = std::find_if(outlines.begin(), outlines.end(), [](const auto& o) { return o.selected; });
+    ASSERT_NE(found, outlines.end());
+    EXPECT_EQ(found->area.x, 632) << "drawn where the file now places it";
+    EXPECT_EQ(found->label, "Window00 gauge01: OTHER_MAKER!Clock, 316, 90, 40, 40");
+
+    ASSERT_TRUE(drag(711, 259, 40, 10));             // the corner, at 712, 260 now
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 316, 90, 60, 45   ; theirs");
+    std::string status;
+    ASSERT_TRUE(mode.undo(&status));
+    place();
+    ASSERT_TRUE(drag(711, 259, 40, 10, true));       // Shift: the shape kept, the wider change leads
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 316, 90, 60, 60   ; theirs");
+
+    // The switch has no size in its line: its corner gives it the size it is placed at, changed.
+    PlacedGauge* sw = panel.find_gauge("w00g00");
+    ASSERT_NE(sw, nullptr);
+    int sw_w = sw->width / 2, sw_h = sw->height / 2;
+    ASSERT_TRUE(drag(sw->x + sw->width - 1, sw->y + sw->height - 1, 20, 0));
+    EXPECT_EQ(line_of("w00g00"), "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 20, 20, " +
+                                     std::to_string(sw_w + 10) + ", " + std::to_string(sw_h));
+
+    mode.toggle_snap();
+    ASSERT_TRUE(drag(640, 200, 14, 9));              // 7 and 4.5 units: 323, 95 snapped to 320, 100
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 320, 100, 60, 60   ; theirs");
+    mode.toggle_snap();
+    ASSERT_TRUE(mode.nudge(-1, 10, &status));
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 319, 110, 60, 60   ; theirs");
+    place();
+
+    // The window: its body moves it (fractions of the 800 x 480 screen), its right edge sizes it.
+    ASSERT_TRUE(drag(450, 300, -80, 48));
+    EXPECT_EQ(mode.edit().line_text(mode.edit().window(1)->pos_line), "window_pos=0.4,0.6");
+    ASSERT_TRUE(drag(519, 350, 100, 0));              // its right edge, now at 520
+    EXPECT_EQ(mode.edit().line_text(mode.edit().window(1)->size_line), "window_size=0.375,0.25");
+    EXPECT_EQ(mode.edit().line_text(mode.edit().window(1)->pos_line), "window_pos=0.4,0.6");
+
+    // A press that does not move edits nothing.
+    EXPECT_FALSE(drag(640, 230, 0, 0));
+    while (mode.edit().can_undo()) ASSERT_TRUE(mode.undo(&status));
+    EXPECT_EQ(mode.edit().bytes(), before);
+}
+
+// Delete removes the selected gauge's line, Insert's choice adds one in
+// the window under the pointer, in its units; undo and redo step through.
+TEST_F(LayoutModeTest, AGaugeIsRemovedAndAddedInTheWindowUnderThePointer) {
+    std::string status;
+    EXPECT_FALSE(mode.remove_selected(&status)) << "nothing selected";
+    ASSERT_TRUE(mode.press(panel, placed, 610, 210, LAYOUT_HANDLE_PIXELS));
+    mode.release(&status);
+    ASSERT_TRUE(mode.remove_selected(&status));
+    EXPECT_EQ(status, "Window00 gauge01 removed");
+    EXPECT_EQ(mode.edit().gauge("w00g01"), nullptr);
+    place();
+    // In the window (400, 240 on the screen, 2 pixels a unit there too): unit 30, 20.
+    ASSERT_TRUE(mode.add(placed, "VORNAK_STROBE_LT_SW", "VORNAK STROBE LT SW TOLVANE", 460, 280, &status)) << status;
+    EXPECT_EQ(mode.selected(), "w01g01");
+    EXPECT_EQ(line_of("w01g01"), "gauge01=VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE, 30, 20");
+    EXPECT_EQ(mode.edit().gauge("w01g01")->line, mode.edit().gauge("w01g00")->line + 1) << "after the window's last";
+    place();
+    EXPECT_NE(panel.find_gauge("w01g01"), nullptr);
+    ASSERT_TRUE(mode.undo(&status));
+    ASSERT_TRUE(mode.undo(&status));
+    EXPECT_EQ(mode.edit().bytes(), std::string(TEXT));
+    ASSERT_TRUE(mode.redo(&status));
+    EXPECT_EQ(mode.edit().gauge("w00g01"), nullptr);
+
+    std::vector<std::string> choices = module_gauge_list(panel);
+    EXPECT_NE(std::find(choices.begin(), choices.end(), "VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE"), choices.end());
+    // By module file, each module's gauges in its own order.
+    EXPECT_TRUE(std::is_sorted(choices.begin(), choices.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(0, a.find('!')) < b.substr(0, b.find('!'));
+    }));
 }
 
 // --- Which gauge is under a point --------------------------------------

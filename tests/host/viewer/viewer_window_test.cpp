@@ -1231,4 +1231,74 @@ TEST_F(ViewerWindowTest, AWatchedBackgroundBitmapWrittenAnewShows) {
         EXPECT_EQ(corner[1], shot.green);
         EXPECT_EQ(corner[2], shot.blue);
     }
+// A designer lays the panel out in a window resized after it opened: a
+// gauge dragged by N window pixels moves by the panel's units the screen
+// rule gives (window pixels to screen pixels as the picture is shown, then
+// to the window's own units), and saving writes that line alone, every
+// other byte kept. A file someone changed meanwhile is written over only
+// when Ctrl+S is pressed again.
+TEST_F(ViewerWindowTest, AGaugeDraggedInTheLayoutModeIsSavedWhereTheScreenRulePlacesIt) {
+    start_display();
+    const std::string before =
+        "// Landing light panel\r\n"
+        "; caf\xE9 banner, wrapped\r\n"
+        ";   onto a second line\r\n"
+        "[Window Titles]\r\n"
+        "Window00=Main panel\r\n"
+        "\r\n"
+        "[Window00]\r\n"
+        "ident=MAIN_PANEL\r\n"
+        "size_mm=200,120\r\n"
+        "window_size=1.0,1.0\r\n"
+        "window_pos=0,0\r\n"
+        "background_color=96,64,32\r\n"
+        "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE,  40,  30 // left\r\n"
+        "\r\n"
+        "[Views]\r\n"
+        "Eyepoint=0,0,0\r\n";
+    auto with_line = [&](const std::string& numbers) {
+        std::string text = before;
+        std::string old = ",  40,  30 // left";
+        return text.replace(text.find(old), old.size(), numbers);
+    };
+    write_file(folder_ / "layout_panel.cfg", before);
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "layout_panel.cfg", "--layout", "--window-size", "400x240",
+                              "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "layout mode: layout_panel.cfg", 1, 30, true)) << viewer.err();
+    // The 400 x 240 screen (200 x 120 units, 2 screen pixels each) shown in
+    // 600 x 400: at 600 x 360, 20 pixels down, 1.5 window pixels a screen pixel.
+    ASSERT_EQ(xdotool({"windowsize", "--sync", window, "600", "400"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Taken at unit 50, 40 (inside the switch, clear of its corner) and
+    // carried 60 right and 30 down: 40 and 20 screen pixels, 20 and 10 units.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, "150", "140", "mousedown", "1", "mousemove", "--window", window,
+                       "180", "155", "mousemove", "--window", window, "210", "170", "mouseup", "1"}),
+              0);
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "Saved layout_panel.cfg", 1, 30, true)) << viewer.err();
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), with_line(",  60,  40 // left"));
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg.bak"), before);
+    EXPECT_EQ(occurrences(viewer.out(), "key "), 0) << "no click reached the switch";
+
+    // Nudged one unit right while someone else changes the file: the save
+    // is refused until asked again.
+    ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    const std::string theirs = with_line(",  60,  40 // left") + "; theirs\r\n";
+    write_file(folder_ / "layout_panel.cfg", theirs);
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "changed on disk", 1, 30, true)) << viewer.err();
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), theirs);
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "Saved layout_panel.cfg", 2, 30, true)) << viewer.err();
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), with_line(",  61,  40 // left"));
+    // Quitting with an unsaved edit asks first; Y saves it, then quits.
+    ASSERT_EQ(xdotool({"key", "Left", "ctrl+q", "y"}), 0);
+    ASSERT_EQ(viewer.wait(30), 0) << viewer.err();
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), with_line(",  60,  40 // left"));
 }
