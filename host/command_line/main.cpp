@@ -39,7 +39,7 @@ const char* const inspect_usage = "       panel-host inspect [--json] MODULE.gau
 const char* const check_usage = "       panel-host check MODULE.gau...\n";
 const char* const check_panel_usage =
     "       panel-host check-panel [--modules DIR] [--data DIR] [--screen WxH] [--verbose] FOLDER|FILE\n";
-const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
+const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] [--update] PATH...\n";
 
 void print_usage(std::FILE* out) {
     std::fputs(run_usage, out);

@@ -9,6 +9,7 @@
 
 #include "drawing_rules.h"
 #include "host/core/module_file.h"
+#include "host/core/needle_geometry.h"
 #include "host/core/panel.h"
 
 struct GaugeRenderer::ElementCache {
@@ -94,11 +95,6 @@ std::uint32_t light_level(u32 flags, const Lighting& lighting) {
 
 // Companion pictures follow a bitmap id in steps of 3 (version 610) or 1.
 u32 picture_step(const PlacedGauge& gauge) { return gauge.version_700() ? 1 : 3; }
-
-double travel_share(double value, double low, double high) {
-    if (!(high != low) || !std::isfinite(value)) return 0.0;
-    return std::clamp((value - low) / (high - low), 0.0, 1.0);
-}
 
 int icon_index(Element* element, double value) {
     auto* icon = element_record<v610::IconElement>(element);
@@ -321,16 +317,10 @@ const Image& GaugeRenderer::icon_picture(const ElementCache& kept, const Element
     return *kept.pictures[static_cast<size_t>(std::min(icon_index(state.element, state.value), last))];
 }
 
-GaugeRenderer::StripShift GaugeRenderer::strip_shift(const ElementCache& kept, const ElementState& state) {
-    if (kept.pictures.empty() || kept.pictures[0]->empty()) return {};
-    const Image& strip = *kept.pictures[0];
-    auto* moving = element_record<v610::MovingImageElement>(state.element);
-    int window_w = kept.has_window ? kept.window->width : strip.width;
-    int window_h = kept.has_window ? kept.window->height : strip.height;
-    return {static_cast<int>(std::lround(travel_share(state.value_x, moving->x_min, moving->x_max) *
-                                         std::max(0, strip.width - window_w))),
-            static_cast<int>(std::lround(travel_share(state.value_y, moving->y_min, moving->y_max) *
-                                         std::max(0, strip.height - window_h)))};
+GaugeRenderer::StripShift GaugeRenderer::strip_shift(const ElementCache&, const ElementState& state) {
+    // The kept strip and window are the state's pictures, premultiplied: the same sizes.
+    PixelShift shift = ::strip_shift(state);
+    return {shift.x, shift.y};
 }
 
 void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
@@ -727,13 +717,8 @@ Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, El
             break;
         case ELEMENT_SLIDER: {
             if (kept.pictures.empty() || !gauge.version_700()) break;
-            auto* slider = element_record<v700::SliderElement>(element);
-            double dx = std::isfinite(state.value_x) ? state.value_x * slider->x_scale : 0.0;
-            double dy = std::isfinite(state.value_y) ? state.value_y * slider->y_scale : 0.0;
-            dx = std::clamp(dx, -1e6, 1e6);
-            dy = std::clamp(dy, -1e6, 1e6);
-            touched = {placed(element->place.x + dx, sx), placed(element->place.y + dy, sy), kept.pictures[0]->width,
-                       kept.pictures[0]->height};
+            PixelShift shift = slider_shift(gauge, state);
+            touched = {x + shift.x, y + shift.y, kept.pictures[0]->width, kept.pictures[0]->height};
             draw_image(canvas, *kept.pictures[0], touched.x, touched.y, whole, level);
             break;
         }
