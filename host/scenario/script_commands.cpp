@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "host/core/aircraft_state.h"
+#include "host/core/host_paths.h"
 #include "host/core/input_file.h"
 #include "scenario.h"
 
@@ -269,7 +270,8 @@ bool parse_picture_expectation(const std::vector<std::string>& words, PictureExp
 std::string picture_beside(const std::string& script, const std::string& file) {
     std::filesystem::path path(file);
     if (path.is_absolute()) return file;
-    return (std::filesystem::path(script).parent_path() / path).lexically_normal().string();
+    // The script's own path is the user's, taken from where the host was started.
+    return user_path((std::filesystem::path(script).parent_path() / path).lexically_normal().string());
 }
 
 ScriptExpectations script_expectations(const std::string& script, const std::string& text) {
