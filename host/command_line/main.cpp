@@ -39,7 +39,13 @@ const char* const inspect_usage = "       panel-host inspect [--json] MODULE.gau
 const char* const check_usage = "       panel-host check MODULE.gau...\n";
 const char* const check_panel_usage =
     "       panel-host check-panel [--modules DIR] [--data DIR] [--screen WxH] [--verbose] FOLDER|FILE\n";
-const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] [--update] PATH...\n";
+#ifdef PANEL_HOST_DRAWS
+const char* const test_usage =
+    "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] [--update] PATH...\n";
+#else
+// This host compares no pictures: there is nothing to update.
+const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
+#endif
 
 void print_usage(std::FILE* out) {
     std::fputs(run_usage, out);
