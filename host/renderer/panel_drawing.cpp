@@ -153,8 +153,10 @@ PictureComparison compare_pictures(const Image& expected, const Image& actual, i
         std::uint32_t* to = result.diff.row(y);
         for (int x = 0; x < width; ++x) {
             bool in_expected = x < expected.width && y < expected.height, in_actual = x < actual.width && y < actual.height;
-            int difference = in_expected && in_actual ? largest_channel_difference(expected.at(x, y), actual.at(x, y)) : 255;
-            if (difference > tolerance) {
+            bool in_both = in_expected && in_actual;
+            int difference = in_both ? largest_channel_difference(expected.at(x, y), actual.at(x, y)) : 255;
+            // A pixel of one picture only differs whatever the tolerance.
+            if (!in_both || difference > tolerance) {
                 ++result.differing;
                 result.largest = std::max(result.largest, difference);
                 // Brighter the more it differs.

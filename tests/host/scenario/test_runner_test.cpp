@@ -198,6 +198,19 @@ TEST_F(ScenarioFolderTest, PinnedPicturesAreComparedWrittenOnFailureAndUpdated) 
     options.update_pictures = false;
     EXPECT_EQ((run_folder(status), status), 0);
 
+    // Placed at twice the size: the sizes are named, and every pixel past
+    // the pinned picture differs.
+    write("pinned.script", "place land \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 10 20 66\nclick land 5 5\ncycle\n"
+                           "expect-picture land switch.png 255\n");
+    report = run_folder(status);
+    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(std::regex_search(report, found,
+                                  std::regex("gauge land differs from switch.png \\(gauge land is 66x112 pixels, "
+                                             "switch.png 33x56\\): ([0-9]+) pixels differ, by up to 255 \\(tolerance 255\\)")))
+        << report;
+    EXPECT_GE(std::stoll(found[1]), 66 * 112 - 33 * 56);
+    for (const char* name : {"switch.actual.png", "switch.diff.png"}) fs::remove(cases / name);
+
     options.pictures = false;
     report = run_folder(status);
     EXPECT_EQ(status, 0) << report;
