@@ -103,7 +103,7 @@ std::string quote_argument(const std::string& arg) {
     return quoted + "\"";
 }
 
-// A host that draws pins no pictures: update_pictures is never asked for.
+// This host draws nothing and pins no pictures: update_pictures is never asked for.
 ChildResult run_child(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& out_file,
                       const fs::path& err_file, int timeout_seconds, bool) {
     ChildResult result;
@@ -279,8 +279,6 @@ std::string indented(const std::string& text) {
 
 enum class Outcome { passed, failed, skipped };
 
-// Runs one scenario in a scratch folder it makes in root (scratch, left
-// empty when it ran none); what went wrong is appended to report.
 // The gauge warnings among a run's standard error lines that no
 // expect-warning text is found in, and each such text no warning holds.
 void judge_warnings(const std::string& errors, const std::vector<std::string>& expected, std::string& report,
@@ -309,6 +307,9 @@ struct PictureBefore {
     std::string bytes;
 };
 
+// Runs one scenario in a scratch folder it makes in root (scratch, left
+// empty when it ran none); what went wrong is appended to report,
+// and why it was skipped to note.
 Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, const fs::path& root, fs::path& scratch,
                 std::string& report, std::string& note) {
     std::string why;
@@ -379,9 +380,12 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
     if (options.update_pictures) {
         for (size_t i = 0; i < before.size(); ++i) {
             std::string now;
-            if (!read_text(expectations.pictures[i], PICTURE_FILE_BOUND, now, &why) || (before[i].present && now == before[i].bytes))
+            if (!read_text(expectations.pictures[i], PICTURE_FILE_BOUND, now, &why) ||
+                (before[i].present && now == before[i].bytes))
                 continue;
-            std::string shown = (fs::path(scenario.name).parent_path() / fs::path(expectations.pictures[i]).filename()).generic_string();
+            // Named as the scenario is, from the folder given.
+            fs::path beside = fs::path(expectations.pictures[i]).lexically_relative(scenario.script.parent_path());
+            std::string shown = (fs::path(scenario.name).parent_path() / beside).lexically_normal().generic_string();
             report += "  wrote " + shown + (before[i].present ? " (it differed)" : " (it was missing)") + "\n";
         }
     }
