@@ -86,7 +86,8 @@ bool expect_picture(const ScriptCall& call) {
     } else {
         drawn = &drawing.paint();
     }
-    if (drawn->empty()) return call.fail((want.gauge.empty() ? std::string("the panel") : "gauge " + want.gauge) + " has no picture");
+    std::string what = want.gauge.empty() ? "the panel" : "gauge " + want.gauge;
+    if (drawn->empty()) return call.fail(what + " has no picture");
     Image actual;
     actual.resize(drawn->width, drawn->height);
     std::transform(drawn->pixels.begin(), drawn->pixels.begin() + static_cast<std::ptrdiff_t>(drawn->width) * drawn->height,
@@ -96,25 +97,20 @@ bool expect_picture(const ScriptCall& call) {
     std::string base = path.substr(0, path.size() - 4), shown = want.file.substr(0, want.file.size() - 4);
     std::string actual_path = base + ".actual.png", diff_path = base + ".diff.png";
     std::error_code absent;
+    // What a failed run left beside it is out of date once it agrees or is written.
+    auto forget_failure = [&] {
+        std::filesystem::remove(actual_path, absent);
+        std::filesystem::remove(diff_path, absent);
+    };
     bool missing = !std::filesystem::exists(path, absent);
     Image expected;
     if (!missing && !read_png(path, expected, call.error)) return false;
     PictureComparison comparison;
     if (!missing) comparison = compare_pictures(expected, actual, want.tolerance);
-    if (!missing && comparison.differing == 0) {
-        // What a failed run left beside it is out of date.
-        std::filesystem::remove(actual_path, absent);
-        std::filesystem::remove(diff_path, absent);
-        return true;
-    }
-    // The picture written holds exactly what was drawn (write_png makes it straight).
-    if (update_pictures()) {
-        std::filesystem::remove(actual_path, absent);
-        std::filesystem::remove(diff_path, absent);
-        return write_png(path, *drawn, call.error);
-    }
+    if (!missing && comparison.differing == 0) return forget_failure(), true;
+    // The picture written holds exactly what was compared (write_png makes it straight).
+    if (update_pictures()) return forget_failure(), write_png(path, *drawn, call.error);
     if (!write_png(actual_path, *drawn, call.error)) return false;
-    std::string what = want.gauge.empty() ? "the panel" : "gauge " + want.gauge;
     if (missing)
         return call.fail("no " + want.file + " beside the script: wrote " + shown +
                          ".actual.png (panel-host test --update writes " + want.file + ")");
