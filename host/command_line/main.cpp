@@ -9,6 +9,7 @@
 #include <exception>
 #include <filesystem>
 #include <new>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,18 @@ bool script_draws_nothing(const std::string& script) {
     return false;
 #endif
 }
+
+#ifdef PANEL_HOST_DRAWS
+// Whether a script holds a line that needs a picture; one that cannot be
+// read is left to the run to report.
+bool scripts_need_pictures(const std::vector<std::string>& scripts) {
+    int number;
+    std::string name;
+    return std::any_of(scripts.begin(), scripts.end(), [&](const std::string& script) {
+        return first_line_needing(script, ScriptNeeds::picture, number, name);
+    });
+}
+#endif
 
 // Why a folder left to its default cannot be used; empty when none.
 std::string unusable_default(bool modules_given, const std::string& modules_missing, bool data_given,
@@ -170,8 +183,13 @@ int run_session(const Session& session, bool render) {
         ScenarioRunner runner(panel, stdout);
         if (auto faults = host_platform_fault_handler()) runner.set_fault_handler(faults);
 #ifdef PANEL_HOST_DRAWS
-        PanelDrawing drawing(panel, configured ? &config : nullptr);
-        drawing.add_commands(runner);
+        // run draws only for a script that asks for a picture: a panel
+        // drawing redraws every changed gauge in every cycle.
+        std::optional<PanelDrawing> drawing;
+        if (render || scripts_need_pictures(session.scripts)) {
+            drawing.emplace(panel, configured ? &config : nullptr);
+            drawing->add_commands(runner);
+        }
 #endif
         for (const std::string& script : session.scripts) {
             if (status != 0) break;
@@ -182,18 +200,18 @@ int run_session(const Session& session, bool render) {
             panel.cycle(static_cast<int>(session.cycles));
             bool written;
             if (session.areas) {
-                const Image& picture = drawing.paint();
-                written = write_click_areas_png(session.output, picture, drawing.painter().origin_x(),
-                                                drawing.painter().origin_y(), panel, &error);
+                const Image& picture = drawing->paint();
+                written = write_click_areas_png(session.output, picture, drawing->painter().origin_x(),
+                                                drawing->painter().origin_y(), panel, &error);
             } else {
-                written = drawing.write_png_file(session.output, &error);
+                written = drawing->write_png_file(session.output, &error);
             }
             if (!written) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "%s\n", error.c_str());
                 status = 2;
             }
-            if (drawing.renderer().font_missing())
+            if (drawing->renderer().font_missing())
                 std::fputs("warning: strings were drawn without text: Liberation Sans (fonts-liberation2) was not found\n",
                            stderr);
 #else
