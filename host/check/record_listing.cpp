@@ -5,6 +5,7 @@
 
 #include "module_child.h"
 #include "host/core/panel.h"
+#include "host/core/text.h"
 #include "record_tree.h"
 #include "record_walk.h"
 

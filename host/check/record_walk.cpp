@@ -6,6 +6,7 @@
 
 #include "function_entries.h"
 #include "host/core/record_bounds.h"
+#include "host/core/text.h"
 #include "record_tree.h"
 #include "resource_walk.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/input_file.h"
+#include "host/core/text.h"
 #include "host/core/module_file.h"
 
 // One pointer field of the records, with its value set.

@@ -15,6 +15,7 @@
 #include "host/core/host_paths.h"
 #include "host/core/host_platform.h"
 #include "host/core/input_file.h"
+#include "host/core/text.h"
 #include "host/core/module_code_faults.h"
 #include "host/core/panel.h"
 #include "host/panel_files/panel_check.h"
@@ -217,10 +218,8 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
         } else if (arg == "--trace") {
             session.trace = true;
         } else if (arg == "--screen" && has_value) {
-            const std::string& size = args[++i];
-            size_t x = size.find('x');
             long long width, height;
-            if (x == std::string::npos || !parse_int(size.substr(0, x), width) || !parse_int(size.substr(x + 1), height) ||
+            if (!parse_dimensions(args[++i], width, height) ||
                 width < 64 || height < 64 || width > PLACED_SIDE_MAX || height > PLACED_SIDE_MAX ||
                 width * height > PLACED_PICTURE_MAX_PIXELS) {
                 std::fprintf(stderr, "panel-host: --screen takes WIDTHxHEIGHT, 64 to %d each, %lld pixels at most\n",

@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "host/core/input_file.h"
+#include "host/core/text.h"
 #include "host/core/panel.h"
 
 namespace {

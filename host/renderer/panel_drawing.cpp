@@ -1,7 +1,7 @@
 #include "panel_drawing.h"
 
 #include "host/core/host_paths.h"
-#include "host/core/input_file.h"
+#include "host/core/text.h"
 #include "png_file.h"
 
 bool parse_darkness(const std::string& text, double& darkness) {

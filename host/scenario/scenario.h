@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/core/panel.h"
+#include "host/core/text.h"
 
 struct ScriptLine {
     std::string file;
@@ -51,7 +52,3 @@ private:
     std::function<bool(const std::string&)> fault_;
     std::map<std::string, Command> extra_;
 };
-
-// Numbers of the script language: decimal or 0x hex.
-bool parse_int(const std::string& text, long long& value);
-bool parse_number(const std::string& text, double& value);

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "host/core/input_file.h"
+#include "host/core/text.h"
 
 namespace {
 

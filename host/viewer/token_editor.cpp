@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "host/scenario/scenario.h"
+#include "host/core/text.h"
 
 namespace {
 
