@@ -283,7 +283,7 @@ std::string hex(std::uint64_t value) {
         out.insert(out.begin(), digits[value & 0xF]);
         value >>= 4;
     } while (value != 0);
-    return "0x" + out;
+    return out.insert(0, "0x");
 }
 
 namespace {
@@ -310,7 +310,12 @@ std::string escaped(const std::string& text, bool in_quotes) {
 
 std::string printable(const std::string& text) { return escaped(text, false); }
 
-std::string quoted(const std::string& text) { return "\"" + escaped(text, true) + "\""; }
+std::string quoted(const std::string& text) {
+    std::string out(1, '"');
+    out += escaped(text, true);
+    out += '"';
+    return out;
+}
 
 std::string excerpt(const std::string& text) {
     if (text.size() <= QUOTED_TEXT_MAX_BYTES) return printable(text);
