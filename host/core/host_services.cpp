@@ -55,7 +55,7 @@ std::string header_name(const Panel& panel, const GaugeHeader* header) {
     std::vector<GaugeHeader*> listed = gauge->module->gauges();
     if (std::find(listed.begin(), listed.end(), header) == listed.end())
         return inside(panel, header, sizeof *header) ? "a header its Linkage does not list" : OUTSIDE;
-    return header->title != nullptr ? "\"" + printable(header->title) + "\"" : "an untitled header";
+    return header->title != nullptr ? quoted(header->title) : "an untitled header";
 }
 
 std::string areas_name(const Panel& panel, const MouseRect* first) {

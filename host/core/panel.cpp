@@ -307,7 +307,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     if (header == nullptr) {
         std::string titles;
         for (GaugeHeader* known : module->gauges())
-            titles += (titles.empty() ? "" : ", ") + std::string("\"") + printable(known->title != nullptr ? known->title : "") + "\"";
+            titles += (titles.empty() ? "" : ", ") + quoted(known->title != nullptr ? known->title : "");
         return fail("module " + module->name() + " has no gauge titled \"" + excerpt(request.gauge) + "\" (its gauges: " + titles + ")");
     }
     if (header->format_version != GAUGE_VERSION_610 && header->format_version != GAUGE_VERSION_700)
