@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "host/core/panel.h"
-#include "host/core/text.h"
+#include "host/core/text.h"   // the language's numbers: parse_int, parse_number
 
 struct ScriptLine {
     std::string file;
