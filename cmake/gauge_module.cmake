@@ -21,7 +21,7 @@ include_guard(GLOBAL)
 # Added to the link of every Windows module; beside this file in the tree
 # and in the kit.
 set(GAUGE_MODULE_LINK_CHECKS ${CMAKE_CURRENT_LIST_DIR}/gauge_module_load.ld)
-# Run before every native module's link, for the same refusal.
+# Run before every module's link: the object with a static constructor named.
 set(GAUGE_MODULE_CONSTRUCTOR_CHECK ${CMAKE_CURRENT_LIST_DIR}/gauge_module_constructors.cmake)
 if(NOT DEFINED GAUGE_OUTPUT_DIR)
   set(GAUGE_OUTPUT_DIR ${CMAKE_BINARY_DIR}/gauges)
@@ -139,6 +139,17 @@ END
   endif()
 endfunction()
 
+# Before the link, each of the module's own objects is looked at and the one
+# with a static constructor named, with its source. On Windows the link's
+# own assertions (GAUGE_MODULE_LINK_CHECKS) stay behind it for what the
+# module links from libraries; they can name no object.
+function(_gauge_module_constructor_check name)
+  add_custom_command(TARGET ${name} PRE_LINK
+    COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DOBJECTS=$<TARGET_OBJECTS:${name}>"
+            -P ${GAUGE_MODULE_CONSTRUCTOR_CHECK}
+    VERBATIM)
+endfunction()
+
 function(add_gauge_module name)
   cmake_parse_arguments(GM "SOUND_LIBRARY;DIRECT_SOUND" "MANIFEST" "SOURCES;DEFINITIONS" ${ARGN})
   if(NOT GM_MANIFEST)
@@ -176,6 +187,7 @@ function(add_gauge_module name)
     target_link_options(${name} PRIVATE -nostdlib -Wl,-e,_DllMain@12 -Wl,--no-undefined
       -Wl,--disable-runtime-pseudo-reloc ${GAUGE_MODULE_LINK_CHECKS})
     set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${GAUGE_MODULE_LINK_CHECKS})
+    _gauge_module_constructor_check(${name})
     gauge_windows_release(${name} DESCRIPTION "${name} gauge module")
   else()
     target_sources(${name} PRIVATE ${GM_RES_NATIVE_SOURCE})
@@ -184,12 +196,9 @@ function(add_gauge_module name)
     # module, so its symbols are left undefined here.
     if(NOT GAUGE_SANITIZERS)
       target_link_options(${name} PRIVATE -Wl,--no-undefined)
-      # As the Windows link does, natively too: no object that needs code
-      # run at load (the sanitizers add their own constructors).
-      add_custom_command(TARGET ${name} PRE_LINK
-        COMMAND ${CMAKE_COMMAND} -DOBJDUMP=${CMAKE_OBJDUMP} "-DOBJECTS=$<TARGET_OBJECTS:${name}>"
-                -P ${GAUGE_MODULE_CONSTRUCTOR_CHECK}
-        VERBATIM)
+      # No object that needs code run at load, as on Windows (the
+      # sanitizers add their own constructors).
+      _gauge_module_constructor_check(${name})
     endif()
     # Its libraries are found beside it and nowhere else, as on Windows:
     # the run path is exactly $ORIGIN, without the build folder CMake adds.

@@ -2,6 +2,7 @@
 // element and click-area tables read as one row per record.
 #pragma once
 
+#include "gauge_callbacks.h"
 #include "gauge_records.h"
 
 // A one-picture icon with no variable and no hook, which its gauge shows

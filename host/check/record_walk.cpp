@@ -76,7 +76,7 @@ public:
             // Through the packed record: the entry may sit off a pointer's alignment.
             GaugeHeader* header = linkage->gauge_headers[i];
             if (header == nullptr) break;
-            std::string field = "gauge_headers[" + std::to_string(i) + "]";
+            std::string field = std::string("gauge_headers[").append(std::to_string(i)).append("]");
             pointer(entry, field);
             headers.push_back(header);
         }

@@ -6,7 +6,6 @@
 #include <exception>
 #include <filesystem>
 #include <new>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,8 +65,8 @@ const char* missing_command(const std::string& command) {
     return nullptr;
 }
 
-// Without drawing, a script's png or darkness line would fail only once
-// the modules before it had loaded and run: such a script is refused
+// Without drawing, a script's command that needs a picture would fail only
+// once the modules before it had loaded and run: such a script is refused
 // first, with its first such line. A script that cannot be read is left
 // to the run to report.
 bool script_draws_nothing(const std::string& script) {
@@ -75,20 +74,12 @@ bool script_draws_nothing(const std::string& script) {
     (void)script;
     return true;
 #else
-    std::string text, error;
-    if (!read_input_file(script, "the script", text, &error)) return true;
-    std::istringstream lines(text);
-    std::string raw;
-    std::vector<std::string> words;
-    for (int number = 1; std::getline(lines, raw); ++number) {
-        if (!split_script_line(raw, words, &error) || words.empty()) continue;
-        if (words[0] == "png" || words[0] == "darkness") {
-            std::fprintf(stderr, "%s:%d: %s: this panel-host draws nothing: drawing is in the native panel-host\n",
-                         script.c_str(), number, words[0].c_str());
-            return false;
-        }
-    }
-    return true;
+    int number;
+    std::string name;
+    if (!first_line_needing(script, ScriptNeeds::picture, number, name)) return true;
+    std::fprintf(stderr, "%s:%d: %s: this panel-host draws nothing: drawing is in the native panel-host\n",
+                 script.c_str(), number, name.c_str());
+    return false;
 #endif
 }
 

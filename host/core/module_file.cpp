@@ -447,7 +447,7 @@ bool ends_in_gau(const std::string& name) { return name.size() > 4 && lower_case
 std::string module_key(const std::string& module) {
     if (std::filesystem::path(module).is_absolute()) return module_key(module_name_of(module));
     std::string key;
-    for (const std::string& segment : name_segments(module)) key += (key.empty() ? "" : "/") + lower_case(segment);
+    for (const std::string& segment : name_segments(module)) key.append(key.empty() ? "" : "/").append(lower_case(segment));
     if (ends_in_gau(key)) key.resize(key.size() - 4);
     return key;
 }

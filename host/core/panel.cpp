@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 #include <set>
+#include <type_traits>
 
 #include "aircraft_state.h"
 #include "text.h"
@@ -20,6 +21,34 @@ Panel* current_panel = nullptr;
 unsigned long long last_elements_generation = 0;
 unsigned long long last_gauge_list_generation = 0;
 Panel::ModuleVetting module_vetting;
+
+// Ends the process as report_unbalanced_call does when a call into gauge
+// code left the stack pointer elsewhere than it found it, naming the
+// routine called.
+inline void expect_balanced(std::uintptr_t before, std::uintptr_t after, const char* routine) {
+    if (after == before) [[likely]]
+        return;
+    if (running_module_code.routine != nullptr) running_module_code.routine = routine;
+    report_unbalanced_call(long(before) - long(after));
+}
+
+// A call into gauge code between two reads of the stack pointer: on 32-bit
+// Windows a routine declared without GAUGE_CALL leaves it as many bytes off
+// as its arguments took. Read around the call itself, not around the host
+// code that makes it, whose own frame would put the stack back; elsewhere
+// both reads are 0.
+template <class Routine, class... Arguments>
+[[gnu::always_inline]] inline auto guarded_call(const char* routine, Routine gauge_routine, Arguments... arguments) {
+    std::uintptr_t stack = stack_pointer_now();
+    if constexpr (std::is_void_v<decltype(gauge_routine(arguments...))>) {
+        gauge_routine(arguments...);
+        expect_balanced(stack, stack_pointer_now(), routine);
+    } else {
+        auto result = gauge_routine(arguments...);
+        expect_balanced(stack, stack_pointer_now(), routine);
+        return result;
+    }
+}
 
 // A service code as a routine a fault report names.
 const char* service_routine(s32 code) {
@@ -284,12 +313,10 @@ void Panel::with_gauge(PlacedGauge& gauge, const char* routine, Call&& call) {
     bind_host_fields(gauge);
     RunningCode before =
         enter_module_code({&gauge.module->name(), &gauge.title, &gauge.id, routine});
-    std::uintptr_t stack = stack_pointer_now();
     call();
     // Of what the drawing reads, only the texts are the gauge's code's to
     // write but through the host, which moves the stamp itself.
     if (gauge.has_text) note_texts(gauge);
-    if (std::uintptr_t after = stack_pointer_now(); after != stack) report_unbalanced_call(long(stack) - long(after));
     leave_module_code(before);
     active_ = outer;
     if (outer != nullptr) bind_host_fields(*outer);
@@ -373,13 +400,13 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         }
     } else {
         with_gauge(placed, "query", [&] {
-            if (header->on_query) header->on_query();
+            if (header->on_query) guarded_call("query", header->on_query);
         });
         with_gauge(placed, "install", [&] {
-            if (header->on_install) header->on_install(module->handle());
+            if (header->on_install) guarded_call("install", header->on_install, module->handle());
         });
         with_gauge(placed, "initialize", [&] {
-            if (header->on_initialize && !request.install_only) header->on_initialize();
+            if (header->on_initialize && !request.install_only) guarded_call("initialize", header->on_initialize);
         });
     }
     return &placed;
@@ -387,7 +414,8 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
 
 void Panel::service(PlacedGauge& gauge, s32 code, HostWord extra) {
     if (!gauge.version_700() || gauge.header->service_handler == nullptr) return;
-    with_gauge(gauge, service_routine(code), [&] { gauge.header->service_handler(gauge.header, code, extra); });
+    const char* routine = service_routine(code);
+    with_gauge(gauge, routine, [&] { guarded_call(routine, gauge.header->service_handler, gauge.header, code, extra); });
 }
 
 void Panel::bind_host_fields(PlacedGauge& gauge) {
@@ -578,9 +606,11 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state, ElementValu
                 element_hook = element->kind == ELEMENT_ICON ? element_record<v700::IconElement>(element)->element_hook
                                                              : element_record<v700::NeedleElement>(element)->element_hook;
             if (element_hook != nullptr)
-                now.value = element_hook(element);
+                now.value = guarded_call(element->kind == ELEMENT_ICON ? "icon's element hook" : "needle's element hook",
+                                         element_hook, element);
             else if (!v700 && icon->var_hook != nullptr)
-                now.value = icon->var_hook(&icon->value_var);
+                now.value = guarded_call(element->kind == ELEMENT_ICON ? "icon's var hook" : "needle's var hook",
+                                         icon->var_hook, &icon->value_var);
             else
                 now.value = var_value(icon->value_var);
             if (element->kind == ELEMENT_NEEDLE) {
@@ -594,7 +624,7 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state, ElementValu
             if (!v700) break;
             auto* string = element_record<v700::StringElement>(element);
             for (ModuleVar& var : string->text_vars) lookup(var);
-            now.value = string->element_hook != nullptr ? string->element_hook(element) : 0.0;
+            now.value = string->element_hook != nullptr ? guarded_call("string's element hook", string->element_hook, element) : 0.0;
             // Through the state's first line: the buffer is text_data's.
             if (state.text_data == nullptr) break;
             char* text = state.text_data;
@@ -620,8 +650,10 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state, ElementValu
             auto* slider = element_record<v700::SliderElement>(element);
             lookup(slider->x_var);
             lookup(slider->y_var);
-            now.value_x = slider->x_hook != nullptr ? slider->x_hook(&slider->x_var) : var_value(slider->x_var);
-            now.value_y = slider->y_hook != nullptr ? slider->y_hook(&slider->y_var) : var_value(slider->y_var);
+            now.value_x = slider->x_hook != nullptr ? guarded_call("slider's x hook", slider->x_hook, &slider->x_var)
+                                                    : var_value(slider->x_var);
+            now.value_y = slider->y_hook != nullptr ? guarded_call("slider's y hook", slider->y_hook, &slider->y_var)
+                                                    : var_value(slider->y_var);
             break;
         }
         case ELEMENT_MOVING_IMAGE: {
@@ -630,13 +662,17 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state, ElementValu
             lookup(moving->y_var);
             if (v700) {
                 auto* moving700 = element_record<v700::MovingImageElement>(element);
-                now.value_x = moving700->x_element_hook != nullptr ? moving700->x_element_hook(element)
-                                                                    : var_value(moving->x_var);
-                now.value_y = moving700->y_element_hook != nullptr ? moving700->y_element_hook(element)
-                                                                    : var_value(moving->y_var);
+                now.value_x = moving700->x_element_hook != nullptr
+                                  ? guarded_call("moving image's x element hook", moving700->x_element_hook, element)
+                                  : var_value(moving->x_var);
+                now.value_y = moving700->y_element_hook != nullptr
+                                  ? guarded_call("moving image's y element hook", moving700->y_element_hook, element)
+                                  : var_value(moving->y_var);
             } else {
-                now.value_x = moving->x_hook != nullptr ? moving->x_hook(&moving->x_var) : var_value(moving->x_var);
-                now.value_y = moving->y_hook != nullptr ? moving->y_hook(&moving->y_var) : var_value(moving->y_var);
+                now.value_x = moving->x_hook != nullptr ? guarded_call("moving image's x hook", moving->x_hook, &moving->x_var)
+                                                        : var_value(moving->x_var);
+                now.value_y = moving->y_hook != nullptr ? guarded_call("moving image's y hook", moving->y_hook, &moving->y_var)
+                                                        : var_value(moving->y_var);
             }
             break;
         }
@@ -652,13 +688,13 @@ void Panel::update_gauge(PlacedGauge& gauge) {
         if (draw_hook_) draw_hook_(gauge);
     } else {
         with_gauge(gauge, "update", [&] {
-            if (gauge.header->on_update) gauge.header->on_update();
+            if (gauge.header->on_update) guarded_call("update", gauge.header->on_update);
         });
         with_gauge(gauge, "generate", [&] {
-            if (gauge.header->on_generate) gauge.header->on_generate(0);
+            if (gauge.header->on_generate) guarded_call("generate", gauge.header->on_generate, 0u);
         });
         with_gauge(gauge, "draw", [&] {
-            if (gauge.header->on_draw) gauge.header->on_draw();
+            if (gauge.header->on_draw) guarded_call("draw", gauge.header->on_draw);
         });
     }
 }
@@ -729,7 +765,7 @@ bool Panel::pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits) {
     if (rect->on_click != nullptr) {
         with_gauge(gauge, "click", [&] {
             PixelPoint position{x, y};
-            rect->on_click(&position, event_bits);
+            guarded_call("click", rect->on_click, &position, event_bits);
         });
     } else if (rect->key_event != 0) {
         trigger_key_event(rect->key_event, 0);
@@ -745,7 +781,7 @@ void Panel::retire(PlacedGauge& gauge) {
         release_elements(gauge);
     } else {
         with_gauge(gauge, "kill", [&] {
-            if (gauge.header->on_kill) gauge.header->on_kill();
+            if (gauge.header->on_kill) guarded_call("kill", gauge.header->on_kill);
         });
         if (gauge.installed) release_elements(gauge);
     }

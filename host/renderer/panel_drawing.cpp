@@ -25,21 +25,34 @@ PanelDrawing::~PanelDrawing() {
     panel_.set_draw_prefetch_hook(nullptr);
 }
 
-void PanelDrawing::add_commands(ScenarioRunner& runner) {
-    runner.add_command("png", [this](const ScriptLine& line, std::string* error) {
-        if (line.words.size() != 2) return *error = "usage: png FILE", false;
-        return write_png_file(user_path(line.words[1]), error);
-    });
-    runner.add_command("darkness", [this](const ScriptLine& line, std::string* error) {
-        double darkness;
-        if (line.words.size() != 2) return *error = "usage: darkness day|dusk|night|X", false;
-        if (!parse_darkness(line.words[1], darkness))
-            return *error = "darkness is day, dusk, night or a number from 0 to 1, got " + excerpt(line.words[1]), false;
-        if (config_ == nullptr) return *error = "darkness needs a panel configuration (--panel)", false;
-        config_->darkness = darkness;
-        return true;
-    });
+namespace {
+
+PanelDrawing& drawing_of(const ScriptCall& call) { return *static_cast<PanelDrawing*>(call.owner); }
+
+bool png(const ScriptCall& call) {
+    if (call.words.size() != 2) return call.usage();
+    return drawing_of(call).write_png_file(user_path(call.words[1]), call.error);
 }
+
+bool darkness(const ScriptCall& call) {
+    double darkness;
+    if (call.words.size() != 2) return call.usage();
+    if (!parse_darkness(call.words[1], darkness))
+        return call.fail("darkness is day, dusk, night or a number from 0 to 1, got " + excerpt(call.words[1]));
+    PanelConfig* config = drawing_of(call).config();
+    if (config == nullptr) return call.fail("darkness needs a panel configuration (--panel)");
+    config->darkness = darkness;
+    return true;
+}
+
+constexpr ScriptBinding PICTURE_COMMANDS[] = {
+    {.name = "png", .handler = png},
+    {.name = "darkness", .handler = darkness},
+};
+
+}  // namespace
+
+void PanelDrawing::add_commands(ScenarioRunner& runner) { runner.bind(PICTURE_COMMANDS, this); }
 
 bool PanelDrawing::write_png_file(const std::string& path, std::string* error) {
     return write_png(path, paint(), error);

@@ -1,7 +1,8 @@
 // The renderer wired to a panel: every shown gauge is drawn at its draw in
-// every update cycle; the script command `png FILE` writes the whole panel
-// as it stands, and `darkness day|dusk|night|X` sets the cockpit's
-// darkness (the configuration's [Lighting] darkness) from then on.
+// every update cycle. It carries out the script commands that need a
+// picture (script_commands.h): `png FILE` writes the whole panel as it
+// stands, and `darkness day|dusk|night|X` sets the cockpit's darkness (the
+// configuration's [Lighting] darkness) from then on.
 #pragma once
 
 #include <string>
@@ -31,11 +32,13 @@ public:
     PanelDrawing(const PanelDrawing&) = delete;
     PanelDrawing& operator=(const PanelDrawing&) = delete;
 
+    // Binds the picture commands into runner; this must outlive its runs.
     void add_commands(ScenarioRunner& runner);
     // The panel as it stands, every shown gauge drawn afresh.
     const Image& paint() { return painter_.paint(panel_, config_, true); }
     bool write_png_file(const std::string& path, std::string* error);
 
+    PanelConfig* config() { return config_; }
     GaugeRenderer& renderer() { return renderer_; }
     PanelPainter& painter() { return painter_; }
 

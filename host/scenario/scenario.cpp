@@ -1,8 +1,8 @@
 #include "scenario.h"
 
 #include <sstream>
+#include <stdexcept>
 
-#include "host/core/aircraft_state.h"
 #include "host/core/input_file.h"
 #include "host/core/text.h"
 
@@ -47,7 +47,10 @@ bool split_script_line(const std::string& text, std::vector<std::string>& words,
     return true;
 }
 
-ScenarioRunner::ScenarioRunner(Panel& panel, std::FILE* out) : panel_(panel), out_(out) {}
+ScenarioRunner::ScenarioRunner(Panel& panel, std::FILE* out) : panel_(panel), out_(out) {
+    // The panel rows carry their own handlers; the others wait to be bound.
+    for (const ScriptCommand& row : script_commands()) bound_.push_back({row.handler, nullptr});
+}
 
 bool ScenarioRunner::run_file(const std::string& path) {
     std::string text, error;
@@ -76,148 +79,50 @@ bool ScenarioRunner::run_text(const std::string& file_name, const std::string& t
     return true;
 }
 
-PlacedGauge* ScenarioRunner::gauge_named(const std::string& id, std::string* error) {
-    PlacedGauge* gauge = panel_.find_gauge(id);
-    if (gauge == nullptr) *error = "no gauge named " + excerpt(id) + " is placed";
-    return gauge;
+size_t ScenarioRunner::index_of(const ScriptCommand& row) {
+    return static_cast<size_t>(&row - script_commands().data());
+}
+
+void ScenarioRunner::bind(std::span<const ScriptBinding> bindings, void* owner) {
+    for (const ScriptBinding& binding : bindings) {
+        const ScriptCommand* row = find_script_command(binding.name);
+        if (row == nullptr || row->needs == ScriptNeeds::panel)
+            throw std::logic_error(std::string("no picture or window command ") + binding.name + " to bind");
+        bound_[index_of(*row)] = {binding.handler, owner};
+    }
+}
+
+void ScenarioRunner::unbind(const void* owner) {
+    for (Bound& bound : bound_)
+        if (bound.owner == owner && owner != nullptr) bound = {};
+}
+
+std::vector<std::string> ScenarioRunner::unbound(ScriptNeeds needs) const {
+    std::vector<std::string> names;
+    std::span<const ScriptCommand> rows = script_commands();
+    for (size_t i = 0; i < rows.size(); ++i)
+        if (rows[i].needs == needs && bound_[i].handler == nullptr) names.push_back(rows[i].name);
+    return names;
+}
+
+void ScenarioRunner::print(const std::string& text) {
+    if (out_ == nullptr) return panel_.log().add(text);
+    std::fprintf(out_, "%s\n", text.c_str());
+    std::fflush(out_);
+}
+
+void ScenarioRunner::run_cycles(int count) {
+    if (pacer_)
+        pacer_(count);
+    else
+        panel_.cycle(count);
 }
 
 bool ScenarioRunner::run_line(const ScriptLine& line, std::string* error) {
-    const std::vector<std::string>& w = line.words;
-    const std::string& command = w[0];
-    auto usage = [&](const char* form) {
-        *error = std::string("usage: ") + form;
-        return false;
-    };
-    auto coordinate = [&](const std::string& text, int& value) {
-        long long parsed;
-        if (!parse_int(text, parsed) || parsed < -1000000 || parsed > 1000000) {
-            *error = "bad coordinate " + excerpt(text);
-            return false;
-        }
-        value = static_cast<int>(parsed);
-        return true;
-    };
-
-    if (command == "place") return place(line, error);
-    if (command == "set") {
-        if (w.size() != 3) return usage("set TOKEN VALUE");
-        long long token;
-        double value;
-        if (!parse_int(w[1], token) || token < 0 || token > 0xFFFFFFFFll) return *error = "bad token " + excerpt(w[1]), false;
-        if (!parse_number(w[2], value)) return *error = "bad value " + excerpt(w[2]), false;
-        panel_.tokens().set(static_cast<u32>(token), value);
-        return true;
-    }
-    if (command == "cycle") {
-        long long count = 1;
-        if (w.size() > 2 || (w.size() == 2 && (!parse_int(w[1], count) || count < 0 || count > 100000000)))
-            return usage("cycle [N]");
-        panel_.cycle(static_cast<int>(count));
-        return true;
-    }
-    if (command == "click" || command == "drag") {
-        if (w.size() != 4) return usage(command == "click" ? "click ID X Y" : "drag ID X Y");
-        int x, y;
-        PlacedGauge* gauge = gauge_named(w[1], error);
-        if (gauge == nullptr || !coordinate(w[2], x) || !coordinate(w[3], y)) return false;
-        if (command == "click") {
-            pressed_id_ = w[1];
-            key_at_press_ = key_switch_position(panel_.tokens());
-        }
-        panel_.pointer_event(*gauge, x, y, command == "click" ? MOUSE_LEFT_PRESS : MOUSE_LEFT_DRAG);
-        return true;
-    }
-    if (command == "release") {
-        // The left button comes up: a key the press turned to START springs back.
-        if (w.size() != 2) return usage("release ID");
-        if (gauge_named(w[1], error) == nullptr) return false;
-        if (pressed_id_ != w[1]) return *error = "the left button is not down on " + excerpt(w[1]) + " (click it first)", false;
-        pressed_id_.clear();
-        if (key_springs_back(key_at_press_, key_switch_position(panel_.tokens())))
-            panel_.trigger_key_event(KEY_EVENT_STARTER_RELEASED, 0);
-        return true;
-    }
-    if (command == "kill") {
-        if (w.size() != 2) return usage("kill ID");
-        return panel_.kill(w[1], error);
-    }
-    if (command == "unload") {
-        if (w.size() != 2) return usage("unload MODULE");
-        return panel_.unload_module(w[1], error);
-    }
-    if (command == "show") {
-        if (w.size() != 2) return usage("show ID");
-        PlacedGauge* gauge = gauge_named(w[1], error);
-        if (gauge == nullptr) return false;
-        for (const std::string& text : panel_.show(*gauge)) {
-            if (out_ != nullptr)
-                std::fprintf(out_, "%s\n", text.c_str());
-            else
-                panel_.log().add(text);
-        }
-        if (out_ != nullptr) std::fflush(out_);
-        return true;
-    }
-    if (command == "echo") {
-        // A line of its own in the output, for scripts that tell a story.
-        std::string text;
-        for (size_t i = 1; i < w.size(); ++i) text += (i > 1 ? " " : "") + w[i];
-        if (out_ != nullptr) {
-            std::fprintf(out_, "%s\n", text.c_str());
-            std::fflush(out_);
-        } else {
-            panel_.log().add(text);
-        }
-        return true;
-    }
-    if (command == "trace") {
-        // Logs every service call the gauges make from here on, or no more.
-        if (w.size() != 2 || (w[1] != "on" && w[1] != "off")) return usage("trace on | trace off");
-        panel_.set_call_trace(w[1] == "on");
-        return true;
-    }
-    if (command == "fault") {
-        if (w.size() != 2) return usage("fault NAME | fault none");
-        if (!fault_) return *error = "this host has no platform stand-ins to fail", false;
-        if (!fault_(w[1])) return *error = "unknown fault " + excerpt(w[1]), false;
-        return true;
-    }
-    if (auto found = extra_.find(command); found != extra_.end()) return found->second(line, error);
-    *error = "unknown command " + excerpt(command);
-    return false;
-}
-
-bool ScenarioRunner::place(const ScriptLine& line, std::string* error) {
-    const std::vector<std::string>& w = line.words;
-    const char* form = "usage: place ID MODULE!GAUGE [X Y [W [H]]] [param TEXT]";
-    std::vector<std::string> args(w.begin() + 1, w.end());
-    PlaceRequest request;
-    for (size_t i = 0; i < args.size(); ++i) {
-        if (args[i] == "param") {
-            if (i + 2 != args.size()) return *error = "param takes exactly one TEXT, the last argument", false;
-            request.parameter = args[i + 1];
-            args.resize(i);
-            break;
-        }
-    }
-    if (args.size() != 2 && args.size() != 4 && args.size() != 5 && args.size() != 6) return *error = form, false;
-    request.id = args[0];
-    size_t bang = args[1].find('!');
-    if (bang == std::string::npos || bang == 0 || bang + 1 == args[1].size())
-        return *error = "expected MODULE!GAUGE, got " + excerpt(args[1]), false;
-    request.module = args[1].substr(0, bang);
-    request.gauge = args[1].substr(bang + 1);
-    long long numbers[4];
-    for (size_t i = 2; i < args.size(); ++i) {
-        if (!parse_int(args[i], numbers[i - 2]) || numbers[i - 2] < -1000000 || numbers[i - 2] > 1000000)
-            return *error = "bad number " + excerpt(args[i]), false;
-    }
-    if (args.size() >= 4) {
-        request.x = static_cast<int>(numbers[0]);
-        request.y = static_cast<int>(numbers[1]);
-    }
-    if (args.size() >= 5) request.width = static_cast<int>(numbers[2]);
-    if (args.size() == 6) request.height = static_cast<int>(numbers[3]);
-    return panel_.place(request, error) != nullptr;
+    const std::string& name = line.words[0];
+    const ScriptCommand* row = find_script_command(name);
+    if (row == nullptr || bound_[index_of(*row)].handler == nullptr)
+        return *error = "unknown command " + excerpt(name), false;
+    const Bound& bound = bound_[index_of(*row)];
+    return bound.handler(ScriptCall{*row, line, line.words, *this, bound.owner, error});
 }

@@ -28,9 +28,29 @@ void Overlay::use_size(int pixels) {
 }
 
 void Overlay::begin(int width, int height) {
-    image_.resize(std::max(1, width), std::max(1, height));
-    image_.fill(0);
+    width = std::max(1, width);
+    height = std::max(1, height);
+    if (width != image_.width || height != image_.height) {
+        image_.resize(width, height);
+        image_.fill(0);
+    } else {
+        for (const Rect& area : drawn_)
+            for (int y = area.y; y < area.bottom(); ++y)
+                std::fill(image_.row(y) + area.x, image_.row(y) + area.right(), 0u);
+    }
+    drawn_.clear();
     size_for(image_.width, image_.height);
+}
+
+void Overlay::drawing(const Rect& area) {
+    Rect clipped = intersect(area, {0, 0, image_.width, image_.height});
+    if (clipped.empty()) return;
+    // Text goes inside its box, drawn before it: mostly nothing new.
+    for (const Rect& known : drawn_) {
+        Rect common = intersect(known, clipped);
+        if (common.width == clipped.width && common.height == clipped.height) return;
+    }
+    drawn_.push_back(clipped);
 }
 
 void Overlay::size_for(int width, int height) {
@@ -44,6 +64,7 @@ void Overlay::size_for(int width, int height) {
 
 void Overlay::box(const Rect& rect, std::uint32_t colour, std::uint32_t border) {
     Rect area = intersect(rect, {0, 0, image_.width, image_.height});
+    drawing(area);
     for (int y = area.y; y < area.bottom(); ++y) {
         bool edge_row = y == rect.y || y == rect.bottom() - 1;
         std::uint32_t* row = image_.row(y);
@@ -59,7 +80,9 @@ int Overlay::text_width(const char* text, bool bold) {
 
 void Overlay::line(int x, int y, int width, const char* text, std::uint32_t ink, bool bold) {
     SizedFont* font = bold ? bold_ : font_;
-    if (font != nullptr) draw_text(image_, {x, y, width, line_height_}, text, *font, ink, 0x24);
+    if (font == nullptr) return;
+    drawing({x, y, width, line_height_});
+    draw_text(image_, {x, y, width, line_height_}, text, *font, ink, 0x24);
 }
 
 void Overlay::line(int x, int y, int width, const Span& span, std::uint32_t ink, bool bold) {

@@ -27,10 +27,14 @@ class Overlay {
 public:
     explicit Overlay(FontLibrary& fonts = FontLibrary::shared());
 
-    // A clear picture of the window's size, the text sized for it.
+    // A clear picture of the window's size, the text sized for it. Only
+    // what the last draw covered is cleared, unless the size changed.
     void begin(int width, int height);
     int line_height() const { return line_height_; }
     const Image& image() const { return image_; }
+    // What was drawn since begin, in pixels of the picture: outside these
+    // rectangles (none inside another; they may overlap) it is clear.
+    const std::vector<Rect>& drawn() const { return drawn_; }
     bool fonts_missing() const { return font_ == nullptr; }
 
     void help(const char* title, const std::vector<std::string>& window_names, double cycles_per_second);
@@ -75,6 +79,8 @@ private:
     void text_box(const char* text, int left, int bottom, int most_width, std::uint32_t paper, std::uint32_t ink);
     // The text's size for a window of width x height.
     void size_for(int width, int height);
+    // Notes an area about to be drawn on.
+    void drawing(const Rect& area);
 
     FontLibrary& fonts_;
     SizedFont* font_ = nullptr;
@@ -93,4 +99,5 @@ private:
     std::vector<HelpRow> help_rows_;
     std::vector<Span> spans_;
     Image image_;
+    std::vector<Rect> drawn_;
 };

@@ -21,8 +21,30 @@ bool parse_cycles(const std::string& text, long long& value) {
 
 }  // namespace
 
+const ScriptBinding ScriptPlayer::COMMANDS[] = {
+    {.name = "hold", .handler = hold},
+    {.name = "sweep", .handler = sweep},
+    {.name = "await", .handler = await},
+    {.name = "screenshot", .handler = screenshot},
+    {.name = "quit", .handler = quit},
+};
+
 ScriptPlayer::ScriptPlayer(ScenarioRunner& runner, Panel& panel, PointerInput& pointer)
-    : runner_(runner), panel_(panel), pointer_(pointer) {}
+    : runner_(runner), panel_(panel), pointer_(pointer) {
+    runner_.bind(COMMANDS, this);
+    // Lines run outside a play (a test's own) take their cycles at once.
+    runner_.set_cycle_pacer([this](int count) {
+        if (playing())
+            pending_cycles_ = count;
+        else
+            panel_.cycle(count);
+    });
+}
+
+ScriptPlayer::~ScriptPlayer() {
+    runner_.unbind(this);
+    runner_.set_cycle_pacer(nullptr);
+}
 
 void ScriptPlayer::load_text(const std::string& name, const std::string& text) {
     name_ = name;
@@ -44,20 +66,15 @@ void ScriptPlayer::fail(const ScriptLine& line, const std::string& why) {
     pointer_held_ = sweeping_ = awaiting_ = false;
 }
 
-bool ScriptPlayer::start_pointer(const ScriptLine& line, std::string* error) {
-    const std::vector<std::string>& w = line.words;
-    bool sweep = w[0] == "sweep";
-    if (w.size() != (sweep ? 7u : 5u)) {
-        *error = sweep ? "usage: sweep ID X1 Y1 X2 Y2 N" : "usage: hold ID X Y N";
-        return false;
-    }
+bool ScriptPlayer::start_pointer(const ScriptCall& call, bool sweep) {
+    const std::vector<std::string>& w = call.words;
+    if (w.size() != (sweep ? 7u : 5u)) return call.usage();
     PlacedGauge* gauge = panel_.find_gauge(w[1]);
-    if (gauge == nullptr) return *error = "no gauge named " + excerpt(w[1]) + " is placed", false;
+    if (gauge == nullptr) return call.fail("no gauge named " + excerpt(w[1]) + " is placed");
     long long cycles;
-    if (!parse_coordinate(w[2], from_x_) || !parse_coordinate(w[3], from_y_)) return *error = "bad coordinate", false;
-    if (sweep && (!parse_coordinate(w[4], to_x_) || !parse_coordinate(w[5], to_y_)))
-        return *error = "bad coordinate", false;
-    if (!parse_cycles(w.back(), cycles)) return *error = "bad cycle count " + w.back(), false;
+    if (!parse_coordinate(w[2], from_x_) || !parse_coordinate(w[3], from_y_)) return call.fail("bad coordinate");
+    if (sweep && (!parse_coordinate(w[4], to_x_) || !parse_coordinate(w[5], to_y_))) return call.fail("bad coordinate");
+    if (!parse_cycles(w.back(), cycles)) return call.fail("bad cycle count " + w.back());
     pointer_.press(*gauge, from_x_, from_y_);
     pointer_held_ = true;
     sweeping_ = sweep;
@@ -67,39 +84,34 @@ bool ScriptPlayer::start_pointer(const ScriptLine& line, std::string* error) {
     return true;
 }
 
-bool ScriptPlayer::run_line(const ScriptLine& line, std::string* error) {
-    const std::vector<std::string>& w = line.words;
-    const std::string& command = w[0];
-    if (command == "cycle") {
-        long long count = 1;
-        if (w.size() > 2 || (w.size() == 2 && !parse_cycles(w[1], count))) return *error = "usage: cycle [N]", false;
-        pending_cycles_ = count;
-        return true;
-    }
-    if (command == "hold" || command == "sweep") return start_pointer(line, error);
-    if (command == "await") {
-        long long limit = DEFAULT_AWAIT_CYCLES;
-        if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !parse_cycles(w[2], limit)))
-            return *error = "usage: await TEXT [N]", false;
-        awaiting_ = true;
-        awaited_ = w[1];
-        await_from_ = std::min(previous_from_, panel_.log().lines().size());
-        await_left_ = limit;
-        await_line_ = line;
-        return true;
-    }
-    if (command == "screenshot") {
-        if (w.size() != 2) return *error = "usage: screenshot FILE", false;
-        if (!screenshot_) return *error = "this viewer takes no screenshots", false;
-        return screenshot_(w[1], error);
-    }
-    if (auto found = commands_.find(command); found != commands_.end()) return found->second(w, error);
-    if (command == "quit") {
-        if (w.size() != 1) return *error = "usage: quit", false;
-        state_ = State::quit;
-        return true;
-    }
-    return runner_.run_line(line, error);
+bool ScriptPlayer::hold(const ScriptCall& call) { return static_cast<ScriptPlayer*>(call.owner)->start_pointer(call, false); }
+
+bool ScriptPlayer::sweep(const ScriptCall& call) { return static_cast<ScriptPlayer*>(call.owner)->start_pointer(call, true); }
+
+bool ScriptPlayer::await(const ScriptCall& call) {
+    ScriptPlayer& player = *static_cast<ScriptPlayer*>(call.owner);
+    const std::vector<std::string>& w = call.words;
+    long long limit = DEFAULT_AWAIT_CYCLES;
+    if (w.size() < 2 || w.size() > 3 || (w.size() == 3 && !parse_cycles(w[2], limit))) return call.usage();
+    player.awaiting_ = true;
+    player.awaited_ = w[1];
+    player.await_from_ = std::min(player.previous_from_, player.panel_.log().lines().size());
+    player.await_left_ = limit;
+    player.await_line_ = call.line;
+    return true;
+}
+
+bool ScriptPlayer::screenshot(const ScriptCall& call) {
+    ScriptPlayer& player = *static_cast<ScriptPlayer*>(call.owner);
+    if (call.words.size() != 2) return call.usage();
+    if (!player.screenshot_) return call.fail("this viewer takes no screenshots");
+    return player.screenshot_(call.words[1], call.error);
+}
+
+bool ScriptPlayer::quit(const ScriptCall& call) {
+    if (call.words.size() != 1) return call.usage();
+    static_cast<ScriptPlayer*>(call.owner)->state_ = State::quit;
+    return true;
 }
 
 void ScriptPlayer::before_cycle() {
@@ -152,7 +164,7 @@ void ScriptPlayer::before_cycle() {
         if (line.words.empty()) continue;
         previous_from_ = command_from_;
         command_from_ = panel_.log().lines().size();
-        if (!run_line(line, &error)) {
+        if (!runner_.run_line(line, &error)) {
             fail(line, error);
             return;
         }

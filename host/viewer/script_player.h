@@ -1,24 +1,12 @@
 // Plays a scenario script in the viewer, paced by its update cycles: a
 // `cycle N` takes N of the viewer's cycles (18 a second, or faster at a
-// higher speed), so a demonstration can be watched; every other command of
-// the host's scripts runs as `run` runs it. The viewer adds:
-//
-//   hold ID X Y N                press at pixel X, Y of gauge ID, hold for N
-//                                cycles (areas that answer repeats repeat), release
-//   sweep ID X1 Y1 X2 Y2 N       press at X1, Y1, move to X2, Y2 over N
-//                                cycles (levers follow), release
-//   await TEXT [N]               wait until an event log line containing TEXT
-//                                appears, at most N cycles (default 2160,
-//                                two minutes), else the script fails; lines
-//                                the command before it logged count too
-//   screenshot FILE              writes the panel as it stands as a PNG
-//   quit                         ends the script and closes the viewer
-//
-// and whatever commands the viewer adds of its own (set_command).
+// higher speed), so a demonstration can be watched; every other command
+// runs through the runner as `run` runs it. The player binds the window
+// commands hold, sweep, await, screenshot and quit into the runner
+// (script_commands.h has their usage); the viewer binds frame and frames.
 #pragma once
 
 #include <functional>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -32,14 +20,15 @@ public:
     enum class State { idle, playing, finished, failed, quit };
     using Screenshot = std::function<bool(const std::string& path, std::string* error)>;
 
+    // Binds its commands into runner and paces its cycles until it goes.
     ScriptPlayer(ScenarioRunner& runner, Panel& panel, PointerInput& pointer);
+    ~ScriptPlayer();
+    ScriptPlayer(const ScriptPlayer&) = delete;
+    ScriptPlayer& operator=(const ScriptPlayer&) = delete;
 
     void load_text(const std::string& name, const std::string& text);
+    // What screenshot FILE writes; without it the command fails.
     void set_screenshot(Screenshot screenshot) { screenshot_ = std::move(screenshot); }
-    // A command of the viewer's own: its words (the name first); false with
-    // the reason fails the script.
-    using Command = std::function<bool(const std::vector<std::string>& words, std::string* error)>;
-    void set_command(const std::string& name, Command command) { commands_[name] = std::move(command); }
 
     // Before each update cycle: runs the script up to the next command that
     // takes cycles. When this leaves it finished, failed or quit, the cycle
@@ -52,15 +41,19 @@ public:
     const std::string& error() const { return error_; }
 
 private:
-    bool run_line(const ScriptLine& line, std::string* error);
-    bool start_pointer(const ScriptLine& line, std::string* error);
+    static const ScriptBinding COMMANDS[];
+    static bool hold(const ScriptCall& call);
+    static bool sweep(const ScriptCall& call);
+    static bool await(const ScriptCall& call);
+    static bool screenshot(const ScriptCall& call);
+    static bool quit(const ScriptCall& call);
+    bool start_pointer(const ScriptCall& call, bool sweep);
     void fail(const ScriptLine& line, const std::string& why);
 
     ScenarioRunner& runner_;
     Panel& panel_;
     PointerInput& pointer_;
     Screenshot screenshot_;
-    std::map<std::string, Command> commands_;
     std::string name_;
     std::vector<std::string> lines_;
     size_t next_line_ = 0;

@@ -118,6 +118,71 @@ private:
     int shown_ = POINTER_SHAPE_NONE;
 };
 
+// One axis of the picture scaled to its shown size, filtered as a
+// texture's linear filter is: shown pixel i takes picture pixels first[i]
+// and second[i], weight[i] 256ths of the second.
+struct ScaleAxis {
+    std::vector<int> first, second, weight;
+
+    void fit(int picture, int shown) {
+        first.resize(static_cast<size_t>(shown));
+        second.resize(static_cast<size_t>(shown));
+        weight.resize(static_cast<size_t>(shown));
+        for (int i = 0; i < shown; ++i) {
+            double at = (i + 0.5) * picture / shown - 0.5;
+            int pixel = static_cast<int>(std::floor(at));
+            double part = at - pixel;
+            if (pixel < 0) pixel = 0, part = 0.0;
+            if (pixel >= picture - 1) pixel = picture - 1, part = 0.0;
+            first[static_cast<size_t>(i)] = pixel;
+            second[static_cast<size_t>(i)] = std::min(pixel + 1, picture - 1);
+            weight[static_cast<size_t>(i)] = static_cast<int>(std::lround(part * 256.0));
+        }
+    }
+    // The shown pixels [begin, end) that take any of picture pixels [from, to).
+    void shown_range(int from, int to, int& begin, int& end) const {
+        begin = static_cast<int>(std::lower_bound(second.begin(), second.end(), from) - second.begin());
+        end = static_cast<int>(std::lower_bound(first.begin(), first.end(), to) - first.begin());
+    }
+};
+
+std::uint32_t mix(std::uint32_t a, std::uint32_t b, int weight) {
+    if (a == b || weight == 0) return a;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        int from = static_cast<int>(a >> shift & 0xFF), to = static_cast<int>(b >> shift & 0xFF);
+        out |= static_cast<std::uint32_t>((from * (256 - weight) + to * weight + 128) >> 8) << shift;
+    }
+    return out;
+}
+
+// The area of scaled (the picture at its shown size) taken again from the picture.
+void scale_area(const Image& picture, const ScaleAxis& columns, const ScaleAxis& rows, Image& scaled, const Rect& area) {
+    for (int y = area.y; y < area.bottom(); ++y) {
+        const std::uint32_t* upper = picture.row(rows.first[static_cast<size_t>(y)]);
+        const std::uint32_t* lower = picture.row(rows.second[static_cast<size_t>(y)]);
+        int down = rows.weight[static_cast<size_t>(y)];
+        std::uint32_t* out = scaled.row(y);
+        for (int x = area.x; x < area.right(); ++x) {
+            int left = columns.first[static_cast<size_t>(x)], right = columns.second[static_cast<size_t>(x)];
+            int across = columns.weight[static_cast<size_t>(x)];
+            out[x] = mix(mix(upper[left], upper[right], across), mix(lower[left], lower[right], across), down);
+        }
+    }
+}
+
+// Overlay pixel over frame pixel, straight alpha.
+std::uint32_t over(std::uint32_t pixel, std::uint32_t under) {
+    std::uint32_t alpha = pixel >> 24;
+    if (alpha == 0xFF) return pixel;
+    std::uint32_t out = 0xFF000000u;
+    for (int shift = 0; shift < 24; shift += 8) {
+        std::uint32_t top = pixel >> shift & 0xFF, bottom = under >> shift & 0xFF;
+        out |= (top * alpha + bottom * (255 - alpha) + 127) / 255 << shift;
+    }
+    return out;
+}
+
 std::string next_screenshot_name() {
     char name[64];
     for (int n = 1; n < 10000; ++n) {
@@ -153,6 +218,10 @@ private:
     // Whether anything a frame shows changed since the last one.
     bool frame_due();
     void present();
+    // The window's area in frame_ composed again from the surround, the
+    // picture and the overlays.
+    void compose(const Rect& area);
+    void window_size(int& width, int& height) const { SDL_GetWindowSize(window_, &width, &height); }
     // What the overlays would show now, as text: a frame is due when it
     // differs from the last frame's.
     const std::string& overlay_key();
@@ -174,6 +243,10 @@ private:
     static void module_warning(void* viewer, const char* line);
     bool screenshot(const std::string& path, std::string* error);
     void script_ended();
+    // The script commands of the window itself (script_commands.h).
+    static const ScriptBinding COMMANDS[];
+    static bool frame(const ScriptCall& call);
+    static bool frames(const ScriptCall& call);
 
     const ViewOptions& options_;
     EventLog& log_;
@@ -193,19 +266,24 @@ private:
     Overlay overlay_;
 
     SDL_Window* window_ = nullptr;
-    SDL_Renderer* renderer_ = nullptr;
-    SDL_Texture* panel_texture_ = nullptr;
-    SDL_Texture* overlay_texture_ = nullptr;
-    int texture_width_ = 0, texture_height_ = 0;
-    int overlay_width_ = 0, overlay_height_ = 0;
-    // What the next frame uploads of the panel picture: all of it, or the
-    // rectangles the painter composed again since the last frame.
+    // The window as the last frame showed it: a frame composes again only
+    // what changed, and puts only that in the window's surface.
+    Image frame_;
+    // The picture at its shown size, when that is not its own (a resized window).
+    Image scaled_;
+    ScaleAxis scale_columns_, scale_rows_;
+    // What the next frame takes again of the panel picture: all of it, or
+    // the rectangles the painter composed again since the last frame.
     bool upload_all_ = true;
     std::vector<Rect> pending_rects_;
     bool window_changed_ = true;           // resized, exposed, laid out again
+    std::vector<Rect> damage_;             // window pixels composed again this frame
+    std::vector<SDL_Rect> updates_;
+    bool surface_failed_ = false;
     std::string overlay_key_;
     std::string shown_overlay_;            // the overlays of the last frame, as overlay_key() gives them
-    bool overlay_drawn_ = false;           // the overlay texture holds shown_overlay_
+    std::vector<Rect> overlay_rects_;      // where the overlays of the last frame drew
+    Rect overlay_bounds_;
     std::string frame_shot_;               // the next frame goes to this PNG too
     std::unique_ptr<Cursors> cursors_;
     ViewLayout layout_;
@@ -241,11 +319,25 @@ Viewer::~Viewer() {
     standin_set_warning_sink(nullptr, nullptr);
     // The window goes first; then, in the members' order, the panel closes
     // (its gauges may still stop their sounds) before the sound device.
-    if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
-    if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
     cursors_.reset();
-    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
     if (window_ != nullptr) SDL_DestroyWindow(window_);
+}
+
+const ScriptBinding Viewer::COMMANDS[] = {
+    {.name = "frame", .handler = frame},
+    {.name = "frames", .handler = frames},
+};
+
+bool Viewer::frame(const ScriptCall& call) {
+    if (call.words.size() != 2) return call.usage();
+    static_cast<Viewer*>(call.owner)->frame_shot_ = call.words[1];
+    return true;
+}
+
+bool Viewer::frames(const ScriptCall& call) {
+    if (call.words.size() != 1) return call.usage();
+    static_cast<Viewer*>(call.owner)->report_frames("");
+    return true;
 }
 
 bool Viewer::start(std::string* error) {
@@ -295,10 +387,13 @@ bool Viewer::start(std::string* error) {
     window_ = SDL_CreateWindow(title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                SDL_WINDOW_RESIZABLE);
     if (window_ == nullptr) return *error = std::string("cannot open a window: ") + SDL_GetError(), false;
-    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "linear");
-    renderer_ = SDL_CreateRenderer(window_, -1, 0);
-    if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
-    if (renderer_ == nullptr) return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
+    // Frames go to the window's own surface, a rectangle at a time. On X11
+    // SDL would otherwise back that surface with a texture it draws whole
+    // on every update, which without a GPU costs more than all the rest.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver != nullptr && std::strcmp(driver, "x11") == 0)
+        SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    if (SDL_GetWindowSurface(window_) == nullptr)
+        return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
     // Laid out on the window as it opened, which a window manager may have sized otherwise.
     ViewRect area = panel_area();
     fit_screen(shape, area.width, area.height, config_.screen_width, config_.screen_height);
@@ -316,16 +411,7 @@ bool Viewer::start(std::string* error) {
     mover_ = std::make_unique<WindowMover>(panel_, config_);
     player_ = std::make_unique<ScriptPlayer>(*runner_, panel_, pointer_);
     player_->set_screenshot([this](const std::string& path, std::string* why) { return screenshot(path, why); });
-    player_->set_command("frame", [this](const std::vector<std::string>& words, std::string* why) {
-        if (words.size() != 2) return *why = "usage: frame FILE", false;
-        frame_shot_ = words[1];
-        return true;
-    });
-    player_->set_command("frames", [this](const std::vector<std::string>& words, std::string* why) {
-        if (words.size() != 1) return *why = "usage: frames", false;
-        report_frames("");
-        return true;
-    });
+    runner_->bind(COMMANDS, this);
     if (!options_.script.empty()) player_->load_text(options_.script, script_text);
 
     picture_ = &drawing_->painter().paint(panel_, &config_, false);
@@ -339,7 +425,7 @@ bool Viewer::start(std::string* error) {
 
 ViewRect Viewer::panel_area() const {
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    window_size(width, height);
     ViewRect area{0, 0, width, height};
     if (log_pane_ && width > LOG_PANE_WIDTH + 100) area.width -= LOG_PANE_WIDTH;
     return area;
@@ -370,9 +456,9 @@ Rect Viewer::window_area(int x, int y, int width, int height) const {
 }
 
 int Viewer::status_corner() {
-    if (renderer_ == nullptr || status_[0] == '\0') return 0;
+    if (window_ == nullptr || status_[0] == '\0') return 0;
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    window_size(width, height);
     // A status box reports a setting a gauge shows: it should not hide it,
     // nor any other where a corner is free (bottom left first).
     std::vector<Rect> areas;
@@ -665,7 +751,7 @@ const std::string& Viewer::overlay_key() {
     key.clear();
     char text[256];
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    window_size(width, height);
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
     if (tip != nullptr) {
         Rect area = window_area(*tip);
@@ -707,7 +793,7 @@ const std::string& Viewer::overlay_key() {
 
 void Viewer::draw_overlay() {
     int width = 0, height = 0;
-    SDL_GetRendererOutputSize(renderer_, &width, &height);
+    window_size(width, height);
     overlay_.begin(width, height);
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
     if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
@@ -720,20 +806,6 @@ void Viewer::draw_overlay() {
     if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);
     if (inspector_.is_open()) overlay_.inspector(inspector_, panel_);
     if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip, window_area(*tip));
-    const Image& image = overlay_.image();
-    if (overlay_texture_ == nullptr || overlay_width_ != image.width || overlay_height_ != image.height) {
-        if (overlay_texture_ != nullptr) SDL_DestroyTexture(overlay_texture_);
-        overlay_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                             image.width, image.height);
-        if (overlay_texture_ != nullptr) SDL_SetTextureBlendMode(overlay_texture_, SDL_BLENDMODE_BLEND);
-        overlay_width_ = image.width;
-        overlay_height_ = image.height;
-    }
-    if (overlay_texture_ != nullptr) {
-        SDL_UpdateTexture(overlay_texture_, nullptr, image.pixels.data(), image.width * 4);
-        pixels_uploaded_ += static_cast<long long>(image.width) * image.height;
-        ++rects_uploaded_;
-    }
 }
 
 bool Viewer::frame_due() {
@@ -741,66 +813,136 @@ bool Viewer::frame_due() {
            overlay_key() != shown_overlay_;
 }
 
-// A frame: the panel picture's changed rectangles go up to its texture,
-// the overlays are drawn again only when they changed, and the window is
-// drawn whole (a presented frame's buffer is not kept).
-void Viewer::present() {
-    if (panel_texture_ == nullptr || texture_width_ != picture_->width || texture_height_ != picture_->height) {
-        if (panel_texture_ != nullptr) SDL_DestroyTexture(panel_texture_);
-        panel_texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_RGBA32, SDL_TEXTUREACCESS_STREAMING,
-                                           picture_->width, picture_->height);
-        texture_width_ = picture_->width;
-        texture_height_ = picture_->height;
-        upload_all_ = true;
+void Viewer::compose(const Rect& area) {
+    const std::uint32_t surround = overlay_colour(SURROUND);
+    const ViewRect& shown = layout_.shown;
+    bool own_size = shown.width == picture_->width && shown.height == picture_->height;
+    const Image& source = own_size ? *picture_ : scaled_;
+    Rect inside = intersect(area, intersect({shown.x, shown.y, shown.width, shown.height},
+                                            {shown.x, shown.y, source.width, source.height}));
+    for (int y = area.y; y < area.bottom(); ++y) {
+        std::uint32_t* row = frame_.row(y);
+        if (inside.empty() || y < inside.y || y >= inside.bottom()) {
+            std::fill(row + area.x, row + area.right(), surround);
+            continue;
+        }
+        std::fill(row + area.x, row + inside.x, surround);
+        std::memcpy(row + inside.x, source.row(y - shown.y) + (inside.x - shown.x),
+                    static_cast<size_t>(inside.width) * sizeof *row);
+        std::fill(row + inside.right(), row + area.right(), surround);
     }
-    if (panel_texture_ != nullptr) {
-        if (upload_all_) pending_rects_.assign(1, Rect{0, 0, picture_->width, picture_->height});
+    const Image& overlay = overlay_.image();
+    Rect covered = intersect(intersect(area, overlay_bounds_), {0, 0, overlay.width, overlay.height});
+    for (int y = covered.y; y < covered.bottom(); ++y) {
+        std::uint32_t* row = frame_.row(y);
+        const std::uint32_t* top = overlay.row(y);
+        for (int x = covered.x; x < covered.right(); ++x)
+            if (top[x] >> 24 != 0) row[x] = over(top[x], row[x]);
+    }
+}
+
+// A frame: what changed (the picture's changed rectangles, at its shown
+// size, and where the overlays were and are) is composed again in the
+// frame and put in the window's surface, and only that is updated.
+void Viewer::present() {
+    SDL_Surface* surface = SDL_GetWindowSurface(window_);
+    if (surface == nullptr) {
+        if (!surface_failed_) say("cannot draw in the window: %s", SDL_GetError());
+        surface_failed_ = true;
+        upload_all_ = true;
+        pending_rects_.clear();
+        window_changed_ = false;
+        frame_shot_.clear();
+        return;
+    }
+    surface_failed_ = false;
+    const Rect window{0, 0, surface->w, surface->h};
+    const Rect picture{0, 0, picture_->width, picture_->height};
+    const ViewRect& shown = layout_.shown;
+    bool own_size = shown.width == picture.width && shown.height == picture.height;
+    bool whole = upload_all_ || window_changed_ || frame_.width != window.width || frame_.height != window.height;
+    damage_.clear();
+    if (whole) {
+        frame_.resize(window.width, window.height);
+        if (!own_size) {
+            scaled_.resize(shown.width, shown.height);
+            scale_columns_.fit(picture.width, shown.width);
+            scale_rows_.fit(picture.height, shown.height);
+            scale_area(*picture_, scale_columns_, scale_rows_, scaled_, {0, 0, shown.width, shown.height});
+        }
+        damage_.push_back(window);
+    } else {
         for (const Rect& piece : pending_rects_) {
-            Rect rect = intersect(piece, {0, 0, picture_->width, picture_->height});
+            Rect rect = intersect(piece, picture);
             if (rect.empty()) continue;
-            SDL_Rect area{rect.x, rect.y, rect.width, rect.height};
-            SDL_UpdateTexture(panel_texture_, &area, picture_->row(rect.y) + rect.x, picture_->width * 4);
-            pixels_uploaded_ += static_cast<long long>(rect.width) * rect.height;
-            ++rects_uploaded_;
+            if (!own_size) {
+                // Scaled, a picture pixel reaches the shown pixels that take it.
+                Rect scaled;
+                int end;
+                scale_columns_.shown_range(rect.x, rect.right(), scaled.x, end);
+                scaled.width = end - scaled.x;
+                scale_rows_.shown_range(rect.y, rect.bottom(), scaled.y, end);
+                scaled.height = end - scaled.y;
+                if (scaled.empty()) continue;
+                scale_area(*picture_, scale_columns_, scale_rows_, scaled_, scaled);
+                rect = scaled;
+            }
+            damage_.push_back({rect.x + shown.x, rect.y + shown.y, rect.width, rect.height});
         }
     }
     upload_all_ = false;
     pending_rects_.clear();
     window_changed_ = false;
 
-    // The margins around the panel's screen: a plain surround, unlike any screen black.
-    SDL_SetRenderDrawColor(renderer_, SURROUND >> 16 & 0xFF, SURROUND >> 8 & 0xFF, SURROUND & 0xFF, 255);
-    SDL_RenderClear(renderer_);
-    if (panel_texture_ != nullptr) {
-        // At its own size the picture is copied pixel for pixel, which is also the cheaper draw.
-        bool own_size = layout_.shown.width == picture_->width && layout_.shown.height == picture_->height;
-        SDL_SetTextureScaleMode(panel_texture_, own_size ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
-        SDL_Rect shown{layout_.shown.x, layout_.shown.y, layout_.shown.width, layout_.shown.height};
-        SDL_RenderCopy(renderer_, panel_texture_, nullptr, &shown);
-    }
+    // The overlays are drawn again only when they changed.
     const std::string& key = overlay_key();
-    if (!key.empty()) {
-        if (!overlay_drawn_ || key != shown_overlay_) draw_overlay();
-        overlay_drawn_ = true;
-        if (overlay_texture_ != nullptr) SDL_RenderCopy(renderer_, overlay_texture_, nullptr, nullptr);
+    if (key != shown_overlay_) {
+        if (!whole) damage_.insert(damage_.end(), overlay_rects_.begin(), overlay_rects_.end());
+        overlay_rects_.clear();
+        if (!key.empty()) {
+            draw_overlay();
+            overlay_rects_ = overlay_.drawn();
+        }
+        overlay_bounds_ = {};
+        for (const Rect& rect : overlay_rects_) overlay_bounds_ = bounding(overlay_bounds_, rect);
+        if (!whole) damage_.insert(damage_.end(), overlay_rects_.begin(), overlay_rects_.end());
+        shown_overlay_ = key;
     }
-    shown_overlay_ = key;
+    // Many small pieces go as one.
+    constexpr size_t MOST_RECTS = 48;
+    if (damage_.size() > MOST_RECTS) {
+        Rect all;
+        for (const Rect& rect : damage_) all = bounding(all, rect);
+        damage_.assign(1, all);
+    }
+
+    updates_.clear();
+    bool locked = SDL_MUSTLOCK(surface) && SDL_LockSurface(surface) == 0;
+    for (Rect& area : damage_) {
+        area = intersect(area, window);
+        if (area.empty()) continue;
+        compose(area);
+        SDL_ConvertPixels(area.width, area.height, SDL_PIXELFORMAT_RGBA32, frame_.row(area.y) + area.x,
+                          frame_.width * 4, surface->format->format,
+                          static_cast<Uint8*>(surface->pixels) + static_cast<ptrdiff_t>(area.y) * surface->pitch +
+                              area.x * surface->format->BytesPerPixel,
+                          surface->pitch);
+        updates_.push_back({area.x, area.y, area.width, area.height});
+        pixels_uploaded_ += static_cast<long long>(area.width) * area.height;
+        ++rects_uploaded_;
+    }
+    if (locked) SDL_UnlockSurface(surface);
+    if (!updates_.empty() && SDL_UpdateWindowSurfaceRects(window_, updates_.data(), static_cast<int>(updates_.size())) != 0)
+        say("cannot update the window: %s", SDL_GetError());
     if (!frame_shot_.empty()) {
         // The window as this frame shows it, overlays and all.
-        Image frame;
-        int width = 0, height = 0;
-        SDL_GetRendererOutputSize(renderer_, &width, &height);
-        frame.resize(width, height);
         std::string path = user_path(frame_shot_), error;
-        if (SDL_RenderReadPixels(renderer_, nullptr, SDL_PIXELFORMAT_RGBA32, frame.pixels.data(), width * 4) != 0)
-            say("cannot read the window back: %s", SDL_GetError());
-        else if (!write_png(path, frame, &error))
+        if (!write_png(path, frame_, &error))
             say("%s", error.c_str());
         else
             say("frame %s", path.c_str());
         frame_shot_.clear();
     }
-    SDL_RenderPresent(renderer_);
     ++frames_;
 }
 

@@ -43,6 +43,9 @@ struct Case {
     std::vector<std::string> expected;
 };
 
+// A failure names the case, not a dump of its bytes.
+void PrintTo(const Case& c, std::ostream* out) { *out << c.name; }
+
 class SwitchClick : public ::testing::TestWithParam<Case> {};
 
 TEST_P(SwitchClick, FollowsTheReloadRule) {

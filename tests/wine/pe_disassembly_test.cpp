@@ -249,7 +249,9 @@ TEST(PentiumCode, X87ArithmeticRunsOnlyUnderExactF64) {
         }
     }
     // The fourteen modules and FSSound.dll at least, each by its kept copy.
-    if (fs::is_directory(windows_build / "unstripped")) EXPECT_GE(checked, 15);
+    if (fs::is_directory(windows_build / "unstripped")) {
+        EXPECT_GE(checked, 15);
+    }
     if (checked == 0) GTEST_SKIP() << "every DLL is stripped: no function to attribute the arithmetic to";
 }
 

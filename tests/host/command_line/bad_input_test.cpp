@@ -23,6 +23,7 @@
 #include "host/core/text.h"
 #include "host/core/panel.h"
 #include "tests/support/files.h"
+#include "tests/support/own_data_folder.h"
 #include "tests/support/non_regular_files.h"
 
 namespace fs = std::filesystem;
@@ -56,6 +57,7 @@ Outcome run_host(const std::vector<std::string>& args, const fs::path& folder, l
         std::vector<char*> argv = {const_cast<char*>(PANEL_HOST_PROGRAM)};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
+        use_own_data_folder(std::vector<std::string>(argv.begin(), argv.end() - 1), folder);
         execv(argv[0], argv.data());
         _exit(127);
     }

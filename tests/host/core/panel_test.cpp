@@ -160,20 +160,4 @@ TEST_F(PanelTest, ThePanelNamesTheGaugesStampedSinceAStamp) {
     EXPECT_TRUE(moved.empty());
 }
 
-TEST_F(PanelTest, ScriptErrorsNameTheLine) {
-    struct { const char* script; const char* error; } cases[] = {
-        {"cycle\nfrobnicate 1\n", "test:2: unknown command frobnicate"},
-        {"set 14\n", "test:1: usage: set TOKEN VALUE"},
-        {"set 14 one\n", "test:1: bad value one"},
-        {"click nobody 1 2\n", "test:1: no gauge named nobody is placed"},
-        {"fault gremlins\n", "test:1: unknown fault gremlins"},
-        {"place a MODULE_ONLY\n", "test:1: expected MODULE!GAUGE, got MODULE_ONLY"},
-    };
-    for (auto& c : cases) {
-        testing::internal::CaptureStderr();
-        EXPECT_FALSE(runner.run_text("test", c.script));
-        EXPECT_EQ(testing::internal::GetCapturedStderr(), std::string(c.error) + "\n");
-    }
-}
-
 }  // namespace

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -86,12 +87,12 @@ TEST(Pictures, RefusesImpossibleDimensionsWithoutDecoding) {
 
 // A .bmp file of a DIB: the file header, the bits right after the palette.
 std::vector<unsigned char> bmp_file(std::vector<unsigned char> dib_bytes, int palette_entries) {
-    std::vector<unsigned char> file(14, 0);
+    std::vector<unsigned char> file(14 + dib_bytes.size(), 0);
+    std::copy(dib_bytes.begin(), dib_bytes.end(), file.begin() + 14);
     file[0] = 'B';
     file[1] = 'M';
     put32(file, 2, static_cast<std::uint32_t>(14 + dib_bytes.size()));
     put32(file, 10, static_cast<std::uint32_t>(14 + 40 + palette_entries * 4));
-    file.insert(file.end(), dib_bytes.begin(), dib_bytes.end());
     return file;
 }
 

@@ -16,6 +16,7 @@
 #include "host/core/text.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/files.h"
+#include "tests/support/own_data_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -37,6 +38,7 @@ Outcome run_host(const std::vector<std::string>& args, const fs::path& folder) {
         std::vector<char*> argv = {const_cast<char*>(PANEL_HOST_PROGRAM)};
         for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
         argv.push_back(nullptr);
+        use_own_data_folder(std::vector<std::string>(argv.begin(), argv.end() - 1), folder);
         execv(argv[0], argv.data());
         _exit(127);
     }

@@ -282,7 +282,8 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, RandomChanges,
-                         ::testing::Values("default", "overlapping", "shared_background", "see_through"));
+                         ::testing::Values("default", "overlapping", "shared_background", "see_through"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // Changes all over the panel at once: 300 small switches far apart, kept
 // as rectangles found through the grid, and, past a lower limit, composed

@@ -1089,6 +1089,21 @@ TEST_F(PlayerTest, AwaitAlsoSeesTheLinesOfTheCommandBeforeIt) {
     EXPECT_EQ(player.state(), ScriptPlayer::State::failed);
 }
 
+// The renderer and the player bind every picture and window command but
+// the viewer's own two, which only its window carries out.
+TEST_F(PlayerTest, TheDrawingAndThePlayerBindTheirCommands) {
+    PanelDrawing drawing(panel, nullptr);
+    drawing.add_commands(runner);
+    EXPECT_EQ(runner.unbound(ScriptNeeds::picture), std::vector<std::string>{});
+    EXPECT_EQ(runner.unbound(ScriptNeeds::window), (std::vector<std::string>{"frame", "frames"}));
+    ScenarioRunner other{panel, nullptr};
+    {
+        ScriptPlayer gone{other, panel, pointer};
+        EXPECT_EQ(other.unbound(ScriptNeeds::window).size(), 2u);
+    }
+    EXPECT_EQ(other.unbound(ScriptNeeds::window).size(), 7u) << "a player gone lets its commands go";
+}
+
 TEST_F(PlayerTest, AScriptErrorNamesItsLine) {
     player.load_text("broken", "cycle 1\n# fine\nhold nobody 1 1 3\n");
     play();

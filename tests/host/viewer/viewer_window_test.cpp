@@ -27,6 +27,7 @@
 #include "host/core/module_file.h"
 #include "host/core/panel.h"
 #include "tests/support/files.h"
+#include "tests/support/own_data_folder.h"
 
 extern char** environ;
 
@@ -53,7 +54,11 @@ public:
         err_ = folder / (name + ".err");
         std::vector<std::string> environment;
         for (char** entry = environ; *entry != nullptr; ++entry) environment.push_back(*entry);
-        for (const std::string& change : env) {
+        std::vector<std::string> changes = env;
+        bool data_set = std::any_of(env.begin(), env.end(), [](const std::string& e) { return e.rfind("PANEL_HOST_DATA", 0) == 0; });
+        if (std::string own = data_set ? "" : own_data_folder(argv, folder); !own.empty())
+            changes.push_back("PANEL_HOST_DATA=" + own);
+        for (const std::string& change : changes) {
             std::string key = change.substr(0, change.find('='));
             std::erase_if(environment, [&](const std::string& e) { return e.compare(0, key.size() + 1, key + "=") == 0; });
             if (change.find('=') != std::string::npos) environment.push_back(change);
@@ -138,6 +143,48 @@ std::uint32_t rgb_at(const Picture32& shot, int x, int y) {
     return static_cast<std::uint32_t>(pixel[0] << 16 | pixel[1] << 8 | pixel[2]);
 }
 
+// What Xvfb's screen shows now, from the XWD image -fbdir keeps it in.
+bool read_screen(const fs::path& path, Picture32& picture) {
+    std::string data = read_file(path);
+    if (data.size() < 100) return false;
+    auto bytes = reinterpret_cast<const unsigned char*>(data.data());
+    auto field = [&](int i) {
+        const unsigned char* p = bytes + 4 * i;
+        return static_cast<std::uint32_t>(p[0] << 24 | p[1] << 16 | p[2] << 8 | p[3]);
+    };
+    std::uint32_t header = field(0), width = field(4), height = field(5), lsb_first = field(7) == 0;
+    std::uint32_t bits = field(11), line = field(12), colours = field(19);
+    if (bits != 32 || field(14) != 0xFF0000u || field(15) != 0xFF00u || field(16) != 0xFFu) return false;
+    size_t start = header + static_cast<size_t>(colours) * 12;
+    if (data.size() < start + static_cast<size_t>(line) * height) return false;
+    picture.width = static_cast<int>(width);
+    picture.height = static_cast<int>(height);
+    picture.rgba.assign(static_cast<size_t>(width) * height * 4, 0xFF);
+    for (std::uint32_t y = 0; y < height; ++y) {
+        for (std::uint32_t x = 0; x < width; ++x) {
+            const unsigned char* p = bytes + start + static_cast<size_t>(y) * line + x * 4;
+            std::uint32_t value = lsb_first ? static_cast<std::uint32_t>(p[0] | p[1] << 8 | p[2] << 16)
+                                            : static_cast<std::uint32_t>(p[1] << 16 | p[2] << 8 | p[3]);
+            std::uint8_t* out = picture.rgba.data() + (static_cast<size_t>(y) * width + x) * 4;
+            out[0] = static_cast<std::uint8_t>(value >> 16);
+            out[1] = static_cast<std::uint8_t>(value >> 8);
+            out[2] = static_cast<std::uint8_t>(value);
+        }
+    }
+    return true;
+}
+
+// The pixels of a that differ from b's at x, y on; where the first is.
+long long differing(const Picture32& a, const Picture32& b, int x, int y, std::string* first) {
+    long long count = 0;
+    for (int py = 0; py < a.height; ++py)
+        for (int px = 0; px < a.width; ++px)
+            if ((x + px >= b.width || y + py >= b.height || rgb_at(a, px, py) != rgb_at(b, x + px, y + py)) &&
+                count++ == 0)
+                *first = std::to_string(px) + ", " + std::to_string(py);
+    return count;
+}
+
 class ViewerWindowTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -153,12 +200,14 @@ protected:
     }
 
     // A display of our own; Xvfb names its number once it takes connections.
-    void start_display(const std::string& size = "1024x768") {
+    // With screen_file its screen is kept in folder_/Xvfb_screen0 (XWD).
+    void start_display(const std::string& size = "1024x768", bool screen_file = false) {
         int pipe_fds[2];
         ASSERT_EQ(pipe(pipe_fds), 0);
-        ASSERT_TRUE(xvfb_.start({"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", size + "x24",
-                                 "-nolisten", "tcp"},
-                                {}, folder_, "xvfb", pipe_fds[1]));
+        std::vector<std::string> argv = {"Xvfb", "-displayfd", std::to_string(pipe_fds[1]), "-screen", "0", size + "x24",
+                                         "-nolisten", "tcp"};
+        if (screen_file) argv.insert(argv.end(), {"-fbdir", folder_.string()});
+        ASSERT_TRUE(xvfb_.start(argv, {}, folder_, "xvfb", pipe_fds[1]));
         close(pipe_fds[1]);
         std::string number;
         pollfd ready{pipe_fds[0], POLLIN, 0};
@@ -724,6 +773,81 @@ TEST_F(ViewerWindowTest, AStillPanelPresentsNothingAndAMovingLeverUploadsOnlyIts
     EXPECT_GT(pixels, 0);
     EXPECT_LE(pixels, frames * 91 * 167);
     EXPECT_LT(pixels, frames * 300 * 200 / 4) << "far less than the panel";
+}
+
+// A frame is composed a piece at a time (a lever moved, a status box and
+// a tooltip come and gone), and the window's surface updated only there:
+// the frame is the one composed whole after the window was laid out
+// again, and the screen shows what the pieces since made of it; at the
+// panel's own size and scaled in a larger window.
+TEST_F(ViewerWindowTest, AFrameComposedPieceByPieceIsTheWholeFrameAndTheScreenShowsIt) {
+    fs::copy_file(fs::path(VIEWER_TEST_DATA) / "levers_panel.cfg", folder_ / "levers_panel.cfg");
+    write_file(folder_ / "pieces.script",
+               "await \"key 0x100D6\" 1800\n"
+               "cycle 72\n"
+               "sweep w00g00 40 150 40 40 30\n"
+               "cycle 2\n"
+               "frame pieces.png\n"
+               "await \"key 0x100D6\" 1800\n"
+               "cycle 72\n"
+               "frame whole.png\n"
+               "cycle 2\n"
+               "sweep w00g00 40 40 40 150 30\n"
+               "cycle 2\n"
+               "frame moved.png\n"
+               "cycle 1800\n");
+    for (int width : {300, 450}) {
+        int height = width * 2 / 3;
+        SCOPED_TRACE(width);
+        xvfb_.stop();
+        start_display("640x480", true);
+        ASSERT_EQ(xdotool({"mousemove", "0", "0"}), 0);
+        Process viewer;
+        ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "levers_panel.cfg", "--script", "pieces.script",
+                                  "--window-size", "300x200", "--mute"},
+                                 viewer_env(""), folder_, "viewer"));
+        std::string window;
+        ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+        window = window.substr(0, window.find('\n'));
+        ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+        auto resize = [&](int w, int h) {
+            ASSERT_EQ(xdotool({"windowsize", "--sync", window, std::to_string(w), std::to_string(h)}), 0);
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        };
+        if (width != 300) resize(width, height);
+        ASSERT_EQ(xdotool({"key", "l"}), 0);
+        ASSERT_TRUE(await_output(viewer, "pieces.png", 1, 30, true)) << viewer.err();
+        // The pointer comes and goes: no tooltip is left for the lever the sweep let go of.
+        ASSERT_EQ(xdotool({"mousemove", "--window", window, "5", "5"}), 0);
+        ASSERT_EQ(xdotool({"mousemove", "0", "0"}), 0);
+        // Away and back: laid out again, the window is composed whole.
+        resize(width - 40, height + 10);
+        resize(width, height);
+        ASSERT_EQ(xdotool({"key", "l"}), 0);
+        ASSERT_TRUE(await_output(viewer, "moved.png", 1, 30, true)) << viewer.err();
+        Picture32 screen, pieces, whole, moved;
+        ASSERT_TRUE(read_screen(folder_ / "Xvfb_screen0", screen));
+        std::string geometry;
+        ASSERT_EQ(xdotool({"getwindowgeometry", "--shell", window}, &geometry), 0);
+        int x = -1, y = -1;
+        std::istringstream lines(geometry);
+        for (std::string line; std::getline(lines, line);) {
+            if (line.rfind("X=", 0) == 0) x = std::stoi(line.substr(2));
+            if (line.rfind("Y=", 0) == 0) y = std::stoi(line.substr(2));
+        }
+        viewer.stop();
+        ASSERT_TRUE(read_png(folder_ / "pieces.png", pieces));
+        ASSERT_TRUE(read_png(folder_ / "whole.png", whole));
+        ASSERT_TRUE(read_png(folder_ / "moved.png", moved));
+        ASSERT_EQ(whole.width, width);
+        ASSERT_EQ(whole.height, height);
+        ASSERT_EQ(pieces.width, width);
+        std::string first;
+        EXPECT_EQ(differing(pieces, whole, 0, 0, &first), 0) << "the first at " << first;
+        ASSERT_GE(x, 0) << geometry;
+        EXPECT_GT(differing(moved, whole, 0, 0, &first), 1000) << "the lever is down again";
+        EXPECT_EQ(differing(moved, screen, x, y, &first), 0) << "the first at " << first;
+    }
 }
 
 // F8 puts the flaps full down, which moves the lever's picture; F5 brings
