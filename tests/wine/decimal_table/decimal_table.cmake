@@ -2,14 +2,9 @@
 # build's decimal_table.exe under Wine with the x87 precision control at
 # 24, 53 and 64 bits: each output equal to the native one.
 # -DNATIVE (the native program), -DSCRATCH, and what wine_env.cmake expects.
-include(${CMAKE_CURRENT_LIST_DIR}/../wine_env.cmake)
 set(program ${WINDOWS_BUILD}/test-programs/decimal_table.exe)
-if(NOT WINE_SKIP AND NOT EXISTS ${program})
-  set(WINE_SKIP "no ${program} in the Windows build")
-  if(DEFINED ENV{CI})
-    message(FATAL_ERROR "${WINE_SKIP}")
-  endif()
-endif()
+set(WINE_NEEDS ${program})
+include(${CMAKE_CURRENT_LIST_DIR}/../wine_env.cmake)
 if(WINE_SKIP)
   message("Wine runs skipped: ${WINE_SKIP}")
   return()
