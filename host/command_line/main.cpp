@@ -1,7 +1,10 @@
 // panel-host: loads gauge modules, drives them as the simulator's panel
 // system would, and shows what they do.
 #include <algorithm>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <filesystem>
@@ -19,6 +22,7 @@
 #include "host/core/panel.h"
 #include "host/panel_files/panel_check.h"
 #include "host/panel_files/panel_config.h"
+#include "host/panel_files/panel_edit.h"
 #include "host/scenario/scenario.h"
 #include "host/scenario/test_runner.h"
 #ifdef PANEL_HOST_DRAWS
@@ -41,13 +45,17 @@ const char* const check_usage = "       panel-host check MODULE.gau...\n";
 const char* const check_panel_usage =
     "       panel-host check-panel [--modules DIR] [--data DIR] [--screen WxH] [--verbose] FOLDER|FILE\n";
 const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
+const char* const layout_usage =
+    "       panel-host layout FOLDER|FILE [--force] EDIT...\n"
+    "         EDIT: --move ID X Y [--size W H] | --size ID W H | --remove ID\n"
+    "               --add WINDOW MODULE!GAUGE X Y [W H] | --window-pos WINDOW X Y | --window-size WINDOW W H\n";
 
 void print_usage(std::FILE* out) {
     std::fputs(run_usage, out);
 #ifdef PANEL_HOST_DRAWS
     std::fputs(render_usage, out);
 #endif
-    for (const char* text : {inspect_usage, check_usage, check_panel_usage, test_usage}) std::fputs(text, out);
+    for (const char* text : {inspect_usage, check_usage, check_panel_usage, test_usage, layout_usage}) std::fputs(text, out);
 #ifdef PANEL_HOST_VIEWS
     std::fputs(VIEW_USAGE, out);
 #endif
@@ -285,6 +293,179 @@ int check_panel_command(const char* program, const std::vector<std::string>& arg
     return lines.empty() ? 0 : 1;
 }
 
+// layout: edits of a panel.cfg from the command line, made as the viewer's
+// layout mode makes them (panel_edit.h), all or none: one that cannot be
+// made leaves the file untouched. Nothing is loaded: the panel's modules
+// need not be there.
+struct LayoutEdit {
+    enum Kind { move, size, add, remove, window_pos, window_size } kind;
+    std::string id;                      // a gauge's; add: MODULE!GAUGE
+    int window = 0;
+    long long numbers[4] = {};
+    size_t count = 0;                    // of numbers given
+    double fractions[2] = {};
+};
+
+// [Window]NN or wNN, case aside: the window's number.
+bool parse_window_name(const std::string& text, int& number) {
+    std::string name = lower_case(text);
+    if (name.rfind("window", 0) == 0) name.erase(0, 6);
+    else if (name.rfind('w', 0) == 0) name.erase(0, 1);
+    long long value;
+    if (name.empty() || name.size() > 6 || name.find_first_not_of("0123456789") != std::string::npos || !parse_int(name, value))
+        return false;
+    number = static_cast<int>(value);
+    return true;
+}
+
+bool parse_fraction_argument(const std::string& text, double& value) {
+    char* end = nullptr;
+    value = std::strtod(text.c_str(), &end);
+    return !text.empty() && *end == '\0' && std::isfinite(value);
+}
+
+bool read_layout_edits(const std::vector<std::string>& args, std::string& panel, bool& force, std::vector<LayoutEdit>& edits) {
+    auto whole = [](const std::string& text, long long& value) { return parse_int(text, value) && std::llabs(value) <= 100000000; };
+    for (size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        size_t left = args.size() - i - 1;
+        LayoutEdit edit{};
+        auto numbers = [&](size_t from, size_t count) {
+            for (size_t n = 0; n < count; ++n)
+                if (!whole(args[from + n], edit.numbers[edit.count++])) return false;
+            return true;
+        };
+        if (arg == "--force") {
+            force = true;
+            continue;
+        } else if (arg == "--move" && left >= 3) {
+            edit.kind = LayoutEdit::move;
+            edit.id = lower_case(args[i + 1]);
+            if (!numbers(i + 2, 2)) return false;
+            i += 3;
+            // --size W H right after it sizes the same gauge.
+            long long probe;
+            if (i + 3 < args.size() && args[i + 1] == "--size" && whole(args[i + 2], probe)) {
+                if (!numbers(i + 2, 2)) return false;
+                i += 3;
+            }
+        } else if (arg == "--size" && left >= 3) {
+            edit.kind = LayoutEdit::size;
+            edit.id = lower_case(args[i + 1]);
+            if (!numbers(i + 2, 2)) return false;
+            i += 3;
+        } else if (arg == "--remove" && left >= 1) {
+            edit.kind = LayoutEdit::remove;
+            edit.id = lower_case(args[++i]);
+        } else if (arg == "--add" && left >= 4) {
+            edit.kind = LayoutEdit::add;
+            if (!parse_window_name(args[i + 1], edit.window)) return false;
+            edit.id = args[i + 2];
+            if (!numbers(i + 3, 2)) return false;
+            i += 4;
+            long long probe;
+            if (i + 2 < args.size() && whole(args[i + 1], probe) && whole(args[i + 2], probe)) {
+                numbers(i + 1, 2);
+                i += 2;
+            }
+        } else if ((arg == "--window-pos" || arg == "--window-size") && left >= 3) {
+            edit.kind = arg == "--window-pos" ? LayoutEdit::window_pos : LayoutEdit::window_size;
+            if (!parse_window_name(args[i + 1], edit.window) || !parse_fraction_argument(args[i + 2], edit.fractions[0]) ||
+                !parse_fraction_argument(args[i + 3], edit.fractions[1]))
+                return false;
+            i += 3;
+        } else if (arg.rfind("--", 0) != 0 && panel.empty()) {
+            panel = arg;
+            continue;
+        } else {
+            return false;
+        }
+        edits.push_back(edit);
+    }
+    return !panel.empty() && !edits.empty();
+}
+
+int layout_command(const std::vector<std::string>& args) {
+    std::string panel, error;
+    bool force = false;
+    std::vector<LayoutEdit> edits;
+    if (!read_layout_edits(args, panel, force, edits)) return usage();
+    PanelEdit file;
+    if (!file.open(panel, &error)) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    auto number = [](long long value) { return static_cast<int>(std::clamp<long long>(value, INT32_MIN, INT32_MAX)); };
+    // What each edit left, for the report: a gauge's id, else a window's number.
+    std::vector<std::string> touched;
+    for (const LayoutEdit& edit : edits) {
+        bool made = false;
+        std::string id = edit.id;
+        switch (edit.kind) {
+            case LayoutEdit::move:
+                made = edit.count == 4 ? file.set_gauge(edit.id, number(edit.numbers[0]), number(edit.numbers[1]),
+                                                        number(edit.numbers[2]), number(edit.numbers[3]), &error)
+                                       : file.move_gauge(edit.id, number(edit.numbers[0]), number(edit.numbers[1]), &error);
+                break;
+            case LayoutEdit::size:
+                made = file.size_gauge(edit.id, number(edit.numbers[0]), number(edit.numbers[1]), &error);
+                break;
+            case LayoutEdit::remove: made = file.remove_gauge(edit.id, &error); break;
+            case LayoutEdit::add: {
+                size_t bang = edit.id.find('!');
+                if (bang == std::string::npos) {
+                    error = "panel-host: --add takes MODULE!GAUGE, got " + excerpt(edit.id);
+                    break;
+                }
+                std::optional<int> width, height;
+                if (edit.count == 4) width = number(edit.numbers[2]), height = number(edit.numbers[3]);
+                made = file.add_gauge(edit.window, edit.id.substr(0, bang), edit.id.substr(bang + 1), number(edit.numbers[0]),
+                                      number(edit.numbers[1]), width, height, &id, &error);
+                break;
+            }
+            case LayoutEdit::window_pos:
+            case LayoutEdit::window_size:
+                made = edit.kind == LayoutEdit::window_pos ? file.move_window(edit.window, edit.fractions[0], edit.fractions[1], &error)
+                                                           : file.size_window(edit.window, edit.fractions[0], edit.fractions[1], &error);
+                id = (edit.kind == LayoutEdit::window_pos ? "#p" : "#s") + std::to_string(edit.window);
+                break;
+        }
+        if (!made) {
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        }
+        touched.push_back(edit.kind == LayoutEdit::remove ? "-" + id : id);
+    }
+    PanelSaveResult saved = file.save(&error, force);
+    if (saved == PanelSaveResult::changed_on_disk) {
+        std::fprintf(stderr, "%s (--force writes it all the same)\n", error.c_str());
+        return 2;
+    }
+    if (saved == PanelSaveResult::failed) {
+        std::fprintf(stderr, "%s\n", error.c_str());
+        return 2;
+    }
+    // Each edited line as the file now holds it.
+    const std::string& name = file.name();
+    for (const std::string& id : touched) {
+        if (id[0] == '-') {
+            std::printf("%s: %s removed\n", name.c_str(), id.c_str() + 1);
+        } else if (id[0] == '#') {
+            const PanelWindowConfig* window = file.window(std::atoi(id.c_str() + 2));
+            int line = window == nullptr ? 0 : id[1] == 'p' ? window->pos_line : window->size_line;
+            if (line > 0) std::printf("%s:%d: %s\n", name.c_str(), line, printable(file.line_text(line)).c_str());
+        } else if (const PanelGaugeLine* gauge = file.gauge(id)) {
+            std::printf("%s:%d: %s: %s\n", name.c_str(), gauge->line, id.c_str(), printable(file.line_text(gauge->line)).c_str());
+        }
+    }
+    if (saved == PanelSaveResult::unchanged)
+        std::printf("%s: unchanged\n", name.c_str());
+    else
+        std::printf("%s: saved (the file before it is %s)\n", name.c_str(),
+                    std::filesystem::path(file.backup_file()).filename().string().c_str());
+    return 0;
+}
+
 int host_main(int argc, char** argv) {
     if (argc < 2) return usage();
     std::string command = argv[1];
@@ -297,7 +478,8 @@ int host_main(int argc, char** argv) {
         const char* text = command == "run" ? run_usage : command == "render" ? render_usage
                            : command == "inspect" ? inspect_usage : command == "check" ? check_usage
                            : command == "test"    ? test_usage
-                           : command == "check-panel" ? check_panel_usage : nullptr;
+                           : command == "check-panel" ? check_panel_usage
+                           : command == "layout"      ? layout_usage : nullptr;
 #ifdef PANEL_HOST_VIEWS
         if (command == "view") text = VIEW_USAGE;
 #endif
@@ -332,6 +514,7 @@ int host_main(int argc, char** argv) {
         guard_module_code();
         return check_panel_command(argv[0], args);
     }
+    if (command == "layout") return layout_command(args);
     if (command == "inspect") return inspect_command(args);
     if (command == "check") return check_command(args);
     if (command == "test") {

@@ -181,11 +181,8 @@ private:
         return skip(why + ": its keys up to the next section are ignored");
     }
 
-    bool line(std::string raw) {
-        // A comment runs from "//" or ";" to the end of the line.
-        size_t comment = std::min(raw.find("//"), raw.find(';'));
-        if (comment != std::string::npos) raw.resize(comment);
-        std::string text = trim(raw);
+    bool line(const std::string& raw) {
+        std::string text = panel_line_content(raw);
         if (text.empty()) return true;
         if (text[0] == '[') return section(text);
         if (text[0] == '#') return skip("a line starting with # is no comment here, skipped: " + excerpt(text));
@@ -466,6 +463,8 @@ private:
                                              "] (line " + std::to_string(config_.windows[at->second].ident_line) +
                                              "): a toggle of " + std::to_string(window.ident) + " shows and hides both");
             window.ident_line = parsed->ident_line;
+            window.pos_line = parsed->seen[KEY_POS];
+            window.size_line = parsed->seen[KEY_SIZE];
             config_.window_index.emplace(window.ident, config_.windows.size());
             config_.windows.push_back(std::move(window));
         }
@@ -862,24 +861,37 @@ bool parse_panel_config(const std::string& text, const std::string& name, PanelC
     return false;
 }
 
-bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error, bool print_warnings) {
+std::string panel_line_content(const std::string& raw) {
+    // A comment runs from "//" or ";" to the end of the line.
+    size_t comment = std::min(raw.find("//"), raw.find(';'));
+    return trim(comment == std::string::npos ? raw : raw.substr(0, comment));
+}
+
+bool find_panel_file(const std::string& path, std::string& named, std::string& found, std::string* error) {
     // Named as the user gave it; found from the folder the host was started in.
     std::error_code code;
-    fs::path file = path, found = user_path(path);
-    if (fs::is_directory(found, code)) {
+    fs::path file = path, at = user_path(path);
+    if (fs::is_directory(at, code)) {
         CaselessFolders folder;
         std::string inside;
-        if (!folder.find(found.string(), "panel.cfg", inside, nullptr)) {
+        if (!folder.find(at.string(), "panel.cfg", inside, nullptr)) {
             if (error != nullptr) *error = path + ": a panel folder holds a panel.cfg; this one has none";
             return false;
         }
-        found = inside;
-        file = fs::path(path) / found.filename();
+        at = inside;
+        file = fs::path(path) / at.filename();
     }
-    std::string text;
-    if (!read_input_file(file.string(), "the panel configuration", text, error)) return false;
-    config.folder = found.parent_path().string();
-    bool parsed = parse_panel_config(text, file.string(), config, error);
+    named = file.string();
+    found = at.string();
+    return true;
+}
+
+bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error, bool print_warnings) {
+    std::string file, found, text;
+    if (!find_panel_file(path, file, found, error)) return false;
+    if (!read_input_file(file, "the panel configuration", text, error)) return false;
+    config.folder = fs::path(found).parent_path().string();
+    bool parsed = parse_panel_config(text, file, config, error);
     if (print_warnings) print_panel_warnings(config, 0);
     return parsed;
 }

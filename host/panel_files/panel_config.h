@@ -95,6 +95,7 @@ struct PanelWindowConfig {
     int position = 7;
     std::optional<double> pos_x, pos_y;    // window_pos, fractions of the screen
     std::optional<double> size_x, size_y;  // window_size, fractions of the screen
+    int pos_line = 0, size_line = 0;       // the window_pos and window_size lines taken; 0: none
     std::optional<std::uint32_t> background_color;   // 0xRRGGBB, where no bitmap is; 0 is see-through
     bool no_luminous = false;
     bool sizeable = false, nomenu = false;
@@ -146,6 +147,15 @@ bool parse_panel_config(const std::string& text, const std::string& name, PanelC
 // warnings go to standard error unless print_warnings is false, at most
 // PANEL_WARNINGS_PRINTED of them and a line saying how many more.
 bool read_panel_config(const std::string& path, PanelConfig& config, std::string* error, bool print_warnings = true);
+
+// The panel.cfg a folder holds (its name matched without regard to case),
+// or path itself when it is no folder: `named` as messages name it (from
+// path as given), `found` where to open it. False with why in *error.
+bool find_panel_file(const std::string& path, std::string& named, std::string& found, std::string* error);
+
+// A line of panel.cfg as the reader takes it: cut at "//" or ";" (the
+// comment) and trimmed of blanks and tabs. Empty: nothing to read.
+std::string panel_line_content(const std::string& raw);
 
 constexpr size_t PANEL_WARNINGS_PRINTED = 50;
 

@@ -60,6 +60,9 @@ expect("usage" - 0 "usage: panel-host run [--modules DIR] [--data DIR] [--panel 
        panel-host check MODULE.gau...
        panel-host check-panel [--modules DIR] [--data DIR] [--screen WxH] [--verbose] FOLDER|FILE
        panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...
+       panel-host layout FOLDER|FILE [--force] EDIT...
+         EDIT: --move ID X Y [--size W H] | --size ID W H | --remove ID
+               --add WINDOW MODULE!GAUGE X Y [W H] | --window-pos WINDOW X Y | --window-size WINDOW W H
 " "^$" --help)
 # The native host's commands: one line each, before anything is loaded.
 expect("render" - 2 "" "^panel-host: ${draws_nothing}: render is in the native panel-host\n$" render -o x.png)
@@ -122,6 +125,27 @@ expect("check of a module cut short" - 1 "marvik: cannot load: not a 32-bit Wind
 expect("run of a module cut short" - 2 ""
   "^[^\n]*toggle.script:1: [^/\n]*\\\\cut\\\\marvik.gau: cannot load: not a 32-bit Windows DLL \\(error 193\\)\n$"
   run --modules ${SCRATCH}/cut --data ${data} ${SCRATCH}/toggle.script)
+# layout edits a panel.cfg without its modules: the new file renamed over
+# the old one, which is kept beside it.
+set(panel ${SCRATCH}/panel/panel.cfg)
+set(before "[Window Titles]\r\nWindow00=Main\r\n[Window00]\r\nsize_mm=100,100\r\ngauge00=marvik!Wiskey, 1, 2 ; compass\r\n")
+file(WRITE ${panel} "${before}")
+expect("layout" - 0 "${panel}:5: w00g00: gauge00=marvik!Wiskey, 3, 2 ; compass\n${panel}: saved (the file before it is panel.cfg.bak)\n"
+  "^$" layout ${panel} --move w00g00 3 2)
+file(GLOB beside RELATIVE ${SCRATCH}/panel ${SCRATCH}/panel/*)
+string(REPLACE "1, 2" "3, 2" wanted "${before}")
+file(WRITE ${SCRATCH}/wanted.cfg "${wanted}")
+file(WRITE ${SCRATCH}/before.cfg "${before}")
+# Read as bytes: a plain read drops the CRs.
+foreach(name IN ITEMS panel/panel.cfg panel/panel.cfg.bak wanted.cfg before.cfg)
+  file(READ ${SCRATCH}/${name} bytes HEX)
+  string(MAKE_C_IDENTIFIER ${name} name)
+  set(${name} ${bytes})
+endforeach()
+if(NOT panel_panel_cfg STREQUAL wanted_cfg OR NOT panel_panel_cfg_bak STREQUAL before_cfg OR
+   NOT beside STREQUAL "panel.cfg;panel.cfg.bak")
+  string(APPEND failures "layout: the file holds ${panel_panel_cfg}, its backup ${panel_panel_cfg_bak} (in hex), beside it: ${beside}\n")
+endif()
 if(failures)
   message(FATAL_ERROR "${failures}")
 endif()

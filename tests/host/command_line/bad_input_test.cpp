@@ -255,9 +255,17 @@ TEST_F(BadInputTest, EachFileReadIsARegularFileWithinItsBound) {
 // What no bound foresees still ends in one line and status 2: here a
 // placement within the bounds in an address space too small for it.
 TEST_F(BadInputTest, RunningOutOfMemoryIsOneLineAndStatus2) {
+    // AddressSanitizer's shadow memory alone is more than the cap, and how
+    // its failure reads depends on where it ran out.
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "a sanitizer needs more address space";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    GTEST_SKIP() << "a sanitizer needs more address space";
+#endif
+#endif
     write_file(folder_ / "large.script", "place y marvik!ToggleYoke 0 0 4096 4096\n");
     Outcome outcome = run_host({"run", "large.script"}, folder_, 96 * 1024);
-    if (outcome.err.find("Sanitizer") != std::string::npos) GTEST_SKIP() << "a sanitizer needs more address space";
     EXPECT_EQ(outcome.status, 2) << outcome.err;
     EXPECT_EQ(outcome.err, "panel-host: out of memory\n");
 }

@@ -272,3 +272,94 @@ TEST_F(PanelCommandsTest, RenderTakesThePanelsOwnScreenUnlessOneIsGiven) {
         EXPECT_EQ(field(20), c.height);
     }
 }
+
+// layout edits a panel.cfg from the command line: only the edited lines
+// change, the modules need not be there, and an edit that cannot be made
+// leaves the file untouched.
+class LayoutCommandTest : public PanelCommandsTest {
+protected:
+    void SetUp() override {
+        PanelCommandsTest::SetUp();
+        fs::create_directories(folder_ / "aircraft");
+        fs::copy_file(airliner_ / "panel.cfg", folder_ / "aircraft" / "panel.cfg");
+        original_ = read_file(cfg());
+    }
+    fs::path cfg() const { return folder_ / "aircraft" / "panel.cfg"; }
+    // The original with one line's text replaced (line ends kept).
+    std::string with(const std::string& was, const std::string& is) const {
+        std::string text = original_;
+        size_t at = text.find(was);
+        EXPECT_NE(at, std::string::npos) << was;
+        return at == std::string::npos ? text : text.replace(at, was.size(), is);
+    }
+    std::string original_;
+};
+
+TEST_F(LayoutCommandTest, MovesAndSizesAGaugeChangingOnlyItsLine) {
+    Outcome outcome = run_host({"layout", "aircraft", "--move", "w00g07", "710", "520", "--size", "64", "64"}, folder_);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_EQ(outcome.err, "");
+    const int line = line_holding(cfg(), "gauge07=");
+    EXPECT_EQ(outcome.out, "aircraft/panel.cfg:" + std::to_string(line) +
+                               ": w00g07: gauge07=marvik!ToggleGPS, 710, 520, 64, 64\n"
+                               "aircraft/panel.cfg: saved (the file before it is panel.cfg.bak)\n");
+    EXPECT_EQ(read_file(cfg()), with("gauge07=marvik!ToggleGPS, 700, 500\r\n", "gauge07=marvik!ToggleGPS, 710, 520, 64, 64\r\n"));
+    EXPECT_EQ(read_file(folder_ / "aircraft" / "panel.cfg.bak"), original_);
+
+    // The same again changes nothing and writes nothing.
+    fs::remove(folder_ / "aircraft" / "panel.cfg.bak");
+    std::string edited = read_file(cfg());
+    outcome = run_host({"layout", cfg().string(), "--move", "w00g07", "710", "520"}, folder_);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    EXPECT_NE(outcome.out.find(cfg().string() + ": unchanged\n"), std::string::npos) << outcome.out;
+    EXPECT_EQ(read_file(cfg()), edited);
+    EXPECT_FALSE(fs::exists(folder_ / "aircraft" / "panel.cfg.bak"));
+}
+
+TEST_F(LayoutCommandTest, AddsRemovesAndPlacesWindowsInOneGo) {
+    Outcome outcome = run_host({"layout", "aircraft", "--add", "Window02", "marvik!Wiskey", "100", "20", "--remove", "w00g05",
+                                "--size", "w00g03", "310", "210", "--window-pos", "w02", "0.5", "0.75", "--window-size", "2",
+                                "0.5", "0.25"},
+                               folder_);
+    EXPECT_EQ(outcome.status, 0) << outcome.err;
+    std::string expected = with("gauge00=brv_xpndr_b!xpndr, 10, 10\r\n",
+                                "window_pos=0.5,0.75\r\nwindow_size=0.5,0.25\r\ngauge00=brv_xpndr_b!xpndr, 10, 10\r\n"
+                                "gauge01=marvik!Wiskey, 100, 20\r\n");
+    for (auto [was, is] : {std::make_pair("gauge05=marvik!NoSuchGauge, 500, 500, 100, 100\r\n", ""),
+                           std::make_pair("FMGS1, 1000, 40, 300, 200\r\n", "FMGS1, 1000, 40, 310, 210\r\n")})
+        expected.replace(expected.find(was), std::string(was).size(), is);
+    EXPECT_EQ(read_file(cfg()), expected);
+    for (const char* said : {": w02g01: gauge01=marvik!Wiskey, 100, 20\n", "aircraft/panel.cfg: w00g05 removed\n",
+                             ": w00g03: gauge03=../../Other Aircraft/panel/DLLs/FMGS!FMGS1, 1000, 40, 310, 210\n",
+                             ": window_pos=0.5,0.75\n", ": window_size=0.5,0.25\n"})
+        EXPECT_NE(outcome.out.find(said), std::string::npos) << said << " in\n" << outcome.out;
+}
+
+TEST_F(LayoutCommandTest, AnEditThatCannotBeMadeLeavesTheFileUntouched) {
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--move", "w00g99", "1", "1"}, "aircraft/panel.cfg: no gauge w00g99 in the panel\n"},
+        {{"--move", "w00g00", "1", "1", "--remove", "w00g99"}, "aircraft/panel.cfg: no gauge w00g99 in the panel\n"},
+        {{"--add", "w44", "marvik!Wiskey", "1", "1"}, "aircraft/panel.cfg: no window 44 in the panel\n"},
+        {{"--add", "w00", "marvik", "1", "1"}, "panel-host: --add takes MODULE!GAUGE, got marvik\n"},
+        {{"--window-pos", "w00", "9", "0"}, "window_pos is X,Y from -4 to 4"},
+        {{"--move", "w00g00", "1"}, "usage:"},
+        {{"--move", "w00g00", "x", "1"}, "usage:"},
+        {{"--shove", "w00g00", "1", "1"}, "usage:"},
+        {{}, "usage:"},
+    };
+    for (const Case& test : cases) {
+        std::vector<std::string> args = {"layout", "aircraft"};
+        args.insert(args.end(), test.args.begin(), test.args.end());
+        SCOPED_TRACE(test.says);
+        Outcome outcome = run_host(args, folder_);
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find(test.says), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out, "");
+        EXPECT_EQ(read_file(cfg()), original_);
+        EXPECT_FALSE(fs::exists(folder_ / "aircraft" / "panel.cfg.bak"));
+    }
+}
