@@ -319,9 +319,7 @@ bool parse_window_name(const std::string& text, int& number) {
 }
 
 bool parse_fraction_argument(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value);
+    return parse_decimal(text, value) && std::isfinite(value);
 }
 
 bool read_layout_edits(const std::vector<std::string>& args, std::string& panel, bool& force, std::vector<LayoutEdit>& edits) {
