@@ -62,10 +62,12 @@ public:
         gauge_.clear();
     }
 
-    // What a version-610 install told the host.
+    // What a version-610 install told the host, its click areas held to
+    // this gauge's own background.
     void installed(GaugeHeader* header, const PlacedGauge& gauge) {
         gauge_ = printable(header->title);
         element_.clear();
+        background_size_ = background_of(header);
         if (gauge.mouse_before_install)
             defect("its install routine calls mouse_list_install before element_list_install "
                    "(the background's size exists only after it)");
@@ -127,10 +129,7 @@ private:
         }
         Element* root = *header->root_slot;
         if (root->kind != ELEMENT_STATIC_IMAGE) defect("the root element is not a static image");
-        stage_("pictures");
-        auto background = load_bitmap(module_.handle(), root->bitmap_id);
-        stage_("records");
-        background_size_ = background ? PixelPoint{background->width, background->height} : PixelPoint{0, 0};
+        background_size_ = background_of(header);
         std::set<Element*> seen;
         int index = 0;
         check_element(header, root, seen, index);
@@ -192,13 +191,26 @@ private:
         }
     }
 
-    std::optional<Picture> picture(u32 id, const std::string& role) {
+    // The size of the background a gauge's click areas lie on, as its
+    // resource declares it; 0 by 0 when it has none.
+    PixelPoint background_of(GaugeHeader* header) const {
+        std::optional<DibSize> size = bitmap_size(module_.handle(), (*header->root_slot)->bitmap_id);
+        return size ? PixelPoint{size->width, size->height} : PixelPoint{0, 0};
+    }
+
+    // A picture an element needs: decoded, or (without pictures) only the
+    // size its resource declares.
+    std::optional<DibSize> picture(u32 id, const std::string& role) {
+        if (!pictures_) return bitmap_size(module_.handle(), id);
         std::string error;
         stage_("pictures");
         auto loaded = load_bitmap(module_.handle(), id, &error);
         stage_("records");
-        if (!loaded && pictures_) defect(role + ": " + error);
-        return loaded;
+        if (!loaded) {
+            defect(role + ": " + error);
+            return std::nullopt;
+        }
+        return DibSize{loaded->width, loaded->height};
     }
 
     void check_kind(Element* element, bool v700) {

@@ -17,8 +17,9 @@ struct ModuleCheck {
 ModuleCheck check_module_file(const std::string& path, const std::function<void(const char* stage)>& stage = {});
 
 // What check finds in a module's records without running any of its code
-// or decoding its pictures: the lines run, render and view refuse a
-// module with before its init runs. Empty when there is nothing.
+// or decoding its pictures (of which it reads the sizes their resources
+// declare): the lines run, render and view refuse a module with before its
+// init runs. Empty when there is nothing.
 class ModuleFile;
 std::vector<std::string> module_record_defects(ModuleFile& module);
 

@@ -36,6 +36,14 @@ static_assert(alignof(v610::IconElement) <= alignof(Element) && alignof(v700::Ic
 static_assert(alignof(v610::MovingImageElement) <= alignof(Element) && alignof(v700::MovingImageElement) <= alignof(Element));
 static_assert(alignof(v700::StringElement) <= alignof(Element) && alignof(v700::SliderElement) <= alignof(Element));
 
+// Linkage's entry for gauge i, as defects name it.
+std::string gauge_entry(size_t i) {
+    std::string name = "gauge_headers[";
+    name += std::to_string(i);
+    name += ']';
+    return name;
+}
+
 // A callback field: where it is and the code it names, read through the
 // member itself (a reference to a field of a packed record may be
 // misaligned).
@@ -76,7 +84,7 @@ public:
             // Through the packed record: the entry may sit off a pointer's alignment.
             GaugeHeader* header = linkage->gauge_headers[i];
             if (header == nullptr) break;
-            std::string field = std::string("gauge_headers[").append(std::to_string(i)).append("]");
+            std::string field = gauge_entry(i);
             pointer(entry, field);
             headers.push_back(header);
         }
@@ -124,18 +132,23 @@ private:
 
     // The record another list or record starts at the address, by its
     // defect name (relative to this gauge where it is one of its own).
-    const std::string* record_at(const void* address) const {
+    const std::string* record_at(const void* address) const { return record_within(address, 1); }
+    // The first record another list or record starts within size bytes from address.
+    const std::string* record_within(const void* address, size_t size) const {
         if (known_ == nullptr) return nullptr;
-        auto found = known_->find(reinterpret_cast<std::uintptr_t>(address));
-        return found != known_->end() ? &found->second : nullptr;
+        auto begin = reinterpret_cast<std::uintptr_t>(address);
+        auto found = known_->lower_bound(begin);
+        return found != known_->end() && found->first - begin < size ? &found->second : nullptr;
     }
     // A version-700 record whose bytes past the version-610 layout holds the
     // start of another record: a sign it was declared as version 610.
-    void note_overlap(const void* record, size_t size_610, size_t size_700) {
-        if (known_ == nullptr || size_700 <= size_610) return;
+    bool note_overlap(const void* record, size_t size_610, size_t size_700) {
+        if (known_ == nullptr || size_700 <= size_610) return false;
         auto begin = reinterpret_cast<std::uintptr_t>(record);
         auto next = known_->lower_bound(begin + size_610);
-        if (next != known_->end() && next->first < begin + size_700) overlaps_next_ = true;
+        if (next == known_->end() || next->first >= begin + size_700) return false;
+        overlaps_next_ = true;
+        return true;
     }
 
     std::string named(const std::string& name) const {
@@ -196,7 +209,7 @@ private:
 
     void gauge(GaugeHeader* header, size_t index) {
         context_ = "Linkage";
-        std::string field = "gauge_headers[" + std::to_string(index) + "]";
+        std::string field = gauge_entry(index);
         if (!image_.holds(header, sizeof(GaugeHeader), WRITE)) {
             defect(field + (image_.holds(header, sizeof(GaugeHeader)) ? " names a record in a read-only part of the module"
                                                                        : " does not lie wholly inside the module"));
@@ -243,6 +256,7 @@ private:
         if (forced_version_ == 0 && overlaps_next_ && walk_.defects.size() > defects_before)
             version_mismatch(header, index, defects_before);
         overlaps_next_ = false;
+        misfits_.clear();
     }
 
     // Records declared for the other version read wrong at every field
@@ -259,9 +273,14 @@ private:
         reader.gauge_only(header, index);
         if (!trial.sound()) return;
         walk_.defects.resize(defects_before);
+        std::string says = " but its header says " + std::to_string(declared);
+        // Each record that misfits is named; the header itself, when only it does.
+        for (const std::string& element : misfits_) {
+            context_ = element;
+            defect("its record is a version-" + std::to_string(other) + " record" + says);
+        }
         context_ = gauge_context_;
-        defect("its records are version-" + std::to_string(other) + " records but its header says " +
-               std::to_string(declared));
+        if (misfits_.empty()) defect("its records are version-" + std::to_string(other) + " records" + says);
     }
 
     void walk_element(Element* element, bool v700, std::set<const Element*>& seen, int& next) {
@@ -270,7 +289,10 @@ private:
         context_ = gauge_context_ + ": element " + std::to_string(next++);
         if (found_ != nullptr) found_->emplace(reinterpret_cast<std::uintptr_t>(element), context_);
         size_t size = element_record_size(element->kind, v700);
-        if (v700) note_overlap(element, element_record_size(element->kind, false), size);
+        bool overlapped = v700 && note_overlap(element, element_record_size(element->kind, false), size);
+        size_t defects_before = walk_.defects.size();
+        bool as_610 = v700 && reads_as_610(element);
+        if (as_610) size = element_record_size(element->kind, false);
         if (!image_.holds(element, size, WRITE)) {
             defect("the record does not lie wholly inside the module's writable data");
             return;
@@ -298,7 +320,9 @@ private:
                 if (record->failure_id == 0) break;
             }
         }
-        kind_fields(element, v700);
+        kind_fields(element, v700 && !as_610);
+        // A record the header's version misfits, named should the whole gauge read sound as version 610.
+        if (as_610 || (overlapped && walk_.defects.size() > defects_before)) misfits_.push_back(context_);
         if (element->children == nullptr) return;
         pointer(&element->children, "children");
         record_start_of_element(element->children, "children list");
@@ -325,6 +349,50 @@ private:
             walk_element(child, v700, seen, next);
             context_ = here;
         }
+    }
+
+    // Whether code is the start of one of the module's functions.
+    bool names_function(const void* code) const {
+        return code != nullptr && image_.holds_code(code) &&
+               (entries_ == nullptr || entries_->count(reinterpret_cast<std::uintptr_t>(code)) != 0);
+    }
+
+    // A version-610 record in a version-700 tree: it sets a version-610
+    // hook, and where version 700 reads its own hooks (past the record's
+    // end, or in its host words) it names none, or runs out of the
+    // module's data. True (and the defect) when so: it is then read as the
+    // version-610 record it is.
+    bool reads_as_610(Element* element) {
+        if (forced_version_ != 0 || !image_.holds(element, element_record_size(element->kind, false), WRITE)) return false;
+        bool fits_700 = image_.holds(element, element_record_size(element->kind, true), WRITE);
+        bool hook_610 = false, hook_700 = false;
+        switch (element->kind) {
+            case ELEMENT_NEEDLE:
+                hook_610 = element_record<v610::NeedleElement>(element)->var_hook != nullptr;
+                hook_700 = fits_700 && names_function(reinterpret_cast<const void*>(
+                                           element_record<v700::NeedleElement>(element)->element_hook));
+                break;
+            case ELEMENT_ICON:
+                hook_610 = element_record<v610::IconElement>(element)->var_hook != nullptr;
+                hook_700 = fits_700 && names_function(reinterpret_cast<const void*>(
+                                           element_record<v700::IconElement>(element)->element_hook));
+                break;
+            case ELEMENT_MOVING_IMAGE: {
+                auto* moving = element_record<v610::MovingImageElement>(element);
+                hook_610 = moving->x_hook != nullptr || moving->y_hook != nullptr;
+                if (fits_700) {
+                    auto* full = element_record<v700::MovingImageElement>(element);
+                    hook_700 = names_function(reinterpret_cast<const void*>(full->x_element_hook)) ||
+                               names_function(reinterpret_cast<const void*>(full->y_element_hook));
+                }
+                break;
+            }
+            default:
+                break;
+        }
+        if (!hook_610 || hook_700) return false;
+        defect("its record is a version-610 record but its header says 700");
+        return true;
     }
 
     void kind_fields(Element* element, bool v700) {
@@ -373,7 +441,8 @@ private:
         size_t entries = read.problem == ClickListRead::Problem::none ? read.entries : read.at;
         size_t last = read.problem == ClickListRead::Problem::none ? read.entries - 1 : std::min(read.at, MAX_MOUSE_ENTRIES - 1);
         for (size_t i = 1; i <= last; ++i)
-            if (const std::string* other = record_at(&first[i])) {
+            // Another record may start part way into an entry: the list ran into the gap before it.
+            if (const std::string* other = record_within(&first[i], sizeof(MouseRect))) {
                 defect(name + " has no end of list (it runs into " + named(*other) + ")");
                 return;
             }
@@ -413,6 +482,7 @@ private:
     const std::set<std::uintptr_t>* entries_ = nullptr;
     u32 forced_version_ = 0;
     bool overlaps_next_ = false;
+    std::vector<std::string> misfits_;   // the elements of this gauge that read as version-610 records
     std::string context_, gauge_context_;
     std::set<const GaugeHeader*> headers_;
 };

@@ -126,13 +126,16 @@ void walk_elements(Element* root, Visit&& visit) {
     step(root, -1, 0);
 }
 
-// The size a bitmap resource of the module declares; nullopt when missing or bad.
+}  // namespace
+
 std::optional<DibSize> bitmap_size(ModuleHandle module, u32 bitmap_id) {
     ResourceHandle found = platform_find_resource(module, PLATFORM_RESOURCE_ID(bitmap_id), PLATFORM_RESOURCE_BITMAP);
     if (found == nullptr || bitmap_id > 0xFFFF) return std::nullopt;
     const void* bytes = platform_lock_resource(platform_load_resource(module, found));
     return dib_size(bytes, platform_sizeof_resource(module, found));
 }
+
+namespace {
 
 // "" when a picture of that size is within the bounds, else why not.
 std::string oversized(long long width, long long height) {

@@ -252,3 +252,5 @@ HostServices* host_services_table();
 
 // Loads the bitmap resource of a module as a picture; nullopt when missing.
 std::optional<Picture> load_bitmap(ModuleHandle module, u32 bitmap_id, std::string* error = nullptr);
+// The size a bitmap resource of the module declares, its bits not decoded; nullopt when missing or bad.
+std::optional<DibSize> bitmap_size(ModuleHandle module, u32 bitmap_id);

@@ -3,7 +3,8 @@
 # ..\host-data or FSSound.dll beside it. Each case is the exit status and
 # exactly what it prints; nothing may be written where it runs.
 #
-# -DSCRATCH, plus WINDOWS_BUILD and WINE_DIR.
+# -DSCRATCH, -DNATIVE_MODULE (a module of the native build), plus
+# WINDOWS_BUILD and WINE_DIR.
 include(${CMAKE_CURRENT_LIST_DIR}/wine_env.cmake)
 if(WINE_SKIP)
   message("Wine runs skipped: ${WINE_SKIP}")
@@ -122,6 +123,10 @@ file(COPY ${whole} DESTINATION ${SCRATCH}/cut)
 execute_process(COMMAND head -c 30000 ${gauges}/marvik.gau OUTPUT_FILE ${SCRATCH}/cut/marvik.gau)
 expect("check of a module cut short" - 1 "marvik: cannot load: not a 32-bit Windows DLL (error 193)\n" "^$"
   check ${SCRATCH}/cut/marvik.gau)
+# A native module, the same way.
+file(COPY_FILE ${NATIVE_MODULE} ${SCRATCH}/cut/native.gau)
+expect("check of a native module" - 1 "native: cannot load: not a 32-bit Windows DLL (error 193)\n" "^$"
+  check ${SCRATCH}/cut/native.gau)
 expect("run of a module cut short" - 2 ""
   "^[^\n]*toggle.script:1: [^/\n]*\\\\cut\\\\marvik.gau: cannot load: not a 32-bit Windows DLL \\(error 193\\)\n$"
   run --modules ${SCRATCH}/cut --data ${data} ${SCRATCH}/toggle.script)

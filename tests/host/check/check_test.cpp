@@ -553,7 +553,11 @@ TEST(Check, RandomlyCorruptedModulesEndInDefectsOrOk) {
 struct BrokenModule {
     std::string mistake, check_line, run_line, trace_line;
     int run_status = 0;
+    std::string native_only;   // why the Windows host cannot meet the mistake (native_ rows)
 };
+
+// A row in a failure message: its name, not its bytes.
+void PrintTo(const BrokenModule& row, std::ostream* out) { *out << row.mistake; }
 
 std::string trimmed(const std::string& text) {
     size_t begin = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
@@ -575,10 +579,10 @@ std::vector<BrokenModule> broken_modules() {
         std::vector<std::string> fields;
         std::istringstream split(line);
         for (std::string field; std::getline(split, field, '|');) fields.push_back(trimmed(field));
-        fields.resize(5);
+        fields.resize(6);
         std::string module = "broken_" + fields[0];
         rows.push_back({fields[0], with_names(fields[1], module), with_names(fields[2], module),
-                        with_names(fields[4], module), std::atoi(fields[3].c_str())});
+                        with_names(fields[4], module), std::atoi(fields[3].c_str()), fields[5]});
     }
     return rows;
 }
@@ -594,38 +598,48 @@ std::string file_text(const fs::path& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// Every mistake of the table is named by check and by run, in one line
-// each, and neither tool crashes on it.
-TEST(BrokenModules, CheckAndRunNameEachMistake) {
-    Scratch scratch;
+// The table read whole; a row only the native host meets says why, and
+// no other row does (the Wine run holds every other row to its verdict).
+TEST(BrokenModuleTable, EveryRowOneVerdictOrAReason) {
     std::vector<BrokenModule> rows = broken_modules();
     ASSERT_GE(rows.size(), 12u);
-    for (const BrokenModule& row : rows) {
-        SCOPED_TRACE(row.mistake);
-        std::string module = "broken_" + row.mistake;
-        std::string path = std::string(BROKEN_MODULES_DIR) + "/" + module + ".gau";
-        Outcome check = checked({path});
-        EXPECT_TRUE(has_line(check.out, row.check_line)) << check.out;
-        EXPECT_EQ(check.status, has_line(check.out, module + ": ok") ? 0 : 1) << check.out;
+    for (const BrokenModule& row : rows)
+        EXPECT_EQ(row.mistake.rfind("native_", 0) == 0, !row.native_only.empty()) << row.mistake;
+}
 
-        fs::path script = scratch.folder() / (row.mistake + ".script");
-        std::ofstream(script) << "place g " << module << "!broken\ncycle 2\nclick g 5 5\nkill g\n";
-        fs::path out = scratch.folder() / "out.txt", err = scratch.folder() / "err.txt";
-        std::string command = "'" PANEL_HOST_PROGRAM "' run --trace --modules '" BROKEN_MODULES_DIR "' '" + script.string() +
-                              "' > '" + out.string() + "' 2> '" + err.string() + "'";
-        int status = std::system(command.c_str());
-        std::string run_out = file_text(out), run_err = file_text(err);
-        ASSERT_TRUE(WIFEXITED(status)) << command;
-        EXPECT_EQ(WEXITSTATUS(status), row.run_status) << run_err;
-        if (row.run_line.empty())
-            EXPECT_EQ(run_err, "");
-        else
-            EXPECT_TRUE(has_line(run_err, row.run_line)) << run_err;
-        if (!row.trace_line.empty()) {
-            EXPECT_TRUE(has_line(run_out, row.trace_line)) << run_out;
-        }
+// Every mistake of the table is named by check and by run, in one line
+// each, and neither tool crashes on it: a test per row.
+class BrokenModules : public testing::TestWithParam<BrokenModule> {};
+
+TEST_P(BrokenModules, CheckAndRunNameTheMistake) {
+    Scratch scratch;
+    const BrokenModule& row = GetParam();
+    std::string module = "broken_" + row.mistake;
+    std::string path = std::string(BROKEN_MODULES_DIR) + "/" + module + ".gau";
+    Outcome check = checked({path});
+    EXPECT_TRUE(has_line(check.out, row.check_line)) << check.out;
+    EXPECT_EQ(check.status, has_line(check.out, module + ": ok") ? 0 : 1) << check.out;
+
+    fs::path script = scratch.folder() / (row.mistake + ".script");
+    std::ofstream(script) << "place g " << module << "!broken\ncycle 2\nclick g 5 5\nkill g\n";
+    fs::path out = scratch.folder() / "out.txt", err = scratch.folder() / "err.txt";
+    std::string command = "'" PANEL_HOST_PROGRAM "' run --trace --modules '" BROKEN_MODULES_DIR "' '" + script.string() +
+                          "' > '" + out.string() + "' 2> '" + err.string() + "'";
+    int status = std::system(command.c_str());
+    std::string run_out = file_text(out), run_err = file_text(err);
+    ASSERT_TRUE(WIFEXITED(status)) << command;
+    EXPECT_EQ(WEXITSTATUS(status), row.run_status) << run_err;
+    if (row.run_line.empty())
+        EXPECT_EQ(run_err, "");
+    else
+        EXPECT_TRUE(has_line(run_err, row.run_line)) << run_err;
+    if (!row.trace_line.empty()) {
+        EXPECT_TRUE(has_line(run_out, row.trace_line)) << run_out;
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Table, BrokenModules, testing::ValuesIn(broken_modules()),
+                         [](const testing::TestParamInfo<BrokenModule>& row) { return row.param.mistake; });
 
 // run and render given a panel whose module is cut short: one line naming
 // it, status 2, never the loader's bus error. A module whose file is whole

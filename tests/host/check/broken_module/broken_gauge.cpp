@@ -7,7 +7,8 @@
 #include "framework/lifecycle_700.h"
 #include "framework/module_exports.h"
 
-#if defined(BROKEN_NO_CLICK_AREAS_610) || defined(BROKEN_MOUSE_BEFORE_INSTALL) || defined(BROKEN_BOUND_VAR_OUTSIDE)
+#if defined(BROKEN_NO_CLICK_AREAS_610) || defined(BROKEN_MOUSE_BEFORE_INSTALL) || defined(BROKEN_BOUND_VAR_OUTSIDE) || \
+    defined(BROKEN_TWO_610_SIZES)
 #define BROKEN_610 1
 #endif
 
@@ -138,7 +139,47 @@ GaugeHeader broken_header = {
     .on_kill = kill,
     .width_mm = 30,
 };
+
+#if defined(BROKEN_TWO_610_SIZES)
+// No mistake: a second gauge, half the first's size, listed after it.
+// Each gauge's click areas lie on its own background.
+extern GaugeHeader small_header;
+static v610::StaticImageElement small_background = {
+    .header = {.kind = ELEMENT_STATIC_IMAGE, .bitmap_id = 4100, .owner = &small_header, .draw_flags = 0x1},
+};
+static Element* small_root = &small_background.header;
+static GAUGE_CLICK_AREAS(small_areas, 0, click_area({0, 0, 20, 20}, 5, pressed));
+static void GAUGE_CALL small_query(void) { host_element_list_query(small_root); }
+static void GAUGE_CALL small_install(ModuleHandle instance) {
+    host_element_list_install(small_root, instance);
+    host_mouse_list_install(small_areas, &small_header, &small_background.host_picture->size);
+    host_mouse_list_register(small_areas, &small_header);
+}
+static void GAUGE_CALL small_initialize(void) { host_element_list_initialize(small_root); }
+static void GAUGE_CALL small_update(void) { host_element_list_update(small_root); }
+static void GAUGE_CALL small_generate(u32 phase) { host_element_list_generate(small_root, phase); }
+static void GAUGE_CALL small_draw(void) { host_element_list_plot(small_root); }
+static void GAUGE_CALL small_kill(void) {
+    host_mouse_list_unregister(small_areas, &small_header);
+    host_element_list_kill(small_root);
+}
+GaugeHeader small_header = {
+    .format_version = GAUGE_VERSION_610,
+    .title = "small",
+    .root_slot = &small_root,
+    .on_query = small_query,
+    .on_install = small_install,
+    .on_initialize = small_initialize,
+    .on_update = small_update,
+    .on_generate = small_generate,
+    .on_draw = small_draw,
+    .on_kill = small_kill,
+    .width_mm = 15,
+};
+GAUGE_MODULE_LINKAGE(&broken_header, &small_header)
+#else
 GAUGE_MODULE_LINKAGE(&broken_header)
+#endif
 
 #else
 // ---- version 700: the host drives the tree and the click areas named in the header
@@ -163,6 +204,16 @@ static struct {
     .children = {&records.icon.header, nullptr},
 };
 #define BACKGROUND_CHILDREN records.children
+#elif defined(BROKEN_ICON_610_IN_700)
+// The icon copied from a version-610 gauge, its hook and all, wherever
+// the compiler puts it: a version-700 host reads past its end for its
+// element_hook.
+static f64 GAUGE_CALL icon_var_value(ModuleVar*) { return 0.0; }
+static v610::IconElement icon = {
+    .header = {.kind = ELEMENT_ICON, .bitmap_id = ICON, .place = {4, 4}, .owner = OWNER, .draw_flags = 0x3},
+    .var_hook = icon_var_value,
+    .picture_count = 2,
+};
 #else
 static v700::IconElement icon = {
     .header = {.kind = ELEMENT_ICON, .bitmap_id = ICON, .place = {4, 4}, .owner = OWNER,
@@ -194,6 +245,22 @@ static struct {
 };
 #define BACKGROUND_CHILDREN records.children
 #define AREAS records.areas
+#elif defined(BROKEN_CLICK_LIST_UNENDED_INTO_A_GAP)
+// The end of list left out, and the children list after a gap of zeros
+// such as the compiler leaves between two variables: the list's next
+// entry reads as an end of list whose last bytes are the children list's.
+static struct {
+    MouseRect areas[3];
+    char gap[sizeof(MouseRect) - 2 * sizeof(void*)];
+    Element* children[2];
+} records = {
+    .areas = {click_group_start(0), click_area({0, 0, 40, 40}, 5, pressed), click_group_end()},
+    .gap = {},
+    .children = {&icon.header, nullptr},
+};
+static_assert(offsetof(decltype(records), children) == 3 * sizeof(MouseRect) + sizeof records.gap);
+#define BACKGROUND_CHILDREN records.children
+#define AREAS records.areas
 #elif !defined(BACKGROUND_CHILDREN)
 static GAUGE_CHILDREN(background_children, &icon.header);
 #define BACKGROUND_CHILDREN background_children
@@ -202,6 +269,9 @@ static GAUGE_CHILDREN(background_children, &icon.header);
 #if !defined(AREAS) && !defined(BROKEN_NO_CLICK_AREAS_700)
 #if defined(BROKEN_KEY_EVENT_TYPO)
 static GAUGE_CLICK_AREAS(areas, 0, key_event_area({0, 0, 40, 40}, 5, TAXI_LIGHTS));
+#elif defined(BROKEN_CLICK_AREA_WIDER_THAN_GAUGE)
+// The area of a wider picture than this 40-pixel background.
+static GAUGE_CLICK_AREAS(areas, 0, click_area({0, 0, 40, 40}, 5, pressed), click_area({30, 0, 20, 40}, 5, pressed));
 #else
 static GAUGE_CLICK_AREAS(areas, 0, click_area({0, 0, 40, 40}, 5, pressed));
 #endif
