@@ -1,7 +1,8 @@
 # What `cmake --install` puts in the prefix, for either build; every path is
 # relative to the prefix, so the tree works wherever it is moved:
-#   bin/        panel-host (Windows: panel-host.exe and our FSSound.dll);
-#               natively gauge-resgen, which the Windows kit runs too
+#   bin/        panel-host (Windows: panel-host.exe and our FSSound.dll,
+#               and gauge-wine-prefix, which makes a Wine prefix to run
+#               them on); natively gauge-resgen, which the Windows kit runs too
 #   gauges/     the fourteen modules (natively with the stand-in libraries
 #               they bind, beside them)
 #   host-data/  the host's simulator folder (Sound/vessa_switch.wav)
@@ -22,6 +23,7 @@ endif()
 install(TARGETS panel-host RUNTIME DESTINATION bin)
 if(GAUGE_TARGET_WINDOWS)
   install(FILES $<TARGET_FILE:FSSound> DESTINATION bin)
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/scripts/wine-prefix DESTINATION bin RENAME gauge-wine-prefix)
 endif()
 install(FILES ${CMAKE_BINARY_DIR}/host-data/Sound/vessa_switch.wav DESTINATION host-data/Sound)
 # The default panel folder, panel.cfg and backgrounds, both builds make.

@@ -176,9 +176,17 @@ void walk_imports(HMODULE module, const std::function<bool(const std::string&)>&
     }
 }
 
+std::string load_error_text(DWORD code);
+
+// The loader's codes for a file that is no DLL it can map.
+bool not_a_dll(DWORD code) {
+    return code == ERROR_BAD_EXE_FORMAT || code == ERROR_INVALID_EXE_SIGNATURE ||
+           code == ERROR_EXE_MACHINE_TYPE_MISMATCH || code == ERROR_EXE_MARKED_INVALID || code == ERROR_BAD_FORMAT;
+}
+
 // Why the loader refused a module whose imports it could not bind: the
-// first library of its import table that is missing, or that lacks a
-// routine the module imports from it, read from the module mapped without
+// first library of its import table that is missing or no DLL, or that
+// lacks a routine the module imports from it, read from the module mapped without
 // binding anything or running any of its code. Empty when every import
 // is there (a library of a library is missing, say).
 std::string missing_import(const std::string& full_path) {
@@ -191,9 +199,17 @@ std::string missing_import(const std::string& full_path) {
         [&](const std::string& library) {
             loaded = GetModuleHandleA(library.c_str());
             if (loaded != nullptr) return true;
-            HMODULE found = LoadLibraryExA(library.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
-            if (found == nullptr) reason = library + ", which it imports, is missing";
-            else FreeLibrary(found);
+            // Mapped as an image, not run: a file there that is no DLL is
+            // named as such, not as missing.
+            HMODULE found = LoadLibraryExA(library.c_str(), nullptr, DONT_RESOLVE_DLL_REFERENCES);
+            if (found != nullptr) return FreeLibrary(found), false;
+            DWORD code = GetLastError();
+            if (code == ERROR_MOD_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND)
+                reason = library + ", which it imports, is missing";
+            else if (not_a_dll(code))
+                reason = library + ", which it imports, cannot be loaded (not a valid DLL)";
+            else
+                reason = library + ", which it imports, cannot be loaded: " + load_error_text(code);
             return false;
         },
         [&](const std::string& library, const ImportedRoutine& routine) {

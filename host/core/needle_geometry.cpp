@@ -1,5 +1,6 @@
 #include "needle_geometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -36,10 +37,22 @@ void prepare_needle_table(Element* needle) {
 
 namespace {
 
+// The row angles of a table: seen from the needle's place now, or as
+// prepare_needle_table kept them.
+struct SeenAngles {
+    const NonlinearityEntry* table;
+    PixelPoint place;
+    double operator()(u32 i) const { return angle_towards(place, table[i].target); }
+};
+struct KeptAngles {
+    const NonlinearityEntry* table;
+    double operator()(u32 i) const { return table[i].host_angle; }
+};
+
 // The angle along the table for a value within its rows' span; values
 // beyond the first or last row are held there.
-double table_angle(NonlinearityEntry* table, u32 rows, PixelPoint place, double value) {
-    auto angle_of = [&](u32 i) { return angle_towards(place, table[i].target); };
+template <class Angles>
+double table_angle(const NonlinearityEntry* table, u32 rows, const Angles& angle_of, double value) {
     if (rows == 1) return angle_of(0);
     bool increasing = table[rows - 1].at_value >= table[0].at_value;
     auto before = [&](double a, double b) { return increasing ? a < b : a > b; };
@@ -61,15 +74,37 @@ double table_angle(NonlinearityEntry* table, u32 rows, PixelPoint place, double 
 // A table whose values are degrees round a circle: its rows turn the needle
 // by as many degrees as their values change (within 5 degrees over the
 // table), one way or the other; +1 or -1 for that way, 0 for other tables.
-int circular_sense(NonlinearityEntry* table, u32 rows, PixelPoint place) {
+template <class Angles>
+int circular_sense(const NonlinearityEntry* table, u32 rows, const Angles& angle_of) {
     if (rows < 2) return 0;
     double span = table[rows - 1].at_value - table[0].at_value;
     if (std::fabs(span) >= 360.0 || std::fabs(span) < 90.0) return 0;
     double swept = 0.0;
-    for (u32 i = 0; i + 1 < rows; ++i)
-        swept += wrap_difference(angle_towards(place, table[i].target), angle_towards(place, table[i + 1].target));
+    for (u32 i = 0; i + 1 < rows; ++i) swept += wrap_difference(angle_of(i), angle_of(i + 1));
     if (std::fabs(std::fabs(swept) - std::fabs(span)) > 5.0) return 0;
     return (swept > 0) == (span > 0) ? 1 : -1;
+}
+
+template <class Angles>
+double angle_along(const NonlinearityEntry* table, u32 rows, const Angles& angle_of, double value) {
+    if (!std::isfinite(value)) return angle_of(0);
+    int sense = circular_sense(table, rows, angle_of);
+    if (sense == 0) return table_angle(table, rows, angle_of, value);
+    // A card or knob in degrees goes on round the circle past its end rows:
+    // values between the rows' span and a full turn lie between the end row
+    // and the first row one turn on.
+    double low = std::min(table[0].at_value, table[rows - 1].at_value);
+    double high = std::max(table[0].at_value, table[rows - 1].at_value);
+    double v = low + std::fmod(std::fmod(value - low, 360.0) + 360.0, 360.0);
+    if (v <= high) return table_angle(table, rows, angle_of, v);
+    u32 high_row = table[rows - 1].at_value == high ? rows - 1 : 0;
+    u32 low_row = high_row == 0 ? rows - 1 : 0;
+    double high_angle = table_angle(table, rows, angle_of, high);
+    double gap = (low + 360.0) - high;
+    double turn = wrap_difference(angle_of(high_row), angle_of(low_row));
+    // The way round the rest of the circle is the table's own sense.
+    double towards_low = sense > 0 ? (turn > 0 ? turn : turn + 360.0) : (turn < 0 ? turn : turn - 360.0);
+    return high_angle + (v - high) / gap * towards_low;
 }
 
 }  // namespace
@@ -78,25 +113,14 @@ double needle_angle_for(Element* needle, double value) {
     u32 rows;
     NonlinearityEntry* table = table_of(needle, &rows);
     if (rows == 0) return std::isfinite(value) ? value : 0.0;
-    if (!std::isfinite(value)) return angle_towards(needle->place, table[0].target);
-    int sense = circular_sense(table, rows, needle->place);
-    if (sense == 0) return table_angle(table, rows, needle->place, value);
-    // A card or knob in degrees goes on round the circle past its end rows:
-    // values between the rows' span and a full turn lie between the end row
-    // and the first row one turn on.
-    double low = std::min(table[0].at_value, table[rows - 1].at_value);
-    double high = std::max(table[0].at_value, table[rows - 1].at_value);
-    double v = low + std::fmod(std::fmod(value - low, 360.0) + 360.0, 360.0);
-    if (v <= high) return table_angle(table, rows, needle->place, v);
-    u32 high_row = table[rows - 1].at_value == high ? rows - 1 : 0;
-    u32 low_row = high_row == 0 ? rows - 1 : 0;
-    double high_angle = table_angle(table, rows, needle->place, high);
-    double gap = (low + 360.0) - high;
-    double turn = wrap_difference(angle_towards(needle->place, table[high_row].target),
-                                  angle_towards(needle->place, table[low_row].target));
-    // The way round the rest of the circle is the table's own sense.
-    double towards_low = sense > 0 ? (turn > 0 ? turn : turn + 360.0) : (turn < 0 ? turn : turn - 360.0);
-    return high_angle + (v - high) / gap * towards_low;
+    return angle_along(table, rows, SeenAngles{table, needle->place}, value);
+}
+
+double prepared_needle_angle(Element* needle, double value) {
+    u32 rows;
+    NonlinearityEntry* table = table_of(needle, &rows);
+    if (rows == 0) return std::isfinite(value) ? value : 0.0;
+    return angle_along(table, rows, KeptAngles{table}, value);
 }
 
 double limit_turn(double current, double target, u32 turn_limit) {

@@ -14,8 +14,12 @@
 
 #include "framework/gauge_records.h"
 
+// Keeps each row's angle in its host_angle, as seen from the needle's place.
 void prepare_needle_table(Element* needle);
 double needle_angle_for(Element* needle, double value);
+// The same angle from the rows' angles as prepare_needle_table kept them:
+// no row is looked at again (a cycle turns every needle).
+double prepared_needle_angle(Element* needle, double value);
 double angle_towards(PixelPoint from, PixelPoint to);
 
 // turn_limit is the most the needle turns in one update, in degrees; 0

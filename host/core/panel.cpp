@@ -430,8 +430,12 @@ void Panel::bind_host_fields(PlacedGauge& gauge) {
         v700::full_header(gauge.header)->parameter_text = gauge.has_parameter ? gauge.parameter.c_str() : nullptr;
     // Through the record's member: a field of a packed record may sit off
     // its own alignment. host_picture sits at the same offset in both versions.
+    // Which states bind what was told at install, from the states alone
+    // (the records' kinds are not read again); elements set by hand are
+    // told by their kinds.
+    bool by_hand = gauge.elements_generation == 0;
     for (ElementState& state : gauge.elements) {
-        if (state.kind() == ELEMENT_STATIC_IMAGE)
+        if (state.binds_picture || (by_hand && state.kind() == ELEMENT_STATIC_IMAGE))
             element_record<v700::StaticImageElement>(state.element)->host_picture = &state.host_picture.head;
         else if (state.text_data != nullptr)
             element_record<v700::StringElement>(state.element)->text_buffer = state.text_data;
@@ -521,6 +525,7 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
         if (element->kind != ELEMENT_ICON && element->kind != ELEMENT_MOVING_IMAGE) state.pictures.clear();
         state.host_picture.head.size = {state.picture.width, state.picture.height};
         state.host_picture.bitmap_id = element->bitmap_id;
+        state.binds_picture = element->kind == ELEMENT_STATIC_IMAGE;
         if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
     }
     gauge.installed = true;
@@ -617,7 +622,7 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state, ElementValu
             else
                 now.value = var_value(icon->value_var);
             if (element->kind == ELEMENT_NEEDLE) {
-                double target = needle_angle_for(element, now.value);
+                double target = prepared_needle_angle(element, now.value);  // prepared at install
                 u32 limit = element_record<v610::NeedleElement>(element)->turn_limit;
                 now.needle_angle = state.refreshed ? limit_turn(now.needle_angle, target, limit) : target;
             }
@@ -704,6 +709,7 @@ void Panel::update_gauge(PlacedGauge& gauge) {
 
 void Panel::cycle(int count) {
     for (int n = 0; n < count; ++n) {
+        ++cycles_begun_;
         tokens_.set(1, tokens_.get(1) + 1.0);
         if (cycle_start_hook_) cycle_start_hook_();
         // A gauge killed by another's code during the cycle is skipped; one

@@ -93,6 +93,9 @@ public:
     // N update cycles: the tick, then every live gauge that is shown, in
     // placement order. Gauges of hidden windows wait until shown again.
     void cycle(int count = 1);
+    // How many cycles have begun: within one, only gauge code runs between
+    // two draws.
+    unsigned long long cycles_begun() const { return cycles_begun_; }
     // A pointer event at placed pixel x, y of a gauge; true when an area
     // took it. A gauge in a hidden window takes none.
     bool pointer_event(PlacedGauge& gauge, int x, int y, u32 event_bits);
@@ -237,6 +240,7 @@ private:
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void(const PlacedGauge&, int)> draw_prefetch_hook_;
     std::function<void()> cycle_start_hook_;
+    unsigned long long cycles_begun_ = 0;
     std::vector<PlacedGauge*> cycle_order_;   // kept between cycles: no allocation once warm
     PlacedGauge* active_ = nullptr;
     // Whose host-owned fields the records point at (bind_host_fields).

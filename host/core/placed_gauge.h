@@ -62,6 +62,7 @@ struct alignas(64) ElementState {
     bool refreshed = false;           // a value has been obtained at least once
     bool text_overflowed = false;     // a hook wrote past char_capacity
     bool overflow_reported = false;
+    bool binds_picture = false;       // a static image: its record's host_picture is bound to host_picture
     // text's size and bytes, here in the first line so that binding and
     // comparing texts read nothing else (0 and null: no buffer).
     std::uint16_t text_size = 0;

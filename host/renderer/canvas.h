@@ -46,6 +46,23 @@ struct Rect {
 Rect intersect(const Rect& a, const Rect& b);
 // The smallest rectangle holding both (an empty one adds nothing).
 Rect bounding(const Rect& a, const Rect& b);
+inline bool same_rect(const Rect& a, const Rect& b) {
+    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
+}
+inline bool contains(const Rect& outer, const Rect& inner) {
+    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() && inner.bottom() <= outer.bottom();
+}
+inline long long area_of(const Rect& rect) { return static_cast<long long>(rect.width) * rect.height; }
+
+// The cells of a grid of size-pixel cells (from 0, 0) that a rectangle
+// inside the grid meets, first to last column and row.
+struct CellSpan {
+    int left, top, right, bottom;
+    long long count() const { return static_cast<long long>(right - left + 1) * (bottom - top + 1); }
+};
+inline CellSpan cells_of(const Rect& rect, int size) {
+    return {rect.x / size, rect.y / size, (rect.right() - 1) / size, (rect.bottom() - 1) / size};
+}
 
 // Indexes image as opaque where cover (indexed, drawn at 0, 0 beneath
 // everything else in image) has opaque runs, and to blend everywhere
@@ -60,6 +77,10 @@ constexpr std::uint32_t OPAQUE_BLACK = 0xFF000000u;
 
 // A COLORREF (0x00BBGGRR) as an opaque pixel.
 inline std::uint32_t colorref_pixel(std::uint32_t colorref) { return (colorref & 0x00FFFFFFu) | 0xFF000000u; }
+// A colour written 0xRRGGBB (panel.cfg's) as an opaque pixel.
+inline std::uint32_t rgb_pixel(std::uint32_t rrggbb) {
+    return (rrggbb >> 16 & 0xFF) | (rrggbb & 0xFF00) | (rrggbb & 0xFF) << 16 | 0xFF000000u;
+}
 
 // Source over destination, both premultiplied.
 inline std::uint32_t blend_over(std::uint32_t source, std::uint32_t destination) {

@@ -53,6 +53,10 @@ struct GaugeRenderer::DrawnInputs {
     std::uint32_t level = 0;
     PixelPoint place{};
     double numbers[6] = {};
+    // Without kept pictures: what the element draws on, in the gauge's
+    // pixels, as last found (known: found since the tree was prepared).
+    Rect area;
+    bool area_known = false;
 };
 
 // Made as gauges are first drawn, one after another, as the gauges and
@@ -75,6 +79,9 @@ struct GaugeRenderer::GaugeCache {
     KindRecords* kind = nullptr;     // of kind_header
     const GaugeHeader* kind_header = nullptr;
     bool listed = false;             // in damaged_
+    Lighting lighting;               // of the last draw that noted a change
+    const Image* cover = nullptr;    // the root's picture, where it covers the gauge
+    bool picture_current = false;    // image is the gauge as last noted
 
     static void* operator new(size_t size) { return in_order_allocate(size, IN_ORDER_RECORDS); }
     static void operator delete(void* cache, size_t size) { in_order_release(cache, size, IN_ORDER_RECORDS); }
@@ -208,9 +215,9 @@ GaugeRenderer::GaugeCache* GaugeRenderer::record_of(const PlacedGauge& gauge) co
     return found->second.get();
 }
 
-const Image* GaugeRenderer::image_of(const PlacedGauge& gauge) const {
+const Image* GaugeRenderer::image_of(const PlacedGauge& gauge) {
     GaugeCache* cache = record_of(gauge);
-    return cache != nullptr && cache->drawn ? &cache->image : nullptr;
+    return cache != nullptr && cache->drawn ? &picture(*cache) : nullptr;
 }
 
 void GaugeRenderer::keep_only(const std::vector<const PlacedGauge*>& gauges) {
@@ -335,6 +342,17 @@ GaugeRenderer::StripShift GaugeRenderer::strip_shift(const ElementCache& kept, c
 
 void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
     if (gauge.renderer.key != key_ || gauge.renderer.record == nullptr) return;
+    // Without kept pictures a draw reads no pixels; compose does.
+    if (step >= 3 && !keep_pictures_) return;
+    prefetch_for(gauge, step);
+}
+
+void GaugeRenderer::prefetch_compose(const PlacedGauge& gauge, int step) const {
+    if (gauge.renderer.key != key_ || gauge.renderer.record == nullptr) return;
+    prefetch_for(gauge, step);
+}
+
+void GaugeRenderer::prefetch_for(const PlacedGauge& gauge, int step) const {
     const GaugeCache& cache = *static_cast<const GaugeCache*>(gauge.renderer.record);
     if (step == 0) {
         prefetch_bytes(&cache, sizeof cache);
@@ -342,7 +360,7 @@ void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
     }
     if (step == 1) {
         prefetch_bytes(cache.inputs.data(), cache.inputs.size() * sizeof(DrawnInputs));
-        prefetch_image(cache.image);
+        if (keep_pictures_) prefetch_image(cache.image);
     }
     // Element by element, only what its kind's draw reads: of an icon the
     // picture its value shows (found once the kept record is in).
@@ -406,7 +424,7 @@ void GaugeRenderer::record_inputs(const std::vector<const Element*>& elements, b
     }
 }
 
-GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const PlacedGauge& gauge) {
+GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const PlacedGauge& gauge, unsigned long long cycle) {
     if (cache.kind == nullptr || cache.kind_header != gauge.header) {
         cache.kind = &kinds_[gauge.header];
         cache.kind_header = gauge.header;
@@ -419,8 +437,13 @@ GaugeRenderer::KindRecords& GaugeRenderer::note_kind(GaugeCache& cache, const Pl
         for (const ElementState& state : gauge.elements) kind.elements.push_back(state.element);
         kind.version_700 = gauge.version_700();
     }
-    if (!same_tree) ++kind.epoch, ++records_changes_;
-    look_over(kind);
+    if (!same_tree) {
+        ++kind.epoch, ++records_changes_;
+        look_over(kind);
+        kind.looked_cycle = cycle;
+    } else {
+        look_over_once(kind, cycle);
+    }
     return kind;
 }
 
@@ -435,9 +458,18 @@ void GaugeRenderer::look_over(KindRecords& kind) {
     }
 }
 
+void GaugeRenderer::look_over_once(KindRecords& kind, unsigned long long cycle) {
+    if (looked_over_ || (cycle != 0 && kind.looked_cycle == cycle)) return;
+    look_over(kind);
+    kind.looked_cycle = cycle;
+}
+
 void GaugeRenderer::begin_paint() {
     for (auto& [header, kind] : kinds_) look_over(kind);
+    looked_over_ = true;
 }
+
+void GaugeRenderer::end_paint() { looked_over_ = false; }
 
 bool GaugeRenderer::known_current(const PlacedGauge& gauge, const Lighting& lighting) const {
     const PlacedGauge::RendererSlot& slot = gauge.renderer;
@@ -451,7 +483,7 @@ bool GaugeRenderer::known_current(const PlacedGauge& gauge, const Lighting& ligh
 
 const PlacedGauge& GaugeRenderer::gauge_of(const GaugeCache& cache) { return *cache.gauge; }
 
-const Image& GaugeRenderer::picture_of(const GaugeCache& cache) { return cache.image; }
+const Image* GaugeRenderer::cover_in(const GaugeCache& cache) { return cache.cover; }
 
 Rect GaugeRenderer::take(GaugeCache& cache) {
     Rect damage = cache.damage;
@@ -599,7 +631,17 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
     }
 }
 
-const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
+const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) { return draw(gauge, lighting, 0); }
+
+const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle) {
+    return picture(note(gauge, lighting, cycle));
+}
+
+void GaugeRenderer::update(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle) {
+    note(gauge, lighting, cycle);
+}
+
+GaugeRenderer::GaugeCache& GaugeRenderer::note(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle) {
     GaugeCache* record = record_of(gauge);
     if (record == nullptr) {
         std::unique_ptr<GaugeCache>& slot = gauges_[&gauge];
@@ -614,20 +656,25 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     // nothing to look at element by element, nor its record.
     PlacedGauge::RendererSlot& slot = gauge.renderer;
     if (slot.drawn_key == key_ && slot.kind != nullptr) {
-        look_over(*static_cast<KindRecords*>(slot.kind));
+        look_over_once(*static_cast<KindRecords*>(slot.kind), cycle);
         if (known_current(gauge, lighting)) {
             if (slot.likely_drawn) slot.likely_drawn = false;   // a steady draw only reads
-            return cache.image;
+            return cache;
         }
     }
-    KindRecords& kind = note_kind(cache, gauge);
+    KindRecords& kind = note_kind(cache, gauge, cycle);
     if (cache.header == nullptr || !still_valid(cache, gauge)) prepare(cache, gauge);
     bool changed = cache.must_draw || !cache.drawn;
     bool whole = cache.draw_whole || !cache.drawn;
+    Rect all{0, 0, gauge.width, gauge.height};
+    // Without kept pictures what changed is where the elements that changed
+    // drew and now draw: the painter draws everything there again.
+    Rect moved;
     for (size_t i = 0; i < gauge.elements.size(); ++i) {
         bool element_changed = note_inputs(cache.inputs[i], cache.elements[i], gauge, gauge.elements[i], lighting);
         changed |= element_changed;
         if (i == 0 && element_changed) whole = true;
+        if (element_changed && !keep_pictures_) moved = bounding(moved, note_area(cache, gauge, i, lighting));
     }
     // What known_current asks of the next draw or paint.
     slot.drawn_key = key_;
@@ -639,26 +686,73 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     slot.drawn_darkness = lighting.darkness;
     slot.drawn_lights = lighting.panel_lights;
     slot.likely_drawn = changed;
-    if (!changed) return cache.image;
+    // What compose draws with; unchanged, the same pixels.
+    cache.lighting = lighting;
+    cache.cover = root_cover(cache, gauge);
+    if (!changed) return cache;
 
+    if (keep_pictures_) {
+        // Outside what the children drew on last time the gauge is the
+        // root's own, so with the root as it was only that changed.
+        if (cache.cover == nullptr) whole = true;
+        Rect restored = whole ? all : cache.children_area;
+        Rect children = draw_picture(cache, gauge, restored);
+        cache.children_area = children;
+        cache.damage = bounding(cache.damage, bounding(restored, children));
+    } else {
+        cache.picture_current = false;
+        // Marked changed: where any child draws (the root is the gauge's own).
+        if (cache.must_draw && !whole)
+            for (size_t i = 1; i < cache.inputs.size() && !whole; ++i)
+                if (cache.inputs[i].area_known)
+                    moved = bounding(moved, cache.inputs[i].area);
+                else
+                    whole = true;
+        cache.damage = bounding(cache.damage, whole ? all : moved);
+    }
+    if (!cache.listed && !cache.damage.empty()) {
+        cache.listed = true;
+        damaged_.push_back(&cache);
+    }
+    cache.drawn = true;
+    cache.must_draw = false;
+    cache.draw_whole = false;
+    ++cache.generation;
+    ++pictures_drawn_;
+    return cache;
+}
+
+Rect GaugeRenderer::note_area(GaugeCache& cache, const PlacedGauge& gauge, size_t index, const Lighting& lighting) {
+    DrawnInputs& drawn = cache.inputs[index];
+    const ElementState& state = gauge.elements[index];
+    Rect all{0, 0, gauge.width, gauge.height};
+    Rect was = drawn.area_known ? drawn.area : all;
+    drawn.area = (state.element->draw_flags & ELEMENT_HIDDEN) != 0
+                     ? Rect{}
+                     : draw_element(cache.elements[index], gauge, state, lighting, nullptr, 0, 0, all);
+    drawn.area_known = true;
+    return bounding(was, drawn.area);
+}
+
+const Image* GaugeRenderer::root_cover(const GaugeCache& cache, const PlacedGauge& gauge) {
+    // A root that covers the gauge: shown, at 0, 0, the gauge's size.
+    if (gauge.elements.empty() || cache.elements.empty()) return nullptr;
+    const Element* root = gauge.elements[0].element;
+    const ElementCache& kept = cache.elements[0];
+    if (root->kind == ELEMENT_STATIC_IMAGE && (root->draw_flags & ELEMENT_HIDDEN) == 0 && root->place.x == 0 &&
+        root->place.y == 0 && !kept.pictures.empty() && kept.pictures[0]->width == gauge.width &&
+        kept.pictures[0]->height == gauge.height)
+        return kept.pictures[0].get();
+    return nullptr;
+}
+
+Rect GaugeRenderer::draw_picture(GaugeCache& cache, const PlacedGauge& gauge, const Rect& restored) {
     cache.image.resize(gauge.width, gauge.height);
     Rect all{0, 0, cache.image.width, cache.image.height};
+    const Image* cover = cache.cover;
+    const Lighting& lighting = cache.lighting;
     // A root that covers the gauge is copied in place of clearing the
     // image and blending it over: over nothing, blending is a copy.
-    const Image* cover = nullptr;
-    if (!gauge.elements.empty() && !cache.elements.empty()) {
-        const Element* root = gauge.elements[0].element;
-        const ElementCache& kept = cache.elements[0];
-        if (root->kind == ELEMENT_STATIC_IMAGE && (root->draw_flags & ELEMENT_HIDDEN) == 0 && root->place.x == 0 &&
-            root->place.y == 0 && !kept.pictures.empty() && kept.pictures[0]->width == cache.image.width &&
-            kept.pictures[0]->height == cache.image.height)
-            cover = kept.pictures[0].get();
-    }
-    // Outside what the children drew on last time the picture is the root's
-    // own, so with the root as it was only that is put back and the
-    // children drawn again: the same pixels as drawn from nothing.
-    if (cover == nullptr) whole = true;
-    Rect restored = whole ? all : cache.children_area;
     size_t first = 0;
     if (cover != nullptr) {
         std::uint32_t level = light_level(gauge.elements[0].element->draw_flags, lighting);
@@ -676,16 +770,10 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     }
     Rect children;
     for (size_t i = first; i < gauge.elements.size(); ++i) {
-        ElementState& state = gauge.elements[i];
+        const ElementState& state = gauge.elements[i];
         if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
-        Rect touched = draw_element(cache, gauge, state, cache.elements[i], lighting);
+        Rect touched = draw_element(cache.elements[i], gauge, state, lighting, &cache.image, 0, 0, all);
         if (i > 0) children = bounding(children, touched);
-    }
-    cache.children_area = children;
-    cache.damage = bounding(cache.damage, bounding(restored, children));
-    if (!cache.listed && !cache.damage.empty()) {
-        cache.listed = true;
-        damaged_.push_back(&cache);
     }
     // Drawing over a picture only adds cover, so what the root covers is
     // opaque in the gauge too: the panel copies that and blends the rest.
@@ -693,115 +781,147 @@ const Image& GaugeRenderer::draw(PlacedGauge& gauge, const Lighting& lighting) {
     if (cover != nullptr) {
         if (!cache.cover_indexed) index_runs_covered_by(cache.image, *cover);
         cache.cover_indexed = cache.image.indexed = cover->indexed;
+    } else {
+        cache.cover_indexed = cache.image.indexed = false;
     }
-    cache.drawn = true;
-    cache.must_draw = false;
-    cache.draw_whole = false;
-    ++cache.generation;
-    ++pictures_drawn_;
+    cache.picture_current = true;
+    return children;
+}
+
+const Image& GaugeRenderer::picture(GaugeCache& cache) {
+    if (!cache.picture_current && cache.drawn) {
+        // Made whole, over nothing, as a gauge's own picture is.
+        draw_picture(cache, *cache.gauge, {0, 0, cache.gauge->width, cache.gauge->height});
+    }
     return cache.image;
 }
 
-Rect GaugeRenderer::draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state,
-                                 ElementCache& kept, const Lighting& lighting) {
-    Image& canvas = cache.image;
+void GaugeRenderer::compose(const PlacedGauge& gauge, Image& destination, int x, int y, const Rect& clip) {
+    GaugeCache* cache = record_of(gauge);
+    if (cache == nullptr || !cache->drawn || cache->elements.size() != gauge.elements.size()) return;
+    for (size_t i = 0; i < gauge.elements.size(); ++i) {
+        const ElementState& state = gauge.elements[i];
+        if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
+        draw_element(cache->elements[i], gauge, state, cache->lighting, &destination, x, y, clip);
+    }
+}
+
+const Image* GaugeRenderer::cover_of(const PlacedGauge& gauge) const {
+    GaugeCache* cache = record_of(gauge);
+    return cache != nullptr && cache->drawn ? cache->cover : nullptr;
+}
+
+Rect GaugeRenderer::draw_element(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
+                                 const Lighting& lighting, Image* canvas, int dx, int dy, const Rect& clip) {
     Element* element = state.element;
-    Rect whole{0, 0, canvas.width, canvas.height};
-    double sx = gauge.scale_x(), sy = gauge.scale_y();
+    Rect whole{0, 0, gauge.width, gauge.height};
     std::uint32_t level = light_level(element->draw_flags, lighting);
-    int x = placed(element->place.x, sx), y = placed(element->place.y, sy);
-    Rect touched;   // what the element may have drawn on
+    int x = placed(element->place.x, gauge.scale_x()), y = placed(element->place.y, gauge.scale_y());
+    Rect touched;   // what the element may have drawn on, in the gauge's pixels
+    // Clipped to the gauge as well as to clip.
+    Rect within = intersect(clip, {whole.x + dx, whole.y + dy, whole.width, whole.height});
+    auto draw_picture = [&](const Image& picture, int at_x, int at_y) {
+        if (canvas != nullptr) draw_image(*canvas, picture, at_x + dx, at_y + dy, within, level);
+        touched = {at_x, at_y, picture.width, picture.height};
+    };
 
     switch (element->kind) {
         case ELEMENT_STATIC_IMAGE:
-            if (kept.pictures.empty()) break;
-            draw_image(canvas, *kept.pictures[0], x, y, whole, level);
-            touched = {x, y, kept.pictures[0]->width, kept.pictures[0]->height};
+            if (!kept.pictures.empty()) draw_picture(*kept.pictures[0], x, y);
             break;
         case ELEMENT_ICON:
-            if (!kept.pictures.empty()) {
-                const Image& picture = icon_picture(kept, state);
-                draw_image(canvas, picture, x, y, whole, level);
-                touched = {x, y, picture.width, picture.height};
+            if (!kept.pictures.empty()) draw_picture(icon_picture(kept, state), x, y);
+            break;
+        case ELEMENT_SLIDER:
+            if (!kept.pictures.empty() && gauge.version_700()) {
+                PixelPoint at = slider_place(gauge, state);
+                draw_picture(*kept.pictures[0], at.x, at.y);
             }
             break;
-        case ELEMENT_SLIDER: {
-            if (kept.pictures.empty() || !gauge.version_700()) break;
-            auto* slider = element_record<v700::SliderElement>(element);
-            double dx = std::isfinite(state.value_x) ? state.value_x * slider->x_scale : 0.0;
-            double dy = std::isfinite(state.value_y) ? state.value_y * slider->y_scale : 0.0;
-            dx = std::clamp(dx, -1e6, 1e6);
-            dy = std::clamp(dy, -1e6, 1e6);
-            touched = {placed(element->place.x + dx, sx), placed(element->place.y + dy, sy), kept.pictures[0]->width,
-                       kept.pictures[0]->height};
-            draw_image(canvas, *kept.pictures[0], touched.x, touched.y, whole, level);
+        case ELEMENT_MOVING_IMAGE:
+            touched = draw_moving_image(kept, state, whole, x, y, level, canvas, dx, dy, within);
             break;
-        }
-        case ELEMENT_MOVING_IMAGE: {
-            if (kept.pictures.empty() || kept.pictures[0]->empty()) break;
-            const Image& strip = *kept.pictures[0];
-            int window_w = kept.has_window ? kept.window->width : strip.width;
-            int window_h = kept.has_window ? kept.window->height : strip.height;
-            auto [shift_x, shift_y] = strip_shift(kept, state);
-            Rect area = intersect(whole, {x, y, std::min(window_w, strip.width - shift_x),
-                                          std::min(window_h, strip.height - shift_y)});
-            for (int row = area.y; row < area.bottom(); ++row) {
-                const std::uint32_t* from = strip.row(row - y + shift_y) + (area.x - x + shift_x);
-                const std::uint32_t* stencil = kept.has_window ? kept.window->row(row - y) + (area.x - x) : nullptr;
-                std::uint32_t* to = canvas.row(row) + area.x;
-                for (int i = 0; i < area.width; ++i) {
-                    if (stencil != nullptr && stencil[i] == 0) continue;
-                    to[i] = blend_over(level >= 256 ? from[i] : dim_pixel(from[i], level), to[i]);
-                }
-            }
-            touched = area;
-            break;
-        }
-        case ELEMENT_NEEDLE: {
+        case ELEMENT_NEEDLE:
             if (kept.needle_source == nullptr || kept.needle_source->empty()) break;
-            double angle = std::isfinite(state.needle_angle) ? state.needle_angle : 0.0;
-            if (!(angle == kept.turned_angle)) {
-                Turn turn;
-                turn.degrees = kept.points_up ? angle : angle - 90.0;
-                turn.pivot_x = element->pivot.x;
-                turn.pivot_y = element->pivot.y;
-                turn.place_x = element->place.x;
-                turn.place_y = element->place.y;
-                turn.scale_x = sx;
-                turn.scale_y = sy;
-                turn.source_scale_x = kept.source_scale_x;
-                turn.source_scale_y = kept.source_scale_y;
-                turn_image(*kept.needle_source, turn, kept.turned, kept.turned_x, kept.turned_y);
-                kept.turned.index_runs();
-                kept.turned_angle = angle;
-            }
-            draw_image(canvas, kept.turned, kept.turned_x, kept.turned_y, whole, level);
-            touched = {kept.turned_x, kept.turned_y, kept.turned.width, kept.turned.height};
+            turn_needle(kept, gauge, state);   // nothing when it was turned to this angle
+            draw_picture(kept.turned, kept.turned_x, kept.turned_y);
             break;
-        }
-        case ELEMENT_STRING: {
-            if (!gauge.version_700()) break;
-            auto* string = element_record<v700::StringElement>(element);
-            const char* text = state.text.empty() ? "" : state.text.data();
-            u32 flags = element->draw_flags;
-            if ((flags & DRAW_BLANK_NOTHING) != 0 && blank(text)) break;
-            touched = kept.box;   // text is clipped to its box
-            bool black_paper = (string->paper_colour & 0x00FFFFFFu) == 0;
-            if ((flags & DRAW_ERASE) != 0 && !((flags & DRAW_TRANSPARENT) != 0 && black_paper)) {
-                std::uint32_t paper = dim_pixel(colorref_pixel(string->paper_colour), level);
-                Rect area = intersect(whole, kept.box);
-                for (int row = area.y; row < area.bottom(); ++row) std::fill_n(canvas.row(row) + area.x, area.width, paper);
-            }
-            if (kept.font == nullptr) {
-                if (!blank(text)) font_missing_ = true;
-                break;
-            }
-            draw_text(canvas, kept.box, text, *kept.font, dim_pixel(colorref_pixel(string->ink_colour), level),
-                      string->layout_flags);
+        case ELEMENT_STRING:
+            if (gauge.version_700()) touched = draw_string(kept, state, level, canvas, dx, dy, within);
             break;
-        }
         default:
             break;
     }
     return intersect(touched, whole);
+}
+
+PixelPoint GaugeRenderer::slider_place(const PlacedGauge& gauge, const ElementState& state) {
+    Element* element = state.element;
+    auto* slider = element_record<v700::SliderElement>(element);
+    double dx = std::isfinite(state.value_x) ? state.value_x * slider->x_scale : 0.0;
+    double dy = std::isfinite(state.value_y) ? state.value_y * slider->y_scale : 0.0;
+    dx = std::clamp(dx, -1e6, 1e6);
+    dy = std::clamp(dy, -1e6, 1e6);
+    return {placed(element->place.x + dx, gauge.scale_x()), placed(element->place.y + dy, gauge.scale_y())};
+}
+
+Rect GaugeRenderer::draw_moving_image(const ElementCache& kept, const ElementState& state, const Rect& whole, int x,
+                                      int y, std::uint32_t level, Image* canvas, int dx, int dy, const Rect& within) {
+    if (kept.pictures.empty() || kept.pictures[0]->empty()) return {};
+    const Image& strip = *kept.pictures[0];
+    int window_w = kept.has_window ? kept.window->width : strip.width;
+    int window_h = kept.has_window ? kept.window->height : strip.height;
+    auto [shift_x, shift_y] = strip_shift(kept, state);
+    Rect area = intersect(whole, {x, y, std::min(window_w, strip.width - shift_x), std::min(window_h, strip.height - shift_y)});
+    if (canvas == nullptr) return area;
+    Rect drawn = intersect(intersect({area.x + dx, area.y + dy, area.width, area.height}, within),
+                           {0, 0, canvas->width, canvas->height});
+    for (int row = drawn.y; row < drawn.bottom(); ++row) {
+        int gauge_row = row - dy, gauge_x = drawn.x - dx;
+        const std::uint32_t* from = strip.row(gauge_row - y + shift_y) + (gauge_x - x + shift_x);
+        const std::uint32_t* stencil = kept.has_window ? kept.window->row(gauge_row - y) + (gauge_x - x) : nullptr;
+        std::uint32_t* to = canvas->row(row) + drawn.x;
+        for (int i = 0; i < drawn.width; ++i) {
+            if (stencil != nullptr && stencil[i] == 0) continue;
+            to[i] = blend_over(level >= 256 ? from[i] : dim_pixel(from[i], level), to[i]);
+        }
+    }
+    return area;
+}
+
+void GaugeRenderer::turn_needle(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state) {
+    double angle = std::isfinite(state.needle_angle) ? state.needle_angle : 0.0;
+    if (angle == kept.turned_angle) return;   // the last turn is kept
+    const Element* element = state.element;
+    Turn turn;
+    turn.degrees = kept.points_up ? angle : angle - 90.0;
+    turn.pivot_x = element->pivot.x;
+    turn.pivot_y = element->pivot.y;
+    turn.place_x = element->place.x;
+    turn.place_y = element->place.y;
+    turn.scale_x = gauge.scale_x();
+    turn.scale_y = gauge.scale_y();
+    turn.source_scale_x = kept.source_scale_x;
+    turn.source_scale_y = kept.source_scale_y;
+    turn_image(*kept.needle_source, turn, kept.turned, kept.turned_x, kept.turned_y);
+    kept.turned.index_runs();
+    kept.turned_angle = angle;
+}
+
+Rect GaugeRenderer::draw_string(const ElementCache& kept, const ElementState& state, std::uint32_t level, Image* canvas,
+                                int dx, int dy, const Rect& within) {
+    auto* string = element_record<v700::StringElement>(state.element);
+    const char* text = state.text.empty() ? "" : state.text.data();
+    u32 flags = state.element->draw_flags;
+    if ((flags & DRAW_BLANK_NOTHING) != 0 && blank(text)) return {};
+    if (kept.font == nullptr && !blank(text)) font_missing_ = true;
+    if (canvas == nullptr) return kept.box;
+    bool black_paper = (string->paper_colour & 0x00FFFFFFu) == 0;
+    if ((flags & DRAW_ERASE) != 0 && !((flags & DRAW_TRANSPARENT) != 0 && black_paper))
+        fill_rect(*canvas, intersect({kept.box.x + dx, kept.box.y + dy, kept.box.width, kept.box.height}, within),
+                  dim_pixel(colorref_pixel(string->paper_colour), level));
+    if (kept.font != nullptr)
+        draw_text(*canvas, kept.box, text, *kept.font, dim_pixel(colorref_pixel(string->ink_colour), level),
+                  string->layout_flags, dx, dy, within);
+    return kept.box;   // text is clipped to its box
 }

@@ -1,7 +1,8 @@
 // Draws placed gauges: each gauge's element tree, in order (a parent, then
-// its children over it), into an RGBA image at the gauge's placed size,
-// from the host's element states (pictures at placed size, values, needle
-// angles, texts). drawing_rules.h says how each kind and flag is drawn.
+// its children over it), into an RGBA image at the gauge's placed size, or
+// (compose) straight onto the panel's picture, clipped, from the host's
+// element states (pictures at placed size, values, needle angles, texts).
+// drawing_rules.h says how each kind and flag is drawn.
 //
 // What does not change between cycles is prepared once per installed tree
 // and kept: premultiplied pictures, window stencils, needle sources and the
@@ -37,9 +38,31 @@ public:
     GaugeRenderer(const GaugeRenderer&) = delete;
     GaugeRenderer& operator=(const GaugeRenderer&) = delete;
 
+    // Whether each gauge's draw makes its picture (the default); set before
+    // the first draw. A painter that draws the gauges onto the panel itself
+    // (compose) turns it off:
+    // then a draw notes what changed and where, and a gauge's picture is made
+    // only when asked for (draw, image_of).
+    void set_keep_pictures(bool keep) { keep_pictures_ = keep; }
+
     // The gauge's picture as it stands, drawn again when it changed; the
     // image lives until the gauge's next draw or until it is forgotten.
     const Image& draw(PlacedGauge& gauge, const Lighting& lighting = {});
+    // The same, as a panel's cycle draws it, cycle being the panel's
+    // cycles_begun: its kind's records are looked over at the first draw of
+    // the kind in the cycle only. Gauge code may change them after that; a
+    // paint's begin_paint looks again, and the paint draws what changed.
+    const Image& draw(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle);
+    // A draw that makes no picture unless pictures are kept.
+    void update(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle = 0);
+    // Draws the gauge as its last draw found it into destination, its pixel
+    // 0, 0 at x, y, clipped to clip, over what is there; nothing for a gauge
+    // never drawn.
+    void compose(const PlacedGauge& gauge, Image& destination, int x, int y, const Rect& clip);
+    // What of the gauge is opaque whatever its children draw: its root's
+    // picture (indexed), with the gauge's top-left corner; null when the
+    // root does not cover the gauge.
+    const Image* cover_of(const PlacedGauge& gauge) const;
     // The gauge's next draw draws it whatever changed.
     void mark_changed(const PlacedGauge& gauge);
     // Asks for what a draw of the gauge that makes a new picture reads, a
@@ -47,6 +70,8 @@ public:
     // found through the last's. Only reads; nothing when the gauge has no
     // record of this renderer's.
     void prefetch(const PlacedGauge& gauge, int step) const;
+    // The same for what compose reads, pixels included.
+    void prefetch_compose(const PlacedGauge& gauge, int step) const;
     // How many of the gauge's draws made a new picture (0: never drawn).
     unsigned long long picture_generation(const PlacedGauge& gauge) const;
     // Pictures made, over every gauge, since the renderer was made.
@@ -56,8 +81,12 @@ public:
     // were then (state_stamp) and so are its header's records (as looked
     // over by the draws since and the last begin_paint).
     bool known_current(const PlacedGauge& gauge, const Lighting& lighting) const;
-    // Looks over each header's records once, for known_current.
+    // Looks over each header's records once, for known_current and for the
+    // draws until end_paint: between the two no gauge code runs and nothing
+    // else writes a record, so each kind is looked over once a paint, not
+    // once a gauge.
     void begin_paint();
+    void end_paint();
     // What the gauge's last draw by this renderer was made from (stamp 0:
     // none, or a tree set by hand, which is drawn every time). While the
     // gauge's state_stamp, the kind's epoch_of, its size, its lighting and
@@ -74,13 +103,14 @@ public:
     // Moves whenever a kind's records are found changed (an epoch moves).
     unsigned long long records_changes() const { return records_changes_; }
     // Each gauge whose draws changed its picture since the last call, with
-    // the rectangle of its picture (in its pixels) they changed, and the
-    // picture; cleared by the call. For the one painter that composes the
+    // the rectangle of its picture (in its pixels) they changed, and its
+    // cover (cover_of, may be null); cleared by the call. For the one painter that composes the
     // panel from this renderer.
     template <class Visit>
     void take_damages(Visit&& visit);
-    // The gauge's last drawn image, or null.
-    const Image* image_of(const PlacedGauge& gauge) const;
+    // The gauge's picture as last drawn, made now if pictures are not kept;
+    // null when it was never drawn.
+    const Image* image_of(const PlacedGauge& gauge);
     // Drops what is kept for gauges not in the list (killed ones).
     void keep_only(const std::vector<const PlacedGauge*>& gauges);
     // A string could not be drawn for want of its font files.
@@ -97,10 +127,13 @@ private:
         bool version_700 = false;
         std::vector<double> inputs;
         unsigned long long epoch = 1;
+        unsigned long long looked_cycle = 0;   // the cycle a draw last looked them over in
     };
     static void record_inputs(const std::vector<const Element*>& elements, bool version_700, std::vector<double>& out);
     // The gauge's kind, its tree the gauge's, its records looked over.
-    KindRecords& note_kind(GaugeCache& cache, const PlacedGauge& gauge);
+    KindRecords& note_kind(GaugeCache& cache, const PlacedGauge& gauge, unsigned long long cycle);
+    // look_over unless this paint or this cycle (not 0) already did.
+    void look_over_once(KindRecords& kind, unsigned long long cycle);
     // A new epoch when what draws read from the records changed since last seen.
     void look_over(KindRecords& kind);
 
@@ -121,13 +154,35 @@ private:
         int x = 0, y = 0;
     };
     static StripShift strip_shift(const ElementCache& kept, const ElementState& state);
+    void prefetch_for(const PlacedGauge& gauge, int step) const;
     bool still_valid(const GaugeCache& cache, const PlacedGauge& gauge) const;
     bool note_inputs(DrawnInputs& drawn, ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
                      const Lighting& lighting);
     void prepare(GaugeCache& cache, PlacedGauge& gauge);
-    // Returns what the element may have drawn on.
-    Rect draw_element(GaugeCache& cache, const PlacedGauge& gauge, ElementState& state, ElementCache& element,
-                      const Lighting& lighting);
+    // What a draw does but the picture: the gauge's record brought up to its states.
+    GaugeCache& note(PlacedGauge& gauge, const Lighting& lighting, unsigned long long cycle);
+    static const Image* root_cover(const GaugeCache& cache, const PlacedGauge& gauge);
+    // Where element index of a gauge whose pictures are not kept drew and
+    // now draws (the whole gauge when where it drew is not known).
+    Rect note_area(GaugeCache& cache, const PlacedGauge& gauge, size_t index, const Lighting& lighting);
+    // The gauge's own picture made again within restored (and where the
+    // children draw); returns what the children may have drawn on.
+    Rect draw_picture(GaugeCache& cache, const PlacedGauge& gauge, const Rect& restored);
+    // The gauge's picture, made first if it is not as last noted.
+    const Image& picture(GaugeCache& cache);
+    // Draws the element into canvas with the gauge's pixel 0, 0 at dx, dy,
+    // clipped to the gauge and to clip; with no canvas only turns a needle.
+    // Returns what the element may draw on, in the gauge's pixels.
+    Rect draw_element(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state, const Lighting& lighting,
+                      Image* canvas, int dx, int dy, const Rect& clip);
+    // Where a slider's picture goes, in the gauge's pixels.
+    static PixelPoint slider_place(const PlacedGauge& gauge, const ElementState& state);
+    static Rect draw_moving_image(const ElementCache& kept, const ElementState& state, const Rect& whole, int x, int y,
+                                  std::uint32_t level, Image* canvas, int dx, int dy, const Rect& within);
+    // The needle's turned picture at its angle now.
+    static void turn_needle(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state);
+    Rect draw_string(const ElementCache& kept, const ElementState& state, std::uint32_t level, Image* canvas, int dx,
+                     int dy, const Rect& within);
 
     // The gauge's record, or null; found through the gauge while this
     // renderer is the last to have looked it up.
@@ -141,13 +196,15 @@ private:
     std::unordered_map<const GaugeHeader*, KindRecords> kinds_;
     std::vector<GaugeCache*> damaged_;   // records whose damage is not empty
     std::vector<double> scratch_;
+    bool looked_over_ = false;   // between begin_paint and end_paint
+    bool keep_pictures_ = true;
     bool font_missing_ = false;
     unsigned long long pictures_drawn_ = 0;
     unsigned long long marks_ = 0;
     unsigned long long records_changes_ = 0;
 
     static const PlacedGauge& gauge_of(const GaugeCache& cache);
-    static const Image& picture_of(const GaugeCache& cache);
+    static const Image* cover_in(const GaugeCache& cache);
     static Rect take(GaugeCache& cache);
     // What take reads of a damaged record, asked for in two steps: the
     // record, then its gauge. The painter asks for the picture itself,
@@ -164,7 +221,7 @@ void GaugeRenderer::take_damages(Visit&& visit) {
         if (i + AHEAD / 2 < damaged_.size()) prefetch_damaged(*damaged_[i + AHEAD / 2], 1);
         GaugeCache* cache = damaged_[i];
         Rect damage = take(*cache);
-        if (!damage.empty()) visit(gauge_of(*cache), damage, picture_of(*cache));
+        if (!damage.empty()) visit(gauge_of(*cache), damage, cover_in(*cache));
     }
     damaged_.clear();
 }

@@ -15,7 +15,8 @@ bool parse_darkness(const std::string& text, double& darkness) {
 
 PanelDrawing::PanelDrawing(Panel& panel, PanelConfig* config) : panel_(panel), config_(config) {
     panel_.set_draw_hook([this](PlacedGauge& gauge) {
-        if (gauge_shown(panel_, gauge)) renderer_.draw(gauge, painter_.lighting_of(panel_, config_, gauge));
+        if (gauge_shown(panel_, gauge))
+            renderer_.update(gauge, painter_.lighting_of(panel_, config_, gauge), panel_.cycles_begun());
     });
     panel_.set_draw_prefetch_hook([this](const PlacedGauge& gauge, int step) { renderer_.prefetch(gauge, step); });
 }

@@ -4,13 +4,9 @@
 #include <climits>
 #include <span>
 
-#include "text.h"
+#include "placeholder_label.h"
 
 namespace {
-
-std::uint32_t rgb_pixel(std::uint32_t rrggbb) {
-    return (rrggbb >> 16 & 0xFF) | (rrggbb & 0xFF00) | (rrggbb & 0xFF) << 16 | 0xFF000000u;
-}
 
 Rect rect_of(const ScreenRect& rect) { return {rect.x, rect.y, rect.width, rect.height}; }
 
@@ -18,102 +14,7 @@ std::uint32_t darkness_level(double darkness) {
     return darkness > 0.0 ? static_cast<std::uint32_t>(256 * (1.0 - std::min(darkness, 1.0))) : 256;
 }
 
-// Pieces a label may wrap after: words, and pieces of a name ending in
-// '_', '-', '/', '\\' or '.'.
-std::vector<std::string> label_pieces(const std::string& text) {
-    std::vector<std::string> pieces;
-    std::string piece;
-    for (char c : text) {
-        if (c == ' ') {
-            if (!piece.empty()) pieces.push_back(piece + ' ');
-            piece.clear();
-            continue;
-        }
-        piece += c;
-        if (c == '_' || c == '-' || c == '/' || c == '\\' || c == '.') pieces.push_back(piece), piece.clear();
-    }
-    if (!piece.empty()) pieces.push_back(piece);
-    return pieces;
-}
-
-std::string without_trailing_blank(std::string line) {
-    while (!line.empty() && line.back() == ' ') line.pop_back();
-    return line;
-}
-
-// The lines of a text wrapped at its pieces to width pixels; a piece wider
-// than that on its own line is left whole (the caller shortens it).
-void wrap_label(const std::string& text, SizedFont& font, int width, std::vector<std::string>& lines) {
-    std::string line;
-    for (const std::string& piece : label_pieces(text)) {
-        std::string longer = line + piece;
-        if (!line.empty() && font.advance_64(without_trailing_blank(longer).c_str()) > width * 64) {
-            lines.push_back(without_trailing_blank(line));
-            line = piece;
-        } else {
-            line = longer;
-        }
-    }
-    if (!line.empty()) lines.push_back(without_trailing_blank(line));
-}
-
-// A line cut to width pixels, ending in "..." when anything was cut.
-std::string shortened(const std::string& line, SizedFont& font, int width) {
-    if (font.advance_64(line.c_str()) <= width * 64) return line;
-    std::string cut = line;
-    while (!cut.empty() && font.advance_64((cut + "...").c_str()) > width * 64) cut.pop_back();
-    return cut.empty() ? std::string() : cut + "...";
-}
-
-constexpr int LABEL_LARGEST = 14, LABEL_SMALLEST = 6;
-
-// A gauge whose module is missing: a dark box, an outline and its label.
-void paint_placeholder(Image& image, const PanelPlaceholder& placeholder, int origin_x, int origin_y, std::uint32_t level) {
-    Rect box{placeholder.area.x - origin_x, placeholder.area.y - origin_y, placeholder.area.width, placeholder.area.height};
-    std::uint32_t edge = dim_pixel(rgb_pixel(0xE0A030), level);
-    fill_rect(image, box, edge);
-    fill_rect(image, {box.x + 1, box.y + 1, box.width - 2, box.height - 2}, dim_pixel(rgb_pixel(0x202226), level));
-    Rect inside{box.x + 2, box.y + 2, box.width - 4, box.height - 4};
-    PlaceholderLabel label = placeholder_label(placeholder.label, inside.width, inside.height);
-    SizedFont* font = label.lines.empty() ? nullptr : FontLibrary::shared().font(700, label.pixel_size);
-    if (font == nullptr) return;
-    int line_height = font->ascender() + font->descender();
-    int top = inside.y + (inside.height - static_cast<int>(label.lines.size()) * line_height) / 2;
-    for (size_t i = 0; i < label.lines.size(); ++i) {
-        Rect row{inside.x, top + static_cast<int>(i) * line_height, inside.width, line_height};
-        draw_text(image, intersect(row, inside), label.lines[i].c_str(), *font, edge, 0x1);
-    }
-}
-
 }  // namespace
-
-PlaceholderLabel placeholder_label(const std::string& text, int width, int height) {
-    PlaceholderLabel label;
-    if (width <= 0 || height <= 0) return label;
-    size_t bang = text.find('!');
-    std::vector<std::string> names{text.substr(0, bang)};
-    if (bang != std::string::npos) names.push_back(text.substr(bang + 1));
-    SizedFont* font = nullptr;
-    // The largest size at which every line fits, wrapped where names break.
-    for (int size = std::min(LABEL_LARGEST, std::max(LABEL_SMALLEST, height / 2)); size >= LABEL_SMALLEST; --size) {
-        font = FontLibrary::shared().font(700, size);
-        if (font == nullptr) return label;
-        label.pixel_size = size;
-        label.lines.clear();
-        for (const std::string& name : names) wrap_label(name, *font, width, label.lines);
-        bool fits = static_cast<int>(label.lines.size()) * (font->ascender() + font->descender()) <= height;
-        for (const std::string& line : label.lines) fits = fits && font->advance_64(line.c_str()) <= width * 64;
-        if (fits) return label;
-    }
-    // At the smallest size, what still does not fit ends in "...".
-    size_t room = static_cast<size_t>(std::max(1, height / std::max(1, font->ascender() + font->descender())));
-    if (label.lines.size() > room) {
-        label.lines.resize(room);
-        label.lines.back() += "...";
-    }
-    for (std::string& line : label.lines) line = shortened(line, *font, width);
-    return label;
-}
 
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge) { return panel.gauge_shown(gauge); }
 
@@ -188,14 +89,6 @@ bool window_covers(const PanelWindowConfig& window, int x, int y) {
 
 namespace {
 
-bool contains(const Rect& outer, const Rect& inner) {
-    return inner.x >= outer.x && inner.y >= outer.y && inner.right() <= outer.right() && inner.bottom() <= outer.bottom();
-}
-
-bool same_rect(const Rect& a, const Rect& b) {
-    return a.x == b.x && a.y == b.y && a.width == b.width && a.height == b.height;
-}
-
 std::uint64_t digest(std::uint64_t hash, const void* bytes, size_t size) {
     for (size_t i = 0; i < size; ++i) hash = (hash ^ static_cast<const unsigned char*>(bytes)[i]) * 0x100000001B3ull;
     return hash;
@@ -205,42 +98,17 @@ bool window_painted(const Panel& panel, const PanelWindowConfig& window) {
     return window.main() || panel.window_shown(window.ident);
 }
 
-long long area_of(const Rect& rect) { return static_cast<long long>(rect.width) * rect.height; }
-
-// Cells of the index and tiles of the changed area: small enough that a
-// needle's change composes little more than itself, large enough that a
-// cell holds a useful share of a gauge.
-constexpr int CELL = 32;
-// The cells of a grid of size-pixel cells that a rectangle inside the
-// image meets, first to last column and row.
-struct CellSpan {
-    int left, top, right, bottom;
-    long long count() const { return static_cast<long long>(right - left + 1) * (bottom - top + 1); }
-};
-CellSpan cells_of(const Rect& rect, int size) {
-    return {rect.x / size, rect.y / size, (rect.right() - 1) / size, (rect.bottom() - 1) / size};
-}
 // The index's cells are smaller where the gauges are many: a cell then
 // still holds a few items, and a small change is composed from those, not
 // from every gauge of a crowded 32-pixel square. The largest size between
 // these at which items spread evenly would be no more than ITEMS_A_CELL
 // to a cell.
-constexpr int INDEX_CELL_MIN = 8, INDEX_CELL_MAX = CELL;
+constexpr int INDEX_CELL_MIN = 8, INDEX_CELL_MAX = 32;
 constexpr long long ITEMS_A_CELL = 8;
+// A rectangle of more layers than this asks for the gauges' memory ahead.
+constexpr size_t LAYERS_AHEAD = 16;
 // Items over more cells than this are not listed in the cells.
 constexpr long long LARGE_ITEM_CELLS = 64;
-// Changed rectangles kept as a list up to this many; more become tiles.
-// A list composes only what changed, where a tile composes all it holds;
-// but each rectangle is composed on its own, and past some thousands the
-// tiles of a full screen cost less. So they do sooner when the rectangles
-// cover much of the picture: then tiles compose little more than they do,
-// and what two rectangles share only once.
-constexpr size_t DIRTY_LIST_MAX = 4096;
-constexpr size_t DIRTY_LIST_SHORT = 256;
-// Changed rectangles over more cells than this are looked at for every
-// rectangle added, not listed in the cells.
-constexpr long long LARGE_DIRTY_CELLS = 64;
-
 }  // namespace
 
 void PanelPainter::sort_gauges(Panel& panel, const PanelConfig* config) {
@@ -323,149 +191,7 @@ PanelPainter::GaugeRecord PanelPainter::gauge_record(const PlacedGauge& gauge, b
     return record;
 }
 
-PanelPainter::PanelPainter(GaugeRenderer& renderer) : renderer_(renderer), rectangle_limit_(DIRTY_LIST_MAX) {}
-
-void PanelPainter::add_dirty(const Rect& rect) { add_dirty(rect, DirtyHint{}); }
-
-void PanelPainter::add_dirty(const Rect& rect, const DirtyHint& hint) {
-    Rect image{0, 0, image_.width, image_.height};
-    Rect piece = intersect(rect, image);
-    if (piece.empty()) return;
-    if (dirty_tiles_) return mark_tiles(piece);
-    if (dirty_cells_.size() != static_cast<size_t>(grid_columns_) * grid_rows_) {
-        dirty_cells_.clear();
-        dirty_cells_.resize(static_cast<size_t>(grid_columns_) * grid_rows_);
-    }
-    // Joined with a kept rectangle when the two overlap or touch, and
-    // joining them adds no more than their overlap; again, as the joined
-    // one may join others. Those that touch it lie in the cells of the
-    // piece grown by a pixel.
-    enum class Met { apart, joined, inside };
-    auto meet = [&](std::uint32_t index) {
-        if (dirty_met_[index] == dirty_look_) return Met::apart;
-        dirty_met_[index] = dirty_look_;
-        Rect& kept = dirty_[index];
-        if (kept.empty()) return Met::apart;
-        if (contains(kept, piece)) return Met::inside;
-        Rect both = bounding(kept, piece);
-        if (!contains(piece, kept) && area_of(both) > area_of(kept) + area_of(piece) - area_of(intersect(kept, piece)))
-            return Met::apart;
-        piece = both;
-        dirty_area_ -= area_of(kept);
-        kept = {};
-        --dirty_kept_;
-        return Met::joined;
-    };
-    for (Met met = Met::joined; met == Met::joined;) {
-        met = Met::apart;
-        ++dirty_look_;
-        for (size_t i = 0; i < large_dirty_.size() && met == Met::apart; ++i) met = meet(large_dirty_[i]);
-        Rect near = intersect({piece.x - 1, piece.y - 1, piece.width + 2, piece.height + 2}, image);
-        CellSpan cells = cells_of(near, CELL);
-        for (int row = cells.top; row <= cells.bottom && met == Met::apart; ++row)
-            for (int column = cells.left; column <= cells.right && met == Met::apart; ++column) {
-                const std::vector<std::uint32_t>& listed = dirty_cells_[static_cast<size_t>(row) * grid_columns_ + column];
-                for (size_t i = 0; i < listed.size() && met == Met::apart; ++i) met = meet(listed[i]);
-            }
-        if (met == Met::inside) return;
-    }
-    auto index = static_cast<std::uint32_t>(dirty_.size());
-    dirty_.push_back(piece);
-    dirty_hints_.push_back(hint);
-    dirty_met_.push_back(0);
-    ++dirty_kept_;
-    dirty_area_ += area_of(piece);
-    note_dirty_cells(index);
-    bool wide = dirty_kept_ > DIRTY_LIST_SHORT && dirty_area_ * 4 > area_of(image);
-    if (dirty_kept_ <= rectangle_limit_ && !wide) return;
-    dirty_tiles_ = true;
-    tiles_.assign(static_cast<size_t>(grid_columns_) * grid_rows_, 0);
-    for (const Rect& kept : dirty_)
-        if (!kept.empty()) mark_tiles(kept);
-    clear_dirty();
-}
-
-void PanelPainter::prefetch_hinted(size_t index, int step) const {
-    const DirtyHint& hint = dirty_hints_[index];
-    if (hint.image == nullptr) return;
-    const Image& image = *hint.image;
-    if (step == 0) {
-        prefetch_bytes(&image, sizeof image);
-        return;
-    }
-    // The runs of the rows the rectangle crosses.
-    const Rect& rect = dirty_[index];
-    int first = std::max(rect.y - hint.y, 0), last = std::min(rect.bottom() - hint.y, image.height);
-    if (first >= last || !image.indexed) return;
-    prefetch_bytes(image.row_first_run.data() + first, static_cast<size_t>(last - first + 1) * sizeof(int));
-    prefetch_bytes(image.runs.data(), std::min<size_t>(image.runs.size() * sizeof(Image::Run), 256));
-}
-
-void PanelPainter::note_dirty_cells(std::uint32_t index) {
-    const Rect& rect = dirty_[index];
-    CellSpan cells = cells_of(rect, CELL);
-    if (cells.count() > LARGE_DIRTY_CELLS) {
-        large_dirty_.push_back(index);
-        return;
-    }
-    for (int row = cells.top; row <= cells.bottom; ++row)
-        for (int column = cells.left; column <= cells.right; ++column) {
-            size_t cell = static_cast<size_t>(row) * grid_columns_ + column;
-            if (dirty_cells_[cell].empty()) dirty_cells_used_.push_back(cell);
-            dirty_cells_[cell].push_back(index);
-        }
-}
-
-void PanelPainter::clear_dirty() {
-    dirty_.clear();
-    dirty_hints_.clear();
-    dirty_met_.clear();
-    large_dirty_.clear();
-    for (size_t cell : dirty_cells_used_) dirty_cells_[cell].clear();
-    dirty_cells_used_.clear();
-    dirty_kept_ = 0;
-    dirty_area_ = 0;
-}
-
-void PanelPainter::mark_tiles(const Rect& rect) {
-    CellSpan cells = cells_of(rect, CELL);
-    for (int row = cells.top; row <= cells.bottom; ++row)
-        std::fill_n(tiles_.begin() + static_cast<std::ptrdiff_t>(row) * grid_columns_ + cells.left,
-                    cells.right - cells.left + 1, std::uint8_t{1});
-}
-
-// Each row's runs of changed tiles, a run joined with the one of the
-// same columns in the row above.
-void PanelPainter::tiles_to_rects() {
-    dirty_.clear();
-    dirty_hints_.clear();
-    open_runs_.clear();
-    for (int row = 0; row < grid_rows_; ++row) {
-        next_runs_.clear();
-        const std::uint8_t* tiles = tiles_.data() + static_cast<size_t>(row) * grid_columns_;
-        for (int column = 0; column < grid_columns_;) {
-            if (tiles[column] == 0) {
-                ++column;
-                continue;
-            }
-            int end = column;
-            while (end < grid_columns_ && tiles[end] != 0) ++end;
-            Rect run = intersect({column * CELL, row * CELL, (end - column) * CELL, CELL}, {0, 0, image_.width, image_.height});
-            auto above = std::find_if(open_runs_.begin(), open_runs_.end(), [&](size_t i) {
-                return dirty_[i].x == run.x && dirty_[i].width == run.width;
-            });
-            if (above != open_runs_.end()) {
-                dirty_[*above].height += run.height;
-                next_runs_.push_back(*above);
-            } else {
-                next_runs_.push_back(dirty_.size());
-                dirty_.push_back(run);
-            }
-            column = end;
-        }
-        std::swap(open_runs_, next_runs_);
-    }
-}
+PanelPainter::PanelPainter(GaugeRenderer& renderer) : renderer_(renderer) { renderer_.set_keep_pictures(false); }
 
 PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config, size_t index) {
     // Windows showing one bitmap at one size share its picture at that size.
@@ -570,21 +296,18 @@ void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
     index_stale_ = false;
 }
 
-void PanelPainter::collect_gauge(Item& item, const Rect& rect) {
+void PanelPainter::collect_gauge(const Item& item, const Rect& rect) {
     const Rect& area = item.area;
     Rect piece = intersect(area, rect);
     if (piece.empty()) return;
-    if (item.image == nullptr) item.image = renderer_.image_of(*item.gauge);
-    if (const Image* drawn = item.image) {
-        Layer layer;
-        layer.kind = Layer::PICTURE;
-        layer.clip = piece;
-        layer.image = drawn;
-        layer.x = area.x;
-        layer.y = area.y;
-        layer.gauge = true;
-        layers_.push_back(layer);
-    }
+    Layer layer;
+    layer.kind = Layer::GAUGE;
+    layer.clip = piece;
+    layer.gauge = item.gauge;
+    layer.image = renderer_.cover_of(*item.gauge);
+    layer.x = area.x;
+    layer.y = area.y;
+    layers_.push_back(layer);
 }
 
 void PanelPainter::collect_window(const PanelConfig& config, size_t index, const Rect& rect) {
@@ -623,7 +346,7 @@ void PanelPainter::collect_placeholder(const PanelPlaceholder& placeholder, std:
     layers_.push_back(layer);
 }
 
-void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
+void PanelPainter::pick_items(const Rect& rect) {
     // The items of the rectangle's cells, each once, in painting order.
     // An item over several cells is met once: its bit says it was.
     picked_.clear();
@@ -643,7 +366,9 @@ void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
         if (!intersect(items_[item].area, rect).empty()) pick(item);
     for (std::uint32_t item : picked_) wanted_[item / 64] = 0;
     std::sort(picked_.begin(), picked_.end());
+}
 
+void PanelPainter::collect_layers(const PanelConfig* config, const Rect& rect) {
     // Nothing painted before the last window that covers the rectangle
     // and has nothing see-through shows there.
     size_t first = 0;
@@ -671,12 +396,23 @@ void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
                 break;
         }
     }
+}
 
+void PanelPainter::draw_layers() {
     // What the topmost gauge covers opaquely is its own pixel whatever lies
     // beneath: the layers under it are drawn only around that.
     Cover cover;
-    if (!layers_.empty() && layers_.back().gauge) cover = {layers_.back().image, layers_.back().x, layers_.back().y};
+    if (!layers_.empty() && layers_.back().kind == Layer::GAUGE)
+        cover = {layers_.back().image, layers_.back().x, layers_.back().y};
+    // Many gauges, each drawn from records and pictures that lie apart:
+    // asked for a step of the renderer's at a time, each step closer.
+    bool ahead = layers_.size() > LAYERS_AHEAD;
+    auto ask = [&](size_t k, int step) {
+        if (k < layers_.size() && layers_[k].kind == Layer::GAUGE) renderer_.prefetch_compose(*layers_[k].gauge, step);
+    };
     for (size_t i = 0; i < layers_.size(); ++i) {
+        if (ahead)
+            for (int step = 0; step < Panel::DRAW_PREFETCH_STEPS; ++step) ask(i + (LAYERS_AHEAD >> (step + 1)), step);
         const Layer& layer = layers_[i];
         Cover under = i + 1 < layers_.size() ? cover : Cover{};
         switch (layer.kind) {
@@ -685,6 +421,11 @@ void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
                 break;
             case Layer::PICTURE:
                 draw_image_under(image_, *layer.image, layer.x, layer.y, layer.clip, layer.level, under);
+                break;
+            case Layer::GAUGE:
+                // Straight onto the panel, over what lies beneath: its
+                // pixels are written here and nowhere else.
+                renderer_.compose(*layer.gauge, image_, layer.x, layer.y, layer.clip);
                 break;
             case Layer::PLACEHOLDER: {
                 // Drawn on its own over the piece wanted, then copied: the
@@ -699,108 +440,84 @@ void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
     }
 }
 
-const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool redraw) {
-    // The renderer forgets killed gauges only when the list changed.
-    bool list_changed = &panel != composed_panel_ || panel.gauge_list_generation() != composed_generation_;
-    if (list_changed) {
-        alive_.clear();
-        for (const auto& owned : panel.gauges()) alive_.push_back(owned.get());
-        renderer_.keep_only(alive_);
-    }
-    int was_width = image_.width, was_height = image_.height, was_x = origin_x_, was_y = origin_y_;
-    lay_out(panel, config);
-    grid_columns_ = (image_.width + CELL - 1) / CELL;
-    grid_rows_ = (image_.height + CELL - 1) / CELL;
-    std::uint32_t level = config != nullptr ? darkness_level(config->darkness) : 256;
-    bool whole = redraw || !composed_ || config != composed_config_ || image_.width != was_width ||
-                 image_.height != was_height || origin_x_ != was_x || origin_y_ != was_y || level != composed_level_ ||
-                 (list_changed && !same_gauges(panel)) ||
-                 (config != nullptr && (config->paint_order != composed_order_ ||
-                                        config->windows.size() != composed_windows_.size()));
+void PanelPainter::compose(const PanelConfig* config, const Rect& rect) {
+    pick_items(rect);
+    collect_layers(config, rect);
+    draw_layers();
+}
 
-    clear_dirty();
-    dirty_tiles_ = false;
-    if (whole) {
-        add_dirty({0, 0, image_.width, image_.height});
-        index_stale_ = true;
-    }
-    bool windows_differ = false;   // shown, hidden or moved: the gauges in them with them
-    if (config != nullptr) {
-        composed_windows_.resize(config->windows.size());
-        for (size_t i = 0; i < config->windows.size(); ++i) {
-            WindowRecord now = window_record(panel, *config, i);
-            WindowRecord& was = composed_windows_[i];
-            if (!whole && (now.shown != was.shown || !same_rect(now.extent, was.extent) ||
-                           !same_rect(now.screen, was.screen) || now.background != was.background ||
-                           now.background_width != was.background_width ||
-                           now.background_height != was.background_height || now.fill != was.fill ||
-                           now.placeholders != was.placeholders)) {
-                if (was.shown) add_dirty(was.extent);
-                if (now.shown) add_dirty(now.extent);
-                index_stale_ = true;
-                windows_differ = true;
-            }
-            was = now;
-        }
-        if (composed_order_ != config->paint_order) composed_order_ = config->paint_order;
-    } else {
+bool PanelPainter::note_windows(Panel& panel, const PanelConfig* config, bool whole) {
+    if (config == nullptr) {
         composed_windows_.clear();
         composed_order_.clear();
+        return false;
     }
-    // Each shown gauge drawn again where it changed, unless the renderer
-    // knows its picture is as a draw would make it (drawn in the cycle,
-    // nothing changed since); the damages of all the draws come after.
-    renderer_.begin_paint();
-    composed_gauges_.resize(panel.gauges().size());
-    // What a gauge's lighting and its renderer's records are told from: while
-    // they stay, a gauge found current by the last paint, at the state stamp
-    // and with the records it had then, still is. Such a gauge is told from
-    // its first line and the painter's record alone.
-    refresh_lighting(panel, config);
-    Looks looks{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, renderer_.marks()};
-    bool looks_same = !redraw && !list_changed && looks == composed_looks_;
+    bool differ = false;
+    composed_windows_.resize(config->windows.size());
+    for (size_t i = 0; i < config->windows.size(); ++i) {
+        WindowRecord now = window_record(panel, *config, i);
+        WindowRecord& was = composed_windows_[i];
+        if (!whole && (now.shown != was.shown || !same_rect(now.extent, was.extent) ||
+                       !same_rect(now.screen, was.screen) || now.background != was.background ||
+                       now.background_width != was.background_width ||
+                       now.background_height != was.background_height || now.fill != was.fill ||
+                       now.placeholders != was.placeholders)) {
+            if (was.shown) changes_.add(was.extent);
+            if (now.shown) changes_.add(now.extent);
+            index_stale_ = true;
+            differ = true;
+        }
+        was = now;
+    }
+    if (composed_order_ != config->paint_order) composed_order_ = config->paint_order;
+    return differ;
+}
+
+bool PanelPainter::look_at(Panel& panel, const PanelConfig* config, size_t i, const Walk& walk) {
+    PlacedGauge& gauge = *panel.gauges()[i];
+    GaugeRecord now = gauge_record(gauge, panel.gauge_shown(gauge));
+    GaugeRecord& was = composed_gauges_[i];
+    bool current = true;
+    if (now.shown) {
+        bool found = walk.looks_same && was.gauge == &gauge && was.drawn.stamp != 0 &&
+                     was.drawn.stamp == gauge.state_stamp && was.window_id == now.window_id &&
+                     was.rect.width == now.rect.width && was.rect.height == now.rect.height &&
+                     GaugeRenderer::epoch_of(was.drawn.kind) == was.drawn.epoch;
+        if (found) {
+            now.drawn = was.drawn;
+        } else {
+            if (walk.redraw) renderer_.mark_changed(gauge);
+            Lighting lighting = lighting_of(panel, config, gauge);
+            if (!renderer_.known_current(gauge, lighting)) renderer_.update(gauge, lighting);
+            now.drawn = renderer_.drawn_from(gauge);
+            // One the renderer did not draw at this stamp is looked at again.
+            current = now.drawn.stamp != 0 && now.drawn.stamp == gauge.state_stamp &&
+                      GaugeRenderer::epoch_of(now.drawn.kind) == now.drawn.epoch;
+        }
+    }
+    if (!walk.whole && (now.shown != was.shown || now.window_id != was.window_id || !same_rect(now.rect, was.rect))) {
+        if (was.shown) changes_.add(was.rect);
+        if (now.shown) changes_.add(now.rect);
+        index_stale_ = true;
+    }
+    was = now;
+    return current;
+}
+
+void PanelPainter::walk_gauges(Panel& panel, const PanelConfig* config, const Walk& walk) {
     // While no kind's records or window moved since a walk that found
     // every gauge current, each still is, and in its place (gauges move
     // only with their windows), unless its stamp moved: then only the
     // gauges the panel says were stamped since are looked at, and when
     // none was, a steady panel is not walked at all.
-    bool only_stamps = looks_same && !whole && !windows_differ && walk_settled_ &&
-                       composed_gauges_.size() == panel.gauges().size() &&
+    composed_gauges_.resize(panel.gauges().size());
+    bool only_stamps = walk.looks_same && !walk.whole && !walk.windows_differ && walk_settled_ &&
                        renderer_.records_changes() == walked_records_ && panel.windows_changes() == walked_windows_;
     bool settled = only_stamps && Panel::stamps_issued() == walked_stamps_;
     std::span<const Panel::StampedGauge> stamped;
     bool some = only_stamps && !settled && panel.stamped_since(walked_stamps_, stamped);
     // Every gauge looked at would be found current by another look now.
     bool all_current = true;
-    auto look_at = [&](size_t i) {
-        PlacedGauge& gauge = *panel.gauges()[i];
-        GaugeRecord now = gauge_record(gauge, panel.gauge_shown(gauge));
-        GaugeRecord& was = composed_gauges_[i];
-        if (now.shown) {
-            bool current = looks_same && was.gauge == &gauge && was.drawn.stamp != 0 &&
-                           was.drawn.stamp == gauge.state_stamp && was.window_id == now.window_id &&
-                           was.rect.width == now.rect.width && was.rect.height == now.rect.height &&
-                           GaugeRenderer::epoch_of(was.drawn.kind) == was.drawn.epoch;
-            if (current) {
-                now.drawn = was.drawn;
-            } else {
-                if (redraw) renderer_.mark_changed(gauge);
-                Lighting lighting = lighting_of(panel, config, gauge);
-                if (!renderer_.known_current(gauge, lighting)) renderer_.draw(gauge, lighting);
-                now.drawn = renderer_.drawn_from(gauge);
-                // One the renderer did not draw at this stamp is looked at again.
-                if (now.drawn.stamp == 0 || now.drawn.stamp != gauge.state_stamp ||
-                    GaugeRenderer::epoch_of(now.drawn.kind) != now.drawn.epoch)
-                    all_current = false;
-            }
-        }
-        if (!whole && (now.shown != was.shown || now.window_id != was.window_id || !same_rect(now.rect, was.rect))) {
-            if (was.shown) add_dirty(was.rect);
-            if (now.shown) add_dirty(now.rect);
-            index_stale_ = true;
-        }
-        was = now;
-    };
     constexpr size_t AHEAD = 16;
     if (some) {
         // The gauge, and where it is, then its record.
@@ -812,7 +529,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
             }
             if (k + AHEAD / 2 < stamped.size())
                 prefetch_line(&composed_gauges_[panel.position_of(*stamped[k + AHEAD / 2].gauge)]);
-            look_at(panel.position_of(*stamped[k].gauge));
+            all_current &= look_at(panel, config, panel.position_of(*stamped[k].gauge), walk);
         }
     } else if (!settled) {
         for (size_t i = 0; i < panel.gauges().size(); ++i) {
@@ -823,28 +540,80 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
                 if (ahead.state_stamp != composed_gauges_[i + AHEAD / 2].drawn.stamp)
                     prefetch_bytes(&ahead, GAUGE_HOT_BYTES);
             }
-            look_at(i);
+            all_current &= look_at(panel, config, i, walk);
         }
     }
     if (!settled) walk_settled_ = all_current;
     walked_stamps_ = Panel::stamps_issued();
     walked_records_ = renderer_.records_changes();
     walked_windows_ = panel.windows_changes();
-    renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage, const Image& picture) {
-        if (whole || !panel.gauge_shown(gauge)) return;
-        int x = gauge.x - origin_x_, y = gauge.y - origin_y_;
-        add_dirty({x + damage.x, y + damage.y, damage.width, damage.height}, {&picture, x, y});
-    });
-    // Those joined into others are dropped, the rest kept in the order added.
-    if (dirty_tiles_) {
-        tiles_to_rects();
-    } else {
-        size_t kept = 0;
-        for (size_t i = 0; i < dirty_.size(); ++i)
-            if (!dirty_[i].empty()) dirty_[kept] = dirty_[i], dirty_hints_[kept++] = dirty_hints_[i];
-        dirty_.resize(kept);
-        dirty_hints_.resize(kept);
+}
+
+void PanelPainter::compose_changes(const PanelConfig* config) {
+    changed_area_ = {};
+    composed_pixels_ = 0;
+    // A gauge's picture was drawn long before on a large panel, and its
+    // record and rows have left the cache: asked for two rectangles ahead,
+    // the record, and one ahead, through it, the rows.
+    const std::vector<Rect>& rects = changes_.rects();
+    bool hinted = changes_.hinted();
+    for (size_t i = 0; i < rects.size(); ++i) {
+        const Rect& rect = rects[i];
+        if (hinted) {
+            if (i + 2 < rects.size()) changes_.prefetch(i + 2, 0);
+            if (i + 1 < rects.size()) changes_.prefetch(i + 1, 1);
+        }
+        compose(config, rect);
+        changed_area_ = bounding(changed_area_, rect);
+        composed_pixels_ += area_of(rect);
     }
+}
+
+const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool redraw) {
+    // The renderer forgets killed gauges only when the list changed.
+    bool list_changed = &panel != composed_panel_ || panel.gauge_list_generation() != composed_generation_;
+    if (list_changed) {
+        alive_.clear();
+        for (const auto& owned : panel.gauges()) alive_.push_back(owned.get());
+        renderer_.keep_only(alive_);
+    }
+    int was_width = image_.width, was_height = image_.height, was_x = origin_x_, was_y = origin_y_;
+    lay_out(panel, config);
+    std::uint32_t level = config != nullptr ? darkness_level(config->darkness) : 256;
+    Walk walk;
+    walk.redraw = redraw;
+    walk.whole = redraw || !composed_ || config != composed_config_ || image_.width != was_width ||
+                 image_.height != was_height || origin_x_ != was_x || origin_y_ != was_y || level != composed_level_ ||
+                 (list_changed && !same_gauges(panel)) ||
+                 (config != nullptr && (config->paint_order != composed_order_ ||
+                                        config->windows.size() != composed_windows_.size()));
+
+    changes_.begin(image_.width, image_.height);
+    if (walk.whole) {
+        changes_.add({0, 0, image_.width, image_.height});
+        index_stale_ = true;
+    }
+    // Windows shown, hidden or moved: the gauges in them with them.
+    walk.windows_differ = note_windows(panel, config, walk.whole);
+    // Each shown gauge drawn again where it changed, unless the renderer
+    // knows its picture is as a draw would make it (drawn in the cycle,
+    // nothing changed since); the damages of all the draws come after.
+    renderer_.begin_paint();
+    // What a gauge's lighting and its renderer's records are told from: while
+    // they stay, a gauge found current by the last paint, at the state stamp
+    // and with the records it had then, still is. Such a gauge is told from
+    // its first line and the painter's record alone.
+    refresh_lighting(panel, config);
+    Looks looks{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, renderer_.marks()};
+    walk.looks_same = !redraw && !list_changed && looks == composed_looks_;
+    walk_gauges(panel, config, walk);
+    renderer_.end_paint();
+    renderer_.take_damages([&](const PlacedGauge& gauge, const Rect& damage, const Image* cover) {
+        if (walk.whole || !panel.gauge_shown(gauge)) return;
+        int x = gauge.x - origin_x_, y = gauge.y - origin_y_;
+        changes_.add({x + damage.x, y + damage.y, damage.width, damage.height}, {cover, x, y});
+    });
+    changes_.finish();
     composed_ = true;
     // Marks made by this paint's own draws are part of what it found.
     looks.marks = renderer_.marks();
@@ -857,22 +626,7 @@ const Image& PanelPainter::paint(Panel& panel, const PanelConfig* config, bool r
     // Items hold their gauges' pictures: a gauge placed where a killed one
     // was in memory is another gauge, with pictures of its own.
     if (list_changed) index_stale_ = true;
-    if (index_stale_ && !dirty_.empty()) build_index(panel, config);
-    changed_area_ = {};
-    composed_pixels_ = 0;
-    // A gauge's picture was drawn long before on a large panel, and its
-    // record and rows have left the cache: asked for two rectangles ahead,
-    // the record, and one ahead, through it, the rows.
-    bool hinted = dirty_hints_.size() == dirty_.size();
-    for (size_t i = 0; i < dirty_.size(); ++i) {
-        const Rect& rect = dirty_[i];
-        if (hinted) {
-            if (i + 2 < dirty_.size()) prefetch_hinted(i + 2, 0);
-            if (i + 1 < dirty_.size()) prefetch_hinted(i + 1, 1);
-        }
-        compose(config, rect);
-        changed_area_ = bounding(changed_area_, rect);
-        composed_pixels_ += area_of(rect);
-    }
+    if (index_stale_ && !changes_.rects().empty()) build_index(panel, config);
+    compose_changes(config);
     return image_;
 }

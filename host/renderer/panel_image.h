@@ -21,21 +21,14 @@
 #include <vector>
 
 #include "canvas.h"
+#include "changed_rects.h"
 #include "gauge_renderer.h"
 #include "host/core/panel.h"
 #include "host/panel_files/panel_config.h"
+#include "placeholder_label.h"
 
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge);
 
-// A placeholder's label, MODULE above GAUGE, in the largest size from 14
-// pixels down to 6 at which every line fits width x height (names wrap
-// after '_', '-', '/', '\\', '.' and between words); at 6 what still does
-// not fit is cut and ends in "...". No lines when no font is found.
-struct PlaceholderLabel {
-    int pixel_size = 0;
-    std::vector<std::string> lines;
-};
-PlaceholderLabel placeholder_label(const std::string& text, int width, int height);
 // The panel lights (token 10) and the configuration's darkness; in a
 // window with no_luminous=1 nothing is lit.
 Lighting panel_lighting(Panel& panel, const PanelConfig* config, s32 window_id = 0);
@@ -49,7 +42,8 @@ bool window_covers(const PanelWindowConfig& window, int x, int y);
 constexpr bool see_through(std::uint32_t rrggbb) { return (rrggbb & 0xFFFFFFu) == 0; }
 
 // The picture is kept between paints and only what changed is composed
-// again: the part of each gauge's picture its draws changed, the
+// again, each gauge drawn straight into it (GaugeRenderer::compose), back
+// to front, clipped to the rectangle: the part of each gauge its draws changed, the
 // rectangles of gauges shown, hidden, moved or resized, and of windows
 // shown, hidden, moved or given another background, colour or
 // placeholders. The whole picture is composed again
@@ -63,7 +57,7 @@ public:
     // How many changed rectangles a paint composes one by one; past that,
     // or past a few hundred that cover a quarter of the picture, it
     // composes the grid's tiles they meet.
-    void set_rectangle_limit(size_t limit) { rectangle_limit_ = limit; }
+    void set_rectangle_limit(size_t limit) { changes_.set_limit(limit); }
 
     // The panel as it stands. Every shown gauge whose picture changed is
     // drawn again first; with redraw every shown gauge is drawn afresh and
@@ -78,7 +72,7 @@ public:
     // The rectangles the last paint composed again, in image pixels (none
     // inside another; they may overlap): outside them the picture is as the
     // paint before left it (empty: nothing changed). A viewer uploads only these.
-    const std::vector<Rect>& changed_rects() const { return dirty_; }
+    const std::vector<Rect>& changed_rects() const { return changes_.rects(); }
     // What the last paint composed again, bounded (empty: nothing changed).
     const Rect& changed_area() const { return changed_area_; }
     // Pixels the last paint composed again (overlapping rectangles counted twice).
@@ -119,26 +113,6 @@ private:
     WindowRecord window_record(Panel& panel, const PanelConfig& config, size_t index) const;
     GaugeRecord gauge_record(const PlacedGauge& gauge, bool shown) const;
 
-    // Changed rectangles, merged as they are added: a list of rectangles,
-    // none inside another, overlapping or touching ones joined where that
-    // adds little; past rectangle_limit of them (fewer when they cover much
-    // of the picture), tiles of the index's grid.
-    // A grid over the image lists the rectangles near each cell, so a new
-    // one is compared only with those near it. A gauge's damage names the
-    // gauge's picture and where it lies (a hint): the picture composing
-    // reads first, asked for a little ahead.
-    struct DirtyHint {
-        const Image* image = nullptr;
-        int x = 0, y = 0;
-    };
-    void add_dirty(const Rect& rect, const DirtyHint& hint);
-    void add_dirty(const Rect& rect);
-    void prefetch_hinted(size_t index, int step) const;
-    void note_dirty_cells(std::uint32_t index);
-    void clear_dirty();
-    void mark_tiles(const Rect& rect);
-    void tiles_to_rects();
-
     // What is painted, in painting order, and a uniform grid over the
     // image listing the items that meet each cell: a rectangle is composed
     // from the items of its cells only. Made again when a window or gauge
@@ -150,9 +124,6 @@ private:
         size_t placeholder = 0;             // PLACEHOLDER: index in its window's
         const PlacedGauge* gauge = nullptr;
         bool opaque = false;                // WINDOW: nothing of it is see-through
-        // GAUGE: its picture once drawn (it stays where it is while the
-        // gauges placed do), so that composing need not look at the gauge.
-        const Image* image = nullptr;
     };
     void build_index(Panel& panel, const PanelConfig* config);
     void add_item(const Item& item);
@@ -160,18 +131,35 @@ private:
     // A rectangle is composed from the layers that reach into it, in
     // painting order.
     struct Layer {
-        enum Kind { FILL, PICTURE, PLACEHOLDER } kind = FILL;
+        enum Kind { FILL, PICTURE, GAUGE, PLACEHOLDER } kind = FILL;
         Rect clip;
         std::uint32_t colour = 0;
-        const Image* image = nullptr;
+        const Image* image = nullptr;       // PICTURE: the picture; GAUGE: its cover, or null
         int x = 0, y = 0;
         std::uint32_t level = 256;
-        bool gauge = false;
+        const PlacedGauge* gauge = nullptr;
         const PanelPlaceholder* placeholder = nullptr;
     };
+    // Windows and gauges looked over before a paint composes: what changed
+    // added to the changes, each shown gauge drawn again where it must be.
+    bool note_windows(Panel& panel, const PanelConfig* config, bool whole);
+    struct Walk {
+        bool redraw = false;          // every shown gauge drawn afresh
+        bool whole = false;           // the whole picture is composed again
+        bool windows_differ = false;  // a window was shown, hidden or moved
+        bool looks_same = false;      // Looks as at the last paint
+    };
+    void walk_gauges(Panel& panel, const PanelConfig* config, const Walk& walk);
+    // Whether another look now would find the gauge current.
+    bool look_at(Panel& panel, const PanelConfig* config, size_t index, const Walk& walk);
+
+    void compose_changes(const PanelConfig* config);
     void compose(const PanelConfig* config, const Rect& rect);
+    void pick_items(const Rect& rect);
+    void collect_layers(const PanelConfig* config, const Rect& rect);
+    void draw_layers();
     void collect_window(const PanelConfig& config, size_t index, const Rect& rect);
-    void collect_gauge(Item& item, const Rect& rect);
+    void collect_gauge(const Item& item, const Rect& rect);
     void collect_placeholder(const PanelPlaceholder& placeholder, std::uint32_t level, const Rect& rect);
     struct Background;
     Background& background_of(const PanelConfig& config, size_t index);
@@ -205,7 +193,6 @@ private:
 
     std::vector<Item> items_;
     bool index_stale_ = true;
-    int grid_columns_ = 0, grid_rows_ = 0;
     int index_cell_ = 0;                      // the index's cell size, in pixels
     int index_columns_ = 0, index_rows_ = 0;
     std::vector<std::uint32_t> cell_start_;   // items of cell c: cell_items_[cell_start_[c] .. cell_start_[c + 1])
@@ -243,23 +230,7 @@ private:
     std::vector<size_t> composed_order_;
     std::vector<GaugeRecord> composed_gauges_;
     std::vector<WindowRecord> composed_windows_;
-    std::vector<Rect> dirty_;
-    std::vector<DirtyHint> dirty_hints_;   // beside dirty_, while it holds rectangles, not tiles
-    // While a paint adds them: the rectangles of dirty_ in each cell (by
-    // index; one joined into another is left empty there), those over
-    // many cells listed apart, the cells that list any, and the last look
-    // each rectangle was met in.
-    std::vector<std::vector<std::uint32_t>> dirty_cells_;
-    std::vector<std::uint32_t> large_dirty_;
-    std::vector<size_t> dirty_cells_used_;
-    std::vector<std::uint32_t> dirty_met_;
-    std::uint32_t dirty_look_ = 0;
-    size_t dirty_kept_ = 0;          // rectangles of dirty_ not joined into another
-    long long dirty_area_ = 0;       // their pixels, what they share counted for each
-    size_t rectangle_limit_;
-    bool dirty_tiles_ = false;
-    std::vector<std::uint8_t> tiles_;
-    std::vector<size_t> open_runs_, next_runs_;   // tiles_to_rects: the runs that may grow down
+    ChangedRects changes_;
     Rect changed_area_;
     long long composed_pixels_ = 0;
 };

@@ -111,7 +111,13 @@ SizedFont* FontLibrary::font(int weight, int pixel_size) {
 
 void draw_text(Image& destination, const Rect& box, const char* text, SizedFont& font, std::uint32_t ink,
                std::uint32_t layout_flags) {
-    Rect clip = intersect(box, {0, 0, destination.width, destination.height});
+    draw_text(destination, box, text, font, ink, layout_flags, 0, 0, box);
+}
+
+void draw_text(Image& destination, const Rect& box, const char* text, SizedFont& font, std::uint32_t ink,
+               std::uint32_t layout_flags, int dx, int dy, const Rect& within) {
+    Rect clip = intersect(intersect({box.x + dx, box.y + dy, box.width, box.height}, within),
+                          {0, 0, destination.width, destination.height});
     if (clip.empty() || *text == '\0') return;
     int width_64 = font.advance_64(text);
     int pen_64;
@@ -127,7 +133,7 @@ void draw_text(Image& destination, const Rect& box, const char* text, SizedFont&
     int baseline = top + font.ascender();
     for (const char* c = text; *c != '\0'; ++c) {
         const Glyph& glyph = font.glyph(static_cast<unsigned char>(*c));
-        int gx = (pen_64 + 32) / 64 + glyph.left, gy = baseline - glyph.top;
+        int gx = (pen_64 + 32) / 64 + glyph.left + dx, gy = baseline - glyph.top + dy;
         Rect area = intersect(clip, {gx, gy, glyph.width, glyph.height});
         for (int y = area.y; y < area.bottom(); ++y) {
             const std::uint8_t* from = glyph.coverage.data() + static_cast<size_t>(y - gy) * glyph.width + (area.x - gx);

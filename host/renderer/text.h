@@ -73,3 +73,7 @@ private:
 // the line is ascender plus descender high. Text is clipped to the box.
 void draw_text(Image& destination, const Rect& box, const char* text, SizedFont& font, std::uint32_t ink,
                std::uint32_t layout_flags);
+// The same text laid out in box, drawn shifted by dx, dy and clipped to clip
+// too (in the destination's pixels): a gauge's string drawn onto the panel.
+void draw_text(Image& destination, const Rect& box, const char* text, SizedFont& font, std::uint32_t ink,
+               std::uint32_t layout_flags, int dx, int dy, const Rect& clip);

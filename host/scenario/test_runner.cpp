@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -342,6 +343,10 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
         failed = true;
     }
     if (failed && !errors.empty()) report += "  standard error:\n" + indented(errors);
+    // The run's refusal of a script that draws, from a host that cannot.
+    if (failed && !options.standins && errors.find(": this panel-host draws nothing: ") != std::string::npos)
+        report += "  a scenario that draws (png, darkness) runs in the native panel-host only: "
+                  "begin its first line with \"# native-only\" and this host skips it\n";
     return failed ? Outcome::failed : Outcome::passed;
 }
 
@@ -530,5 +535,19 @@ int test_command(const char* program, const std::vector<std::string>& args, bool
         }
     }
     if (paths.empty()) return 2;
+    // The runs start in their scratch folders: the folders the variables
+    // name are taken from here, as --modules and --data are (under Windows
+    // a path without a drive, a Unix one under Wine, on this folder's drive).
+    for (const char* variable : {"PANEL_HOST_MODULES", "PANEL_HOST_DATA"}) {
+        const char* set = std::getenv(variable);
+        if (set == nullptr || *set == '\0') continue;
+        std::string folder = fs::absolute(set, error).lexically_normal().string();
+#if defined(_WIN32)
+        SetEnvironmentVariableA(variable, folder.c_str());
+        _putenv((std::string(variable) + "=" + folder).c_str());
+#else
+        setenv(variable, folder.c_str(), 1);
+#endif
+    }
     return run_scenario_tests(paths, options, stdout);
 }

@@ -722,6 +722,12 @@ void Viewer::script_ended() {
             return;
         }
     }
+    if (ends && !frame_shot_.empty()) {
+        // A frame the script asked for last is shown and written before the window closes.
+        refresh_hover();
+        paint_panel();
+        present();
+    }
     if (ends) running_ = false;
     set_status("The script has ended");
 }

@@ -113,6 +113,38 @@ foreach(fact IN ITEMS "panel=${PANEL_NAME}" "Pentium" "Windows 95, 98, Me, NT 4,
   endif()
 endforeach()
 
+# Its uninstall steps name everything unpacking added: each file by its
+# path, or a folder of ours above it (Gauges and Sound are the
+# simulator's), or, in Gauges, by its name alone.
+string(FIND "${note}" "\nUninstalling" at)
+string(SUBSTRING "${note}" ${at} -1 uninstalling)
+foreach(file IN LISTS files)
+  string(REPLACE "/" "\\" names "${file}")
+  get_filename_component(folder "${file}" DIRECTORY)
+  if(folder STREQUAL "Gauges")
+    get_filename_component(name "${file}" NAME)
+    list(APPEND names "${name}")
+  endif()
+  while(folder MATCHES "/")
+    string(REPLACE "/" "\\" path "${folder}")
+    list(APPEND names "${path}")
+    get_filename_component(folder "${folder}" DIRECTORY)
+  endwhile()
+  if(NOT folder MATCHES "^(|Gauges|Sound)$")
+    list(APPEND names "${folder}")
+  endif()
+  set(named 0)
+  foreach(name IN LISTS names)
+    string(FIND "${uninstalling}" "${name}" where)
+    if(at GREATER -1 AND where GREATER -1)
+      set(named 1)
+    endif()
+  endforeach()
+  if(NOT named)
+    fail("${NOTE}'s uninstall steps leave ${file}")
+  endif()
+endforeach()
+
 file(GLOB dlls ${simulator}/Gauges/*.gau)
 execute_process(COMMAND ${PE_CHECK} ${dlls} ${simulator}/${SOUND_LIBRARY_DIR}/FSSound.dll
   OUTPUT_VARIABLE report ERROR_VARIABLE report RESULT_VARIABLE status)

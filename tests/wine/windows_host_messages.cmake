@@ -73,6 +73,20 @@ foreach(command IN ITEMS png darkness)
     "^[^\n]*${command}.script:2: ${command}: ${draws_nothing}: drawing is in the native panel-host\n$"
     run ${SCRATCH}/${command}.script)
 endforeach()
+# test of a scenario that draws: it fails, and the report says how to
+# keep it to the native host.
+file(MAKE_DIRECTORY ${SCRATCH}/draws)
+file(COPY_FILE ${SCRATCH}/png.script ${SCRATCH}/draws/png.script)
+file(WRITE ${SCRATCH}/draws/png.expected "")
+set(ENV{PANEL_HOST_MODULES} ${gauges})
+set(ENV{PANEL_HOST_DATA} ${data})
+execute_process(COMMAND ${WINE_DIR}/wine ${host} test --scratch ${SCRATCH}/draws_scratch ${SCRATCH}/draws
+  OUTPUT_VARIABLE got_out ERROR_VARIABLE got_err RESULT_VARIABLE got_status TIMEOUT 150)
+literal(native_only_hint "\n  a scenario that draws (png, darkness) runs in the native panel-host only: begin its first line with \"# native-only\" and this host skips it\n")
+if(NOT got_status EQUAL 1 OR NOT got_out MATCHES "^FAIL [^\n]*png.script\n.*${draws_nothing}.*${native_only_hint}")
+  string(APPEND failures "test of a scenario that draws: status ${got_status} (wanted 1)\n--- out:\n${got_out}--- err:\n${got_err}\n")
+endif()
+
 # The folders beside the program, missing, and what gives them instead.
 expect("no modules folder" - 2 "" "^${no_gauges}[^\n]*\\); give one with --modules DIR or the environment variable PANEL_HOST_MODULES\n$"
   run ${SCRATCH}/toggle.script)
@@ -85,6 +99,43 @@ expect("check without FSSound.dll" - 1 "brv_adf: cannot load: FSSound.dll, which
 expect("run without FSSound.dll" "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}" 2 ""
   "^[^\n]*radio.script:1: [^\n]*brv_adf.gau: cannot load: FSSound.dll, which it imports, is missing\n$"
   run ${SCRATCH}/radio.script)
+# test with the folders in the variables, a Unix path or one relative to
+# where it starts: its runs, started in folders of their own on the
+# prefix's drive C:, find them as the host itself does.
+file(MAKE_DIRECTORY ${SCRATCH}/cases)
+file(WRITE ${SCRATCH}/cases/placed.script "place gps marvik!ToggleGPS 0 0\ncycle 1\necho placed\n")
+file(WRITE ${SCRATCH}/cases/placed.expected "placed\n")
+file(RELATIVE_PATH relative_gauges ${SCRATCH}/work ${gauges})
+file(RELATIVE_PATH relative_data ${SCRATCH}/work ${data})
+foreach(kind IN ITEMS unix relative)
+  set(folders "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}")
+  if(kind STREQUAL "relative")
+    set(folders "PANEL_HOST_MODULES=${relative_gauges};PANEL_HOST_DATA=${relative_data}")
+  endif()
+  expect("test with ${kind} paths in the variables" "${folders}" 0 "PASS ../cases/placed.script\n1 passed, 0 failed\n" "^$"
+    test ../cases)
+endforeach()
+
+# An FSSound.dll beside the program that is no DLL (text, or a DLL cut
+# short) is named as that, not as missing.
+foreach(kind IN ITEMS text cut)
+  file(MAKE_DIRECTORY ${SCRATCH}/bad_sound_${kind})
+  file(COPY_FILE ${WINE_HOST} ${SCRATCH}/bad_sound_${kind}/panel-host.exe)
+  if(kind STREQUAL "text")
+    file(WRITE ${SCRATCH}/bad_sound_${kind}/FSSound.dll "not a library\n")
+  else()
+    execute_process(COMMAND head -c 1024 ${WINDOWS_BUILD}/bin/FSSound.dll OUTPUT_FILE ${SCRATCH}/bad_sound_${kind}/FSSound.dll)
+  endif()
+  set(host ${SCRATCH}/bad_sound_${kind}/panel-host.exe)
+  set(invalid "FSSound.dll, which it imports, cannot be loaded \\(not a valid DLL\\)")
+  expect("check with an FSSound.dll that is ${kind}" - 1
+    "brv_adf: cannot load: FSSound.dll, which it imports, cannot be loaded (not a valid DLL)\nmarvik: ok\n" "^$"
+    check ${gauges}/brv_adf.gau ${gauges}/marvik.gau)
+  expect("run with an FSSound.dll that is ${kind}" "PANEL_HOST_MODULES=${gauges};PANEL_HOST_DATA=${data}" 2 ""
+    "^[^\n]*radio.script:1: [^\n]*brv_adf.gau: cannot load: ${invalid}\n$" run ${SCRATCH}/radio.script)
+endforeach()
+set(host ${SCRATCH}/bin/panel-host.exe)
+
 # What stands at a script's or a sound's name and is no regular file of its
 # bound: one line naming the script, never a wait; a sound is not loaded.
 file(MAKE_DIRECTORY ${SCRATCH}/folder.script ${SCRATCH}/sound_bin)

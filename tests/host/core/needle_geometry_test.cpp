@@ -70,3 +70,28 @@ TEST(NeedleGeometry, TurnLimitCapsEachUpdate) {
 }
 
 }  // namespace
+
+// A cycle turns needles from the rows' angles kept at install: the same
+// angles as seen from the rows' targets, for plain, falling and circular
+// tables, in and beyond their rows' span.
+TEST(NeedleGeometry, PreparedAnglesGiveWhatTheTargetsGive) {
+    NonlinearityEntry plain[3] = {{{10, 50}, 0.0, 0}, {{50, 10}, 100.0, 0}, {{90, 50}, 200.0, 0}};
+    NonlinearityEntry falling[3] = {{{10, 90}, 300.0, 0}, {{50, 10}, 200.0, 0}, {{90, 90}, 100.0, 0}};
+    NonlinearityEntry card[4] = {{{10, 50}, 270.0, 0}, {{50, 10}, 180.0, 0}, {{90, 50}, 90.0, 0}, {{50, 90}, 0.0, 0}};
+    struct { NonlinearityEntry* rows; u32 count; } tables[] = {{plain, 3}, {falling, 3}, {card, 4}};
+    for (auto table : tables) {
+        v610::NeedleElement record{.header = {.kind = ELEMENT_NEEDLE, .place = {50, 50}}, .angle_table = table.rows,
+                                   .angle_table_rows = table.count};
+        prepare_needle_table(&record.header);
+        for (double value = -400.0; value <= 800.0; value += 12.5)
+            EXPECT_NEAR(prepared_needle_angle(&record.header, value), needle_angle_for(&record.header, value), 1e-9)
+                << table.rows[0].at_value << " table at " << value;
+        EXPECT_EQ(prepared_needle_angle(&record.header, NAN), needle_angle_for(&record.header, NAN));
+    }
+    // The kept angles are what it reads: a row's target is not looked at again.
+    v610::NeedleElement record{.header = {.kind = ELEMENT_NEEDLE, .place = {50, 50}}, .angle_table = plain,
+                               .angle_table_rows = 3};
+    prepare_needle_table(&record.header);
+    plain[1].target = {90, 50};
+    EXPECT_NEAR(prepared_needle_angle(&record.header, 100.0), 0.0, 1e-9);
+}

@@ -77,6 +77,21 @@ const char* const SEE_THROUGH_PANEL =
     "gauge00=VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE, 5, 5\n"
     "[Window03]\nident=303\nvisible=0\nfile=compass.bmp\nwindow_pos=0.25,0.15\nwindow_size=0.15,0.2\nzorder=2\n";
 
+// Gauges drawn over gauges: a tachometer's needle over an ADF whose corners
+// are see-through, a smaller tachometer over that, a switch with keyed
+// corners over both, and a window whose bitmap has pure black corners over
+// the lot, with a gauge of its own.
+const char* const OVERLAPPING_GAUGES_PANEL =
+    "[Window Titles]\nWindow00=Main\nWindow01=Bracket\n"
+    "[Window00]\nsize_mm=400,300\nposition=0\nbackground_color=40,44,50\n"
+    "gauge00=ZEL.RPM.HRS!Halcor2K_Drennics_RPM, 20, 20\n"
+    "gauge01=brv_adf!adf_indicator, 100, 60\n"
+    "gauge02=ZEL.RPM.HRS!Halcor2K_Drennics_RPM, 150, 100, 90\n"
+    "gauge03=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 90, 90\n"
+    "gauge04=marvik!Wiskey, 10, 150, 120\n"
+    "[Window01]\nident=76\nvisible=1\nfile=compass.bmp\nwindow_pos=0.3,0.2\nwindow_size=0.35,0.4\nzorder=1\n"
+    "gauge00=VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE, 5, 5\n";
+
 // Small switches of five lights crowded on a small screen, overlapping:
 // the index takes its smallest cells.
 std::string crowded_panel() {
@@ -109,6 +124,8 @@ protected:
                     : which == "overlapping" ? parse_panel_config(OVERLAPPING_PANEL, "panel.cfg", config, &error)
                     : which == "crowded"     ? parse_panel_config(crowded_panel(), "panel.cfg", config, &error)
                     : which == "see_through" ? parse_panel_config(SEE_THROUGH_PANEL, "panel.cfg", config, &error)
+                    : which == "overlapping_gauges"
+                        ? parse_panel_config(OVERLAPPING_GAUGES_PANEL, "panel.cfg", config, &error)
                                              : parse_panel_config(SHARED_BACKGROUND_PANEL, "panel.cfg", config, &error);
         EXPECT_TRUE(read) << error;
         PlacePanelOptions placing;
@@ -127,7 +144,14 @@ protected:
                 EXPECT_TRUE(panel.kill(kill_in_cycle, &error)) << error;
                 kill_in_cycle.clear();
             }
-            if (gauge_shown(panel, gauge)) drawing->renderer().draw(gauge, panel_lighting(panel, &config, gauge.window_id));
+            // A record its kind's copies share, changed by the gauge's code
+            // just before its draw, after a copy drew in the same cycle.
+            if (flip_in_cycle == &gauge && gauge.elements.size() > 1) {
+                gauge.elements.back().element->draw_flags ^= ELEMENT_HIDDEN;
+                flip_in_cycle = nullptr;
+            }
+            if (gauge_shown(panel, gauge))
+                drawing->renderer().update(gauge, panel_lighting(panel, &config, gauge.window_id), panel.cycles_begun());
         });
         return true;
     }
@@ -179,6 +203,7 @@ protected:
     PanelConfig config;
     std::unique_ptr<PanelDrawing> drawing;
     std::string kill_in_cycle;
+    const PlacedGauge* flip_in_cycle = nullptr;
     GaugeRenderer fresh_renderer;
     PanelPainter fresh_painter{fresh_renderer};
 };
@@ -203,7 +228,7 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
     std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
     for (int step = 0; step < 160; ++step) {
         int cycles = 1;
-        size_t what = pick(128);
+        size_t what = pick(136);
         if (what < 55) {
             const TokenChoice& token = TOKENS[pick(TOKENS.size())];
             double value = token.values[pick(token.values.size())];
@@ -250,6 +275,16 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
             ASSERT_NE(panel.place(request, &error), nullptr) << error;
             steps << "placed " << request.id << " (" << request.gauge << ") in window " << request.window_id << " at "
                   << request.x << ", " << request.y;
+        } else if (what >= 128) {
+            // A gauge with a copy placed before it, if any.
+            const PlacedGauge* chosen = panel.gauges()[pick(panel.gauges().size())].get();
+            for (size_t later = 1; later < panel.gauges().size(); ++later)
+                for (size_t earlier = 0; earlier < later; ++earlier)
+                    if (panel.gauges()[earlier]->header == panel.gauges()[later]->header && pick(3) == 0)
+                        chosen = panel.gauges()[later].get();
+            flip_in_cycle = chosen;
+            cycles = 1;
+            steps << "the last element of " << chosen->id << " hidden or shown during the cycle";
         } else if (what >= 120) {
             // A record shared by every copy of the gauge, changed as a
             // module's code may change it, with no state of a gauge moving.
@@ -274,6 +309,7 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
         }
         panel.cycle(cycles);
         kill_in_cycle.clear();   // no gauge drew in the cycle: it lives on
+        flip_in_cycle = nullptr;
         steps << "\n";
         ASSERT_TRUE(changes_are_reported(before)) << "after step " << step << ":\n" << steps.str();
         ASSERT_TRUE(matches_a_fresh_render()) << "after step " << step << ":\n" << steps.str();
@@ -282,8 +318,47 @@ TEST_P(RandomChanges, LeaveThePictureAFreshRenderWouldMake) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Panels, RandomChanges,
-                         ::testing::Values("default", "overlapping", "shared_background", "see_through"),
+                         ::testing::Values("default", "overlapping", "shared_background", "see_through",
+                                           "overlapping_gauges"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The painter draws gauges straight onto the panel; a gauge's own picture
+// (a png of one gauge) is made apart, on demand. Where a gauge's root
+// covers it and nothing lies over it, the two are the same pixels, its
+// needles and texts included, whatever lies beneath.
+TEST_F(IncrementalPaintTest, AGaugeOnThePanelIsItsOwnPictureWhereItsRootCoversIt) {
+    ASSERT_TRUE(load("default"));
+    panel.tokens().set(10, 1.0);
+    panel.tokens().set(773, 1.0);
+    panel.tokens().set(83, 123.0);
+    panel.tokens().set(135, 30000.0);
+    panel.cycle(3);
+    const Image& shot = drawing->painter().paint(panel, &config, false);
+    int compared = 0;
+    for (const auto& owned : panel.gauges()) {
+        const PlacedGauge& gauge = *owned;
+        const Image* cover = drawing->renderer().cover_of(gauge);
+        if (!gauge_shown(panel, gauge) || cover == nullptr) continue;
+        Rect area{gauge.x, gauge.y, gauge.width, gauge.height};
+        bool under = false;
+        for (const auto& other : panel.gauges())
+            under |= other.get() != &gauge && gauge_shown(panel, *other) &&
+                     !intersect(area, {other->x, other->y, other->width, other->height}).empty();
+        for (const PanelWindowConfig& window : config.windows)
+            under |= !window.main() && panel.window_shown(window.ident) &&
+                     !intersect(area, {window.screen.x, window.screen.y, window.screen.width, window.screen.height}).empty();
+        if (under) continue;
+        const Image* own = drawing->renderer().image_of(gauge);
+        ASSERT_NE(own, nullptr) << gauge.id;
+        for (int y = 0; y < gauge.height; ++y)
+            for (int x = 0; x < gauge.width; ++x)
+                if (cover->at(x, y) >> 24 == 255)
+                    ASSERT_EQ(shot.at(gauge.x + x, gauge.y + y), own->at(x, y)) << gauge.id << " at " << x << ", " << y;
+        ++compared;
+    }
+    EXPECT_GT(compared, 10);
+    EXPECT_TRUE(matches_a_fresh_render()) << "a picture made apart changes nothing on the panel";
+}
 
 // Changes all over the panel at once: 300 small switches far apart, kept
 // as rectangles found through the grid, and, past a lower limit, composed

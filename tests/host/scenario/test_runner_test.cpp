@@ -131,6 +131,26 @@ TEST_F(ScenarioFolderTest, WithoutStandInsTheirLinesAreLeftOutAndNativeOnlyScena
     EXPECT_TRUE(report.ends_with("\n1 passed, 1 failed\n")) << report;
 }
 
+// The folders of PANEL_HOST_MODULES and PANEL_HOST_DATA, relative to where
+// test was started, are found by its runs, which start in folders of
+// their own.
+TEST_F(ScenarioFolderTest, TheVariablesFoldersAreTakenFromWhereTestStarted) {
+    write("placed.script", "place primer VORNAK_PRIMER!\"VORNAK PRIMER SW TOLVANE\"\necho placed\n");
+    write("placed.expected", "placed\n");
+    auto quoted = [](const std::string& text) { return "'" + text + "'"; };
+    std::string command = "cd " + quoted(folder.string()) +
+                          " && PANEL_HOST_MODULES=" + quoted(fs::relative(GAUGE_MODULES_DIR, folder).string()) +
+                          " PANEL_HOST_DATA=" + quoted(fs::relative(PANEL_HOST_DATA_DIR, folder).string()) + " " +
+                          quoted(PANEL_HOST_PROGRAM) + " test --scratch scratch cases 2>&1";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string report;
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
+    EXPECT_EQ(pclose(pipe), 0) << report;
+    EXPECT_EQ(report, "PASS cases/placed.script\n1 passed, 0 failed\n");
+}
+
 TEST_F(ScenarioFolderTest, ARunThatGoesOnTooLongIsEndedAndNothingFoundFails) {
     write("endless.script", "place tach \"ZEL.RPM.HRS!Halcor2K_Drennics_RPM\"\ncycle 100000000\n");
     write("endless.expected", "");

@@ -616,6 +616,38 @@ TEST_F(ViewerWindowTest, TheScreenOptionSetsTheShapeTheWindowHolds) {
     for (int y : {75, 300, 524}) EXPECT_EQ(rgb_at(frame, 2, y), BACKGROUND) << y;
 }
 
+// A frame asked for by a script's last line, or just before its quit, is
+// written before the window closes, as the window showed it.
+TEST_F(ViewerWindowTest, AFrameAskedForLastIsWrittenBeforeTheWindowCloses) {
+    start_display();
+    ASSERT_EQ(xdotool({"mousemove", "0", "0"}), 0);
+    struct Case {
+        const char* name;
+        const char* script;
+        bool exit_after_script;
+    } cases[] = {
+        {"last", "cycle 2\nframe last.png\n", true},
+        {"quit", "cycle 2\nframe quit.png\nquit\n", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string script = std::string(c.name) + ".script";
+        write_file(folder_ / script, c.script);
+        std::vector<std::string> args = {PANEL_HOST, "view", "--panel", "landing_panel.cfg", "--script", script,
+                                         "--window-size", "400x240", "--mute"};
+        if (c.exit_after_script) args.push_back("--exit-after-script");
+        Process viewer;
+        ASSERT_TRUE(viewer.start(args, viewer_env(""), folder_, "viewer"));
+        ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+        Picture32 frame;
+        ASSERT_TRUE(read_png(folder_ / (std::string(c.name) + ".png"), frame)) << viewer.err();
+        ASSERT_EQ(frame.width, 400);
+        ASSERT_EQ(frame.height, 240);
+        constexpr std::uint32_t BACKGROUND = 0x604020;
+        EXPECT_EQ(rgb_at(frame, 300, 100), BACKGROUND);
+    }
+}
+
 // Resized, the window shows the same screen again at the largest fit,
 // centred, and a click lands where the frame shows the switch.
 TEST_F(ViewerWindowTest, AResizedWindowShowsTheScreenAtItsLargestFitAgain) {
