@@ -7,9 +7,7 @@
 #include <set>
 
 #include "module_child.h"
-#include "host/core/aircraft_state.h"
-#include "host/core/panel.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 #include "record_tree.h"
 #include "record_walk.h"
 #include "relocated_load.h"

@@ -1,9 +1,16 @@
-// panel-host check: validates modules and lists every defect.
+// panel-host check and inspect, as the rooms above use them. The room owns
+// the bounds-checked record walk of a module in a child process (records,
+// resources, function entries, and under Windows a second load at another
+// base) and the record listing. It offers check_command, check_module and
+// what run uses to refuse a defective module (here), and the listing
+// (record_listing.h). Other rooms include this header only.
 #pragma once
 
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "record_listing.h"
 
 // Checks one module file in this process, with no child process: its
 // defect lines, or the one line "MODULE: ok". stage, when given, hears the

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <vector>
 
-#include "host/core/input_file.h"
+#include "host/core/core.h"
 
 #if defined(_WIN32)
 #include <windows.h>

@@ -8,6 +8,6 @@
 #include <optional>
 #include <set>
 
-#include "host/core/module_file.h"
+#include "host/core/core.h"
 
 std::optional<std::set<std::uintptr_t>> function_entries(const ModuleFile& module);

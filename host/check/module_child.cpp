@@ -8,9 +8,7 @@
 #include <cstring>
 #include <new>
 
-#include "host/core/child_process.h"
-#include "host/core/text.h"
-#include "host/core/module_code_faults.h"
+#include "host/core/core.h"
 
 #if defined(_WIN32)
 #include <windows.h>

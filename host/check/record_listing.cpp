@@ -4,8 +4,7 @@
 #include <filesystem>
 
 #include "module_child.h"
-#include "host/core/panel.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 #include "record_tree.h"
 #include "record_walk.h"
 

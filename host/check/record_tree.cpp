@@ -5,7 +5,7 @@
 #include <cstring>
 #include <set>
 
-#include "host/core/text.h"
+#include "host/core/core.h"
 
 RecordNode& RecordNode::add(RecordNode child) {
     children.push_back(std::move(child));

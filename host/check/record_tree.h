@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/module_file.h"
+#include "host/core/core.h"
 
 struct RecordNode {
     enum class Kind { object, list, integer, real, boolean, text, null };

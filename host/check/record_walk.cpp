@@ -5,8 +5,7 @@
 #include <set>
 
 #include "function_entries.h"
-#include "host/core/record_bounds.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 #include "record_tree.h"
 #include "resource_walk.h"
 

@@ -7,8 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/text.h"
-#include "host/core/module_file.h"
+#include "host/core/core.h"
 
 // One pointer field of the records, with its value set.
 struct RecordPointer {

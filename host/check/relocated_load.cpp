@@ -11,7 +11,7 @@
 
 #include "check.h"
 #include "record_walk.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <dlfcn.h>
 
 #include "platform/standin/native_resource_directory.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 #endif
 
 namespace {

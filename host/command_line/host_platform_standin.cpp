@@ -1,6 +1,6 @@
 // The native platform: the stand-ins, which report to the log and fail
 // on request.
-#include "host/core/host_platform.h"
+#include "host/core/core.h"
 
 #include "platform/standin/standin_control.h"
 

@@ -2,8 +2,7 @@
 // what the simulator would have: its main window (class "FS98MAIN", which
 // the engine control module looks for), a pilot who answers every message
 // box at once, and the sound library's reports in the event log.
-#include "host/core/host_platform.h"
-#include "host/core/module_code_faults.h"
+#include "host/core/core.h"
 
 #include <windows.h>
 

@@ -13,20 +13,11 @@
 #include <vector>
 
 #include "host/check/check.h"
-#include "host/check/record_listing.h"
-#include "host/core/host_paths.h"
-#include "host/core/host_platform.h"
-#include "host/core/input_file.h"
-#include "host/core/text.h"
-#include "host/core/module_code_faults.h"
-#include "host/core/panel.h"
-#include "host/panel_files/panel_check.h"
-#include "host/panel_files/panel_config.h"
-#include "host/panel_files/panel_edit.h"
+#include "host/core/core.h"
+#include "host/panel_files/panel_files.h"
 #include "host/scenario/scenario.h"
-#include "host/scenario/test_runner.h"
 #ifdef PANEL_HOST_DRAWS
-#include "host/renderer/panel_drawing.h"
+#include "host/renderer/renderer.h"
 #endif
 #ifdef PANEL_HOST_VIEWS
 #include "host/viewer/viewer.h"
@@ -39,7 +30,7 @@ const char* const run_usage =
     "                      SCRIPT...\n";
 const char* const render_usage =
     "       panel-host render [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--screen WxH] [--verbose]\n"
-    "                         [--script FILE]... [--cycles N] -o OUT.png\n";
+    "                         [--script FILE]... [--cycles N] [--areas] -o OUT.png\n";
 const char* const inspect_usage = "       panel-host inspect [--json] MODULE.gau\n";
 const char* const check_usage = "       panel-host check MODULE.gau...\n";
 const char* const check_panel_usage =
@@ -115,6 +106,7 @@ struct Session {
     std::vector<std::string> scripts;
     long long cycles = 1;                // render: cycles after the scripts
     std::string output;                  // render: the PNG file
+    bool areas = false;                  // render: the click areas outlined on it
     bool trace = false;                  // every service call the gauges make goes to the log
     int screen_width = 0, screen_height = 0;   // 0: the panel's own shape (screen_shape.h)
     bool verbose = false;
@@ -182,7 +174,15 @@ int run_session(const Session& session, bool render) {
         if (render && status == 0) {
 #ifdef PANEL_HOST_DRAWS
             panel.cycle(static_cast<int>(session.cycles));
-            if (!drawing.write_png_file(session.output, &error)) {
+            bool written;
+            if (session.areas) {
+                const Image& picture = drawing.paint();
+                written = write_click_areas_png(session.output, picture, drawing.painter().origin_x(),
+                                                drawing.painter().origin_y(), panel, &error);
+            } else {
+                written = drawing.write_png_file(session.output, &error);
+            }
+            if (!written) {
                 std::fflush(stdout);
                 std::fprintf(stderr, "%s\n", error.c_str());
                 status = 2;
@@ -234,6 +234,8 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
             session.scripts.push_back(args[++i]);
         } else if (render && arg == "--cycles" && has_value) {
             if (!parse_int(args[++i], session.cycles) || session.cycles < 0 || session.cycles > 100000000) return false;
+        } else if (render && arg == "--areas") {
+            session.areas = true;
         } else if (render && arg == "-o" && has_value) {
             session.output = args[++i];
         } else if (render || arg.rfind("--", 0) == 0) {

@@ -64,7 +64,6 @@ const char* service_routine(s32 code) {
 unsigned long long last_state_stamp = 0;
 
 constexpr size_t MAX_ELEMENTS = 4096;
-constexpr size_t MAX_MOUSE_RECTS = 1024;
 constexpr size_t TEXT_GUARD_BYTES = 16;
 constexpr char TEXT_GUARD = '\x5A';
 
@@ -239,8 +238,29 @@ ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
     std::string name;
     std::string path = module_path(module, &name, error);
     if (path.empty()) return failed();
+    std::unique_ptr<ModuleFile> file = open_vetted(path, name, error);
+    if (file == nullptr || !bind_module(*file, error)) return failed();
+    modules_.push_back(std::move(file));
+    return modules_.back().get();
+}
+
+std::unique_ptr<ModuleFile> Panel::open_vetted(const std::string& source, const std::string& name, std::string* error) {
+    std::string path = source;
+    if (!module_copies_.empty()) {
+        // A name no copy had, so that the loader never takes it for one it has loaded.
+        static unsigned long long copies_made = 0;
+        std::filesystem::path copy = std::filesystem::path(module_copies_) /
+                                     (std::to_string(++copies_made) + "-" + std::filesystem::path(source).filename().string());
+        std::error_code failed;
+        std::filesystem::copy_file(source, copy, std::filesystem::copy_options::overwrite_existing, failed);
+        if (failed) {
+            if (error != nullptr) *error = "module " + name + ": cannot copy " + source + ": " + failed.message();
+            return nullptr;
+        }
+        path = copy.string();
+    }
     std::unique_ptr<ModuleFile> file = ModuleFile::open(path, error, nullptr, name);
-    if (file == nullptr) return failed();
+    if (file == nullptr) return nullptr;
     if (module_vetting) {
         std::vector<std::string> defects = module_vetting(*file);
         if (!defects.empty()) {
@@ -251,12 +271,89 @@ ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
             return nullptr;
         }
     }
-    RunningCode before = enter_module_code({&file->name(), nullptr, nullptr, "module init"});
-    bool bound = file->bind(host_services_table(), error);
+    module_sources_[file.get()] = source;
+    return file;
+}
+
+bool Panel::bind_module(ModuleFile& file, std::string* error) {
+    RunningCode before = enter_module_code({&file.name(), nullptr, nullptr, "module init"});
+    bool bound = file.bind(host_services_table(), error);
     leave_module_code(before);
-    if (!bound) return failed();
+    if (!bound) module_sources_.erase(&file);
+    return bound;
+}
+
+const std::string& Panel::module_source(const ModuleFile& module) const {
+    auto found = module_sources_.find(&module);
+    return found != module_sources_.end() ? found->second : module.path();
+}
+
+bool Panel::reload_module(const std::string& module, std::string* error) {
+    ModuleFile* old = find_module(module);
+    if (old == nullptr) {
+        if (error != nullptr) *error = "module " + excerpt(module) + " is not loaded";
+        return false;
+    }
+    std::unique_ptr<ModuleFile> file = open_vetted(module_source(*old), old->name(), error);
+    if (file == nullptr) return false;
+    // Its gauges as they were placed, and where they were in the list: they
+    // come back there, so that they draw in the same order.
+    struct Replaced {
+        size_t index;
+        PlaceRequest request;
+    };
+    std::vector<Replaced> replaced;
+    for (size_t i = 0; i < gauges_.size(); ++i) {
+        const PlacedGauge& gauge = *gauges_[i];
+        if (gauge.module != old) continue;
+        GaugeHeader* header = file->find_gauge(gauge.title);
+        if (header == nullptr) {
+            if (error != nullptr) *error = "module " + old->name() + " no longer has gauge \"" + excerpt(gauge.title) + "\"";
+            module_sources_.erase(file.get());
+            return false;
+        }
+        PlaceRequest request;
+        request.id = gauge.id;
+        request.module = old->name();
+        request.gauge = gauge.title;
+        request.x = gauge.x;
+        request.y = gauge.y;
+        // At the scale it had: a background drawn at another size shows at its new size.
+        Element* root = header->root_slot != nullptr ? *header->root_slot : nullptr;
+        if (root != nullptr && bitmap_size(file->handle(), root->bitmap_id)) {
+            request.scale_x = gauge.scale_x();
+            request.scale_y = gauge.scale_y();
+        } else {
+            request.width = gauge.width;
+            request.height = gauge.height;
+        }
+        if (gauge.has_parameter) request.parameter = gauge.parameter;
+        request.window_id = gauge.window_id;
+        request.install_only = gauge.install_only;
+        replaced.push_back({i, std::move(request)});
+    }
+    for (auto it = replaced.rbegin(); it != replaced.rend(); ++it) kill(it->request.id, nullptr);
+    pictures_.forget(old->handle());
+    release_module(*old);
+    module_sources_.erase(old);
+    modules_.erase(std::find_if(modules_.begin(), modules_.end(), [&](const auto& owned) { return owned.get() == old; }));
+    if (!bind_module(*file, error)) return false;
     modules_.push_back(std::move(file));
-    return modules_.back().get();
+    std::string lost;
+    for (const Replaced& gauge : replaced) {
+        std::string why;
+        if (place(gauge.request, &why) == nullptr) {
+            lost += (lost.empty() ? "" : "; ") + gauge.request.id + ": " + why;
+            continue;
+        }
+        size_t at = std::min(gauge.index, gauges_.size() - 1);
+        std::rotate(gauges_.begin() + static_cast<std::ptrdiff_t>(at), gauges_.end() - 1, gauges_.end());
+        positions_stale_ = true;
+    }
+    stamped_.clear();
+    stamped_from_ = last_state_stamp;
+    if (!lost.empty() && error != nullptr) *error = "gauges not placed again: " + lost;
+    return lost.empty();
 }
 
 void Panel::set_module_vetting(ModuleVetting vetting) { module_vetting = std::move(vetting); }
@@ -287,6 +384,7 @@ bool Panel::unload_module(const std::string& module, std::string* error) {
     }
     pictures_.forget(file->handle());
     release_module(*file);
+    module_sources_.erase(file);
     modules_.erase(std::find_if(modules_.begin(), modules_.end(),
                                 [&](const auto& owned) { return owned.get() == file; }));
     return true;
@@ -598,8 +696,8 @@ void Panel::refresh_element(PlacedGauge& gauge, ElementState& state, ElementValu
     auto var_value = [&](const ModuleVar& var) -> double {
         if (var.token_id == 0) return 0.0;
         switch (tokens_.type_of(var.token_id)) {
-            case TokenType::u32: return module_var_u32(&var);
-            case TokenType::s32: return module_var_s32(&var);
+            case TokenValueType::u32: return module_var_u32(&var);
+            case TokenValueType::s32: return module_var_s32(&var);
             default: return module_var_f64(&var);
         }
     };

@@ -26,6 +26,8 @@
 constexpr int PLACED_SIDE_MAX = 8192;
 constexpr long long PLACED_PICTURE_MAX_PIXELS = 16ll << 20;
 constexpr long long PANEL_PICTURES_MAX_PIXELS = 64ll << 20;
+// A gauge's click-area list is read no further than this.
+constexpr size_t MAX_MOUSE_RECTS = 1024;
 
 struct PlaceRequest {
     std::string id;
@@ -59,6 +61,18 @@ public:
     static void set_module_vetting(ModuleVetting vetting);
 
     ModuleFile* load_module(const std::string& module, std::string* error);
+    // Each module is loaded from a copy made in folder (empty: from its
+    // own file), so that a build may overwrite the file while it is loaded.
+    void set_module_copies(const std::string& folder) { module_copies_ = folder; }
+    // The file a loaded module was loaded from, the copy's original.
+    const std::string& module_source(const ModuleFile& module) const;
+    // The module loaded again from its file (a fresh copy, vetted), its
+    // gauges killed and placed again as they were (at their scale, and at
+    // their places in the list): the tokens stay. False with the reason,
+    // the old module still in place, when the file cannot be loaded or lacks
+    // a gauge placed from it; false too, naming what was lost, when the new
+    // one's init or a gauge's placing fails after the swap.
+    bool reload_module(const std::string& module, std::string* error);
     const std::vector<std::unique_ptr<ModuleFile>>& modules() const { return modules_; }
     bool unload_module(const std::string& module, std::string* error);
     ModuleFile* find_module(const std::string& name) const;
@@ -169,6 +183,10 @@ private:
     // reason when there is none.
     std::string module_path(const std::string& module, std::string* name, std::string* error) const;
     PlacedGauge* gauge_for(Element* root);
+    // The file opened (from a copy, with copies on) and vetted; null with the reason.
+    std::unique_ptr<ModuleFile> open_vetted(const std::string& source, const std::string& name, std::string* error);
+    // Module init.
+    bool bind_module(ModuleFile& file, std::string* error);
     void bind_host_fields(PlacedGauge& gauge);
     void clear_host_fields(PlacedGauge& gauge);
     bool size_pictures(PlacedGauge& gauge, std::string& why) const;
@@ -205,6 +223,8 @@ private:
     std::string modules_folder_ = ".";
     mutable CaselessFolders module_files_;   // the modules folder's listings
     std::vector<std::unique_ptr<ModuleFile>> modules_;
+    std::string module_copies_;
+    std::map<const ModuleFile*, std::string> module_sources_;
     std::vector<std::unique_ptr<PlacedGauge>> gauges_;
     std::unordered_map<std::string, PlacedGauge*> by_id_;
     long long pictures_total_ = 0;     // picture_pixels over the gauges placed

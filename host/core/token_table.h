@@ -10,11 +10,11 @@
 
 #include "framework/gauge_records.h"
 
-enum class TokenType { f64, u32, s32 };
+enum class TokenValueType { f64, u32, s32 };
 
 struct TokenInfo {
     u32 id;
-    TokenType type;
+    TokenValueType type;
     const char* role;
     double initial;
 };
@@ -26,7 +26,7 @@ class TokenTable {
 public:
     TokenTable();
 
-    TokenType type_of(u32 id) const;
+    TokenValueType type_of(u32 id) const;
     double get(u32 id) const;                 // the value as an f64
     u32 get_u32(u32 id) const;
     void set(u32 id, double value);           // stored in the token's type
@@ -42,7 +42,7 @@ public:
 
 private:
     struct Slot {
-        TokenType type;
+        TokenValueType type;
         double f;
         std::uint32_t bits;  // integer tokens
     };
@@ -51,4 +51,4 @@ private:
     unsigned long long changes_ = 0;
 };
 
-const char* token_type_name(TokenType type);
+const char* token_type_name(TokenValueType type);

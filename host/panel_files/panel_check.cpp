@@ -5,8 +5,7 @@
 #include <cstdlib>
 #include <cstdio>
 
-#include "host/core/text.h"
-#include "host/core/panel.h"
+#include "host/core/core.h"
 
 namespace {
 

@@ -12,10 +12,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "host/core/host_paths.h"
-#include "host/core/input_file.h"
-#include "host/core/text.h"
-#include "host/core/panel.h"
+#include "host/core/core.h"
 
 namespace fs = std::filesystem;
 

@@ -40,7 +40,7 @@
 #include <vector>
 
 #include "framework/gauge_abi.h"
-#include "host/core/picture.h"
+#include "host/core/core.h"
 
 class Panel;
 

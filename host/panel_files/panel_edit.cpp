@@ -6,9 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 
-#include "host/core/host_paths.h"
-#include "host/core/input_file.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 #include "platform/file_replace.h"
 
 namespace fs = std::filesystem;

@@ -6,8 +6,7 @@
 #include <cstdlib>
 #include <fstream>
 
-#include "host/core/host_paths.h"
-#include "host/core/panel.h"
+#include "host/core/core.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/core/picture.h"
+#include "host/core/core.h"
 
 struct Image {
     int width = 0;

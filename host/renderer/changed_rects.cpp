@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/core/placed_gauge.h"
+#include "host/core/core.h"
 
 namespace {
 

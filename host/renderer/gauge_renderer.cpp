@@ -8,8 +8,7 @@
 #include <unordered_set>
 
 #include "drawing_rules.h"
-#include "host/core/module_file.h"
-#include "host/core/panel.h"
+#include "host/core/core.h"
 
 struct GaugeRenderer::ElementCache {
     // What the cache was built from; a reinstalled tree has new pictures.
@@ -702,12 +701,14 @@ GaugeRenderer::GaugeCache& GaugeRenderer::note(PlacedGauge& gauge, const Lightin
     } else {
         cache.picture_current = false;
         // Marked changed: where any child draws (the root is the gauge's own).
-        if (cache.must_draw && !whole)
-            for (size_t i = 1; i < cache.inputs.size() && !whole; ++i)
+        if (cache.must_draw && !whole) {
+            for (size_t i = 1; i < cache.inputs.size() && !whole; ++i) {
                 if (cache.inputs[i].area_known)
                     moved = bounding(moved, cache.inputs[i].area);
                 else
                     whole = true;
+            }
+        }
         cache.damage = bounding(cache.damage, whole ? all : moved);
     }
     if (!cache.listed && !cache.damage.empty()) {

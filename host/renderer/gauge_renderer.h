@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "canvas.h"
-#include "host/core/placed_gauge.h"
+#include "host/core/core.h"
 #include "text.h"
 
 struct Lighting {

@@ -1,7 +1,6 @@
 #include "panel_drawing.h"
 
-#include "host/core/host_paths.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 #include "png_file.h"
 
 bool parse_darkness(const std::string& text, double& darkness) {

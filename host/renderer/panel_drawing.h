@@ -8,8 +8,8 @@
 #include <string>
 
 #include "gauge_renderer.h"
-#include "host/core/panel.h"
-#include "host/panel_files/panel_config.h"
+#include "host/core/core.h"
+#include "host/panel_files/panel_files.h"
 #include "host/scenario/scenario.h"
 #include "panel_image.h"
 

@@ -23,8 +23,8 @@
 #include "canvas.h"
 #include "changed_rects.h"
 #include "gauge_renderer.h"
-#include "host/core/panel.h"
-#include "host/panel_files/panel_config.h"
+#include "host/core/core.h"
+#include "host/panel_files/panel_files.h"
 #include "placeholder_label.h"
 
 bool gauge_shown(const Panel& panel, const PlacedGauge& gauge);

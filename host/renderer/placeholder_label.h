@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "canvas.h"
-#include "host/panel_files/panel_config.h"
+#include "host/panel_files/panel_files.h"
 
 // A placeholder's label, MODULE above GAUGE, in the largest size from 14
 // pixels down to 6 at which every line fits width x height (names wrap

@@ -3,8 +3,7 @@
 #include <sstream>
 #include <stdexcept>
 
-#include "host/core/input_file.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 
 bool split_script_line(const std::string& text, std::vector<std::string>& words, std::string* error) {
     words.clear();

@@ -1,3 +1,8 @@
+// The scenario room, as the rooms above use it: the script language (this
+// header), its one command table (script_commands.h, which the renderer
+// and the viewer bind their commands into) and `test` (test_runner.h).
+// Other rooms include this header only.
+//
 // Scenario scripts: one command a line, '#' starts a comment, arguments
 // separated by blanks; an argument in double quotes keeps its blanks (\"
 // and \\ escape). The runner drives a panel and writes what it shows.
@@ -9,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/core/panel.h"
-#include "host/core/text.h"   // the language's numbers: parse_int, parse_number
+#include "host/core/core.h"
 #include "script_commands.h"
+#include "test_runner.h"
 
 struct ScriptLine {
     std::string file;

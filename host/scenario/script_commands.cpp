@@ -3,9 +3,7 @@
 #include <cstring>
 #include <sstream>
 
-#include "host/core/aircraft_state.h"
-#include "host/core/input_file.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 #include "scenario.h"
 
 bool ScriptCall::usage() const {

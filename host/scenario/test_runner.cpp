@@ -7,10 +7,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "host/core/child_process.h"
-#include "host/core/host_paths.h"
-#include "host/core/input_file.h"
-#include "host/core/text.h"
+#include "host/core/core.h"
 #include "scenario.h"
 
 #if defined(_WIN32)

@@ -12,10 +12,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "host/core/aircraft_state.h"
-#include "host/core/panel.h"
-#include "host/panel_files/panel_config.h"
-#include "host/renderer/panel_drawing.h"
+#include "host/core/core.h"
+#include "host/panel_files/panel_files.h"
+#include "host/renderer/renderer.h"
 
 enum class ViewAction {
     help,
@@ -36,7 +35,9 @@ enum class ViewAction {
     flaps,           // argument: steps down (+) or up (-), 100 full down, -100 up
     time_of_day,     // day, dusk, night in turn
     window,          // argument: 1.. the configuration's n-th window after the main panel (window_for_key)
+    click_areas,     // every click area outlined
     window_in_order, // argument: 1.. the configuration's n-th window, the main panel first
+    layout_mode,     // the viewer's layout mode on and off (layout_mode.h)
 };
 
 struct KeyBinding {

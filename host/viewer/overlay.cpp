@@ -244,7 +244,7 @@ void Overlay::inspector(const TokenInspector& inspector, Panel& panel) {
         std::snprintf(text, sizeof text, "%5u", token);
         line(x, y, number_w, text, KEY_INK);
         line(x + number_w, y, type_w, token_type_name(tokens.type_of(token)), DIM_INK);
-        if (tokens.type_of(token) == TokenType::f64)
+        if (tokens.type_of(token) == TokenValueType::f64)
             std::snprintf(text, sizeof text, "%.6g", tokens.get(token));
         else
             std::snprintf(text, sizeof text, "%lld (0x%X)", static_cast<long long>(tokens.get(token)), tokens.get_u32(token));
@@ -305,6 +305,26 @@ void Overlay::text_box(const char* text, int left, int bottom, int most_width, s
 void Overlay::tooltip(int x, int y, const PlacedGauge& gauge, const Rect& gauge_area) {
     char text[192];
     format_tooltip(gauge, text, sizeof text);
+    tooltip(x, y, text, gauge_area);
+}
+
+void Overlay::area_outline(const Rect& rect, std::uint32_t colour) {
+    int thick = std::min({2, rect.width / 2, rect.height / 2});
+    if (thick <= 0) thick = 1;
+    // Each edge noted on its own: a frame composes again only those pixels.
+    const Rect edges[] = {{rect.x, rect.y, rect.width, thick},
+                          {rect.x, rect.bottom() - thick, rect.width, thick},
+                          {rect.x, rect.y + thick, thick, rect.height - 2 * thick},
+                          {rect.right() - thick, rect.y + thick, thick, rect.height - 2 * thick}};
+    for (const Rect& edge : edges) {
+        Rect area = intersect(edge, {0, 0, image_.width, image_.height});
+        if (area.empty()) continue;
+        drawing(area);
+        for (int y = area.y; y < area.bottom(); ++y) std::fill(image_.row(y) + area.x, image_.row(y) + area.right(), colour);
+    }
+}
+
+void Overlay::tooltip(int x, int y, const char* text, const Rect& gauge_area) {
     int most = std::max(40, image_.width - 16);
     int height = text_box_area(text, 0, 0, most, image_.width, image_.height).height;
     constexpr int GAP = 4;
@@ -361,5 +381,43 @@ void Overlay::close_box(int x, int y, int side) {
                 if (px >= 0 && py >= 0 && px < image_.width && py < image_.height) image_.row(py)[px] = INK;
             }
         }
+    }
+}
+
+void Overlay::outline(const Rect& area, std::uint32_t colour) {
+    if (area.width <= 0 || area.height <= 0) return;
+    // Four thin boxes: the inside stays clear, so the panel shows through.
+    const Rect edges[] = {{area.x, area.y, area.width, 1},
+                          {area.x, area.bottom() - 1, area.width, 1},
+                          {area.x, area.y, 1, area.height},
+                          {area.right() - 1, area.y, 1, area.height}};
+    for (const Rect& edge : edges) box(edge, colour, colour);
+}
+
+void Overlay::tag(int x, int y, int most_width, const char* text, bool strong) {
+    int width = std::min(text_width(text, strong) + 6, std::max(8, most_width));
+    int height = line_height_;
+    x = std::clamp(x, 0, std::max(0, image_.width - width));
+    y = std::clamp(y, 0, std::max(0, image_.height - height));
+    box({x, y, width, height}, strong ? SELECTED : PAPER, strong ? KEY_INK : BORDER);
+    line(x + 3, y + 1, width - 6, text, strong ? INK : DIM_INK, strong);
+}
+
+void Overlay::choice_list(const char* title, const std::vector<std::string>& rows, int selected) {
+    int width = text_width(title, true);
+    for (const std::string& row : rows) width = std::max(width, text_width(row.c_str()));
+    width = std::min(width + 16, std::max(40, image_.width - 20));
+    int fit = std::max(1, (image_.height - 20) / line_height_ - 2);
+    int count = std::min<int>(fit, static_cast<int>(rows.size()));
+    int first = std::clamp(selected - count / 2, 0, std::max(0, static_cast<int>(rows.size()) - count));
+    int height = (count + 1) * line_height_ + 8;
+    int x = (image_.width - width) / 2, y = (image_.height - height) / 2;
+    box({x, y, width, height}, PAPER, BORDER);
+    line(x + 8, y + 4, width - 16, title, INK, true);
+    for (int i = 0; i < count; ++i) {
+        int row_y = y + 4 + (i + 1) * line_height_;
+        bool chosen = first + i == selected;
+        if (chosen) box({x + 2, row_y, width - 4, line_height_}, SELECTED, SELECTED);
+        line(x + 8, row_y, width - 16, rows[static_cast<size_t>(first + i)].c_str(), chosen ? KEY_INK : INK);
     }
 }

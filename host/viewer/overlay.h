@@ -12,8 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "host/renderer/canvas.h"
-#include "host/renderer/text.h"
+#include "host/renderer/renderer.h"
 #include "token_editor.h"
 
 constexpr int LOG_PANE_WIDTH = 380;
@@ -45,6 +44,10 @@ public:
     // of the gauge (its area in window pixels): below it, else above it,
     // else below the pointer.
     void tooltip(int x, int y, const PlacedGauge& gauge, const Rect& gauge_area);
+    // The same with a text of the caller's.
+    void tooltip(int x, int y, const char* text, const Rect& gauge_area);
+    // A click area's outline, two pixels wide inside rect.
+    void area_outline(const Rect& rect, std::uint32_t colour);
     // The status box in a corner of the window: 0 bottom left, 1 bottom
     // right, 2 top left, 3 top right.
     void status(const char* text, int corner = 0);
@@ -55,6 +58,12 @@ public:
     int clearest_corner(const char* text, int width, int height, const std::vector<Rect>& areas);
     // A panel window's close box, in window pixels.
     void close_box(int x, int y, int side);
+    // Layout mode: a one-pixel frame round area (of a gauge or window), and
+    // its line in a small box at x, y, cut at most_width.
+    void outline(const Rect& area, std::uint32_t colour);
+    void tag(int x, int y, int most_width, const char* text, bool strong);
+    // A list to choose from, centred: the rows round selected that fit.
+    void choice_list(const char* title, const std::vector<std::string>& rows, int selected);
 
     // A piece of a text: one of its lines once wrapped.
     struct Span {

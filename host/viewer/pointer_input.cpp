@@ -5,13 +5,11 @@
 #include <cstdio>
 #include <cstring>
 
-#include "host/core/aircraft_state.h"
-#include "host/core/module_file.h"
-#include "host/renderer/panel_image.h"
+#include "host/core/core.h"
+#include "host/renderer/renderer.h"
 
 namespace {
 
-constexpr size_t MAX_MOUSE_RECTS = 1024;
 
 // The placed pixels an area covers, as Panel::area_at tests them.
 void area_span(const MouseRect& area, double sx, double sy, int& left, int& top, int& right, int& bottom) {
@@ -206,11 +204,11 @@ u32 PointerInput::help_text_due() const {
     return gauge != nullptr ? gauge_help_text_id(*gauge) : 0;
 }
 
-void format_tooltip(const PlacedGauge& gauge, char* text, size_t size) {
+void format_tooltip(const PlacedGauge& gauge, char* text, size_t size, const char* author_name) {
     const char* module = gauge.module != nullptr ? gauge.module->name().c_str() : "?";
     const char* title = gauge.header != nullptr && gauge.header->title != nullptr ? gauge.header->title : "?";
     u32 id = gauge_help_text_id(gauge);
-    const char* name = gauge_name(module, title);
+    const char* name = author_name != nullptr && author_name[0] != '\0' ? author_name : gauge_name(module, title);
     if (name == nullptr) name = help_text_name(id);
     char help[48];
     if (id == 0)

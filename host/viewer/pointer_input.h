@@ -18,7 +18,7 @@
 // the area and gauge under the pointer.
 #pragma once
 
-#include "host/core/panel.h"
+#include "host/core/core.h"
 
 constexpr int REPEAT_DELAY_CYCLES = 8;   // about 0.45 s at 18 cycles a second
 constexpr int REPEAT_EVERY_CYCLES = 3;   // then six a second
@@ -85,5 +85,7 @@ const char* help_text_name(u32 help_text_id);
 const char* gauge_name(const char* module, const char* title);
 // A gauge's tooltip: a readable name where the host has one (the gauge's,
 // else its help text id's), then MODULE!TITLE and the help text id:
-// "Magnetos key (pellomar!IGNS), help id 0xAB4D". Into a buffer, allocating nothing.
-void format_tooltip(const PlacedGauge& gauge, char* text, size_t size);
+// "Magnetos key (pellomar!IGNS), help id 0xAB4D". An author's name for the
+// help id (tooltip_names.h), when given, comes before the host's own. Into
+// a buffer, allocating nothing.
+void format_tooltip(const PlacedGauge& gauge, char* text, size_t size, const char* author_name = nullptr);

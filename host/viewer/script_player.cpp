@@ -4,7 +4,7 @@
 #include <cmath>
 #include <sstream>
 
-#include "host/core/text.h"
+#include "host/core/core.h"
 
 namespace {
 

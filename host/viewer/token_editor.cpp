@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/core.h"
 #include "host/scenario/scenario.h"
-#include "host/core/text.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/panel.h"
+#include "host/core/core.h"
 
 class TokenInspector {
 public:

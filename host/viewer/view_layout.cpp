@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/panel_files/screen_shape.h"
+#include "host/panel_files/panel_files.h"
 
 namespace {
 

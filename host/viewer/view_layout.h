@@ -9,9 +9,9 @@
 // the gauge's placed pixel, which pointer events take.
 #pragma once
 
-#include "host/core/panel.h"
-#include "host/panel_files/panel_config.h"
-#include "host/renderer/panel_image.h"
+#include "host/core/core.h"
+#include "host/panel_files/panel_files.h"
+#include "host/renderer/renderer.h"
 
 struct ViewRect {
     int x = 0, y = 0, width = 0, height = 0;

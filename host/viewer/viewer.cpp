@@ -2,6 +2,8 @@
 
 #include <SDL.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -9,32 +11,29 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <memory>
 
 #include "audio_output.h"
 #include "flight_controls.h"
-#include "host/core/host_paths.h"
-#include "host/core/host_platform.h"
-#include "host/core/input_file.h"
-#include "host/core/text.h"
-#include "host/core/panel.h"
-#include "host/panel_files/panel_config.h"
-#include "host/panel_files/screen_shape.h"
-#include "host/renderer/panel_drawing.h"
-#include "host/renderer/png_file.h"
+#include "host/core/core.h"
+#include "host/panel_files/panel_files.h"
+#include "host/renderer/renderer.h"
 #include "host/scenario/scenario.h"
+#include "layout_mode.h"
 #include "overlay.h"
 #include "platform/standin/standin_control.h"
 #include "pointer_input.h"
 #include "script_player.h"
 #include "token_editor.h"
+#include "tooltip_names.h"
 #include "view_layout.h"
 #include "window_mover.h"
 
 const char* const VIEW_USAGE =
     "       panel-host view [--modules DIR] [--data DIR] [--panel FOLDER|FILE] [--script FILE] [--speed X] [--mute]\n"
     "                       [--screenshot FILE] [--exit-after-script] [--screen WxH] [--window-size WxH] [--log-pane]\n"
-    "                       [--clock HH:MM:SS] [--verbose]\n";
+    "                       [--clock HH:MM:SS] [--watch] [--areas] [--verbose] [--layout]\n";
 
 namespace {
 
@@ -42,6 +41,7 @@ constexpr double CYCLES_PER_SECOND = 18.0;
 constexpr int MAX_CATCH_UP = 4;              // cycles run at once before falling behind is given up
 constexpr double MIN_PRESENT_SECONDS = 1.0 / 60.0;
 constexpr Uint32 STATUS_MILLISECONDS = 3000;
+constexpr Uint32 WATCH_MILLISECONDS = 1000;   // how often --watch looks at the files
 constexpr Uint32 SURROUND = 0x18191C;   // 0xRRGGBB
 
 void say(const char* format, const char* detail) {
@@ -247,6 +247,35 @@ private:
     static const ScriptBinding COMMANDS[];
     static bool frame(const ScriptCall& call);
     static bool frames(const ScriptCall& call);
+    // The configuration laid out on the window and its gauges placed.
+    bool place_config(PanelConfig& config, std::string* error);
+    // --watch: the files the panel is made from, looked at once a second;
+    // what changed is loaded again, and said in the status.
+    struct FileStamp {
+        long long mtime = -1, size = -1, inode = -1;   // -1: no such file
+        bool operator==(const FileStamp&) const = default;
+    };
+    static FileStamp stamp_of(const std::string& path);
+    enum class Made { module, tooltips, panel };
+    struct WatchedFile {
+        Made what;
+        std::string module;    // the module's name
+        FileStamp stamp;
+    };
+    std::map<std::string, WatchedFile> watched_files() const;
+    void watch();
+    bool reload_panel(std::string* error);
+    // The tooltip of a gauge: its names, and with the areas shown the area under the pointer.
+    void tooltip_text(const PlacedGauge& gauge, char* text, size_t size);
+    // The layout mode (layout_mode.h): on and off, its events (true when
+    // taken), the panel placed again from the edited file, its overlay.
+    void toggle_layout();
+    bool layout_event(const SDL_Event& event);
+    bool layout_key(const SDL_KeyboardEvent& event);
+    void layout_place();
+    void layout_overlay_key(std::string& key);
+    void layout_draw();
+    int layout_handle() const;
 
     const ViewOptions& options_;
     EventLog& log_;
@@ -263,7 +292,25 @@ private:
     std::unique_ptr<ScriptPlayer> player_;
     std::unique_ptr<WindowMover> mover_;
     int hover_window_ = -1;   // the window under the pointer, an index into config_.windows
+    LayoutMode layout_mode_;
+    bool layout_on_ = false;
+    // D, Ctrl+Q or closing the window with unsaved edits asks first: Y saves, N goes on without.
+    enum class LayoutAsk { none, leave, quit } layout_asked_ = LayoutAsk::none;
+    std::string layout_hover_;             // the gauge under the pointer
+    bool layout_overwrite_asked_ = false;  // the file changed on disk: Ctrl+S again overwrites
+    std::vector<std::string> layout_choices_;   // Insert's list
+    int layout_chosen_ = -1;               // in it; -1: the list is closed
+    std::vector<LayoutMode::Outline> layout_outlines_;
     Overlay overlay_;
+    TooltipNames tooltip_names_{panel_};
+    bool areas_ = false;
+    std::vector<ClickAreaBox> area_boxes_;   // as the overlay key last found them
+    // --watch: the files as last looked at, where module copies go, and the
+    // configuration as read (placing lays it out), to go back to.
+    std::map<std::string, WatchedFile> watched_;
+    Uint32 next_watch_ = 0;
+    std::string copies_folder_;
+    PanelConfig config_as_read_;
 
     SDL_Window* window_ = nullptr;
     // The window as the last frame showed it: a frame composes again only
@@ -321,6 +368,11 @@ Viewer::~Viewer() {
     // (its gauges may still stop their sounds) before the sound device.
     cursors_.reset();
     if (window_ != nullptr) SDL_DestroyWindow(window_);
+    // A loaded library keeps its file's pages when the name goes.
+    if (!copies_folder_.empty()) {
+        std::error_code ignored;
+        std::filesystem::remove_all(copies_folder_, ignored);
+    }
 }
 
 const ScriptBinding Viewer::COMMANDS[] = {
@@ -394,13 +446,20 @@ bool Viewer::start(std::string* error) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(window_) == nullptr)
         return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
-    // Laid out on the window as it opened, which a window manager may have sized otherwise.
-    ViewRect area = panel_area();
-    fit_screen(shape, area.width, area.height, config_.screen_width, config_.screen_height);
-    PlacePanelOptions placing;
-    placing.placeholders = true;
-    if (!place_panel(panel_, config_, error, placing)) return false;
+    if (options_.watch) {
+        // Loaded from copies, so that a build can write the files meanwhile.
+        std::error_code failed;
+        std::filesystem::path folder = std::filesystem::temp_directory_path(failed) /
+                                       ("panel-host-view-" + std::to_string(getpid()));
+        std::filesystem::create_directories(folder, failed);
+        if (failed) return *error = "cannot make a folder for the module copies: " + failed.message(), false;
+        copies_folder_ = folder.string();
+        panel_.set_module_copies(copies_folder_);
+    }
+    config_as_read_ = config_;
+    if (!place_config(config_, error)) return false;
     window_names_ = window_key_lines(config_);
+    areas_ = options_.areas;
 
     runner_ = std::make_unique<ScenarioRunner>(panel_, stdout);
     if (auto faults = host_platform_fault_handler()) runner_->set_fault_handler(faults);
@@ -418,9 +477,164 @@ bool Viewer::start(std::string* error) {
     cursors_ = std::make_unique<Cursors>();
     SDL_StopTextInput();
     relayout();
+    if (options_.layout) toggle_layout();
     if (overlay_.fonts_missing())
         say("%s", "the help and the log pane have no text: Liberation Sans (fonts-liberation2) was not found");
+    if (options_.watch) {
+        watched_ = watched_files();
+        next_watch_ = SDL_GetTicks() + WATCH_MILLISECONDS;
+    }
     return true;
+}
+
+bool Viewer::place_config(PanelConfig& config, std::string* error) {
+    ScreenShape shape = options_.screen_width > 0 ? ScreenShape{options_.screen_width, options_.screen_height}
+                                                  : panel_screen_shape(config);
+    // Laid out on the window as it is, which a window manager may have sized otherwise.
+    ViewRect area = panel_area();
+    fit_screen(shape, area.width, area.height, config.screen_width, config.screen_height);
+    PlacePanelOptions placing;
+    placing.placeholders = true;
+    return place_panel(panel_, config, error, placing);
+}
+
+Viewer::FileStamp Viewer::stamp_of(const std::string& path) {
+    struct stat status {};
+    if (stat(path.c_str(), &status) != 0) return {};
+    return {static_cast<long long>(status.st_mtim.tv_sec) * 1000000000ll + status.st_mtim.tv_nsec,
+            static_cast<long long>(status.st_size), static_cast<long long>(status.st_ino)};
+}
+
+std::map<std::string, Viewer::WatchedFile> Viewer::watched_files() const {
+    std::map<std::string, WatchedFile> files;
+    auto add = [&](const std::string& path, Made what, const std::string& module) {
+        if (path.empty()) return;
+        WatchedFile& file = files[user_path(path)];
+        file.what = what;
+        file.module = module;
+    };
+    for (const auto& module : panel_.modules()) {
+        const std::string& source = panel_.module_source(*module);
+        add(source, Made::module, module->name());
+        add(tooltip_table_path(source), Made::tooltips, module->name());
+    }
+    add(config_.path, Made::panel, "");
+    for (const PanelWindowConfig& window : config_.windows) add(window.background_file, Made::panel, "");
+    for (auto& [path, file] : files) file.stamp = stamp_of(path);
+    return files;
+}
+
+void Viewer::watch() {
+    std::map<std::string, WatchedFile> now = watched_files();
+    std::vector<std::string> modules;
+    bool panel = false, tooltips = false;
+    for (const auto& [path, file] : now) {
+        auto before = watched_.find(path);
+        if (before == watched_.end() || before->second.stamp == file.stamp) continue;
+        if (file.stamp.size < 0) continue;   // gone for now: a build writing it anew
+        if (file.what == Made::module) modules.push_back(file.module);
+        else if (file.what == Made::tooltips) tooltips = true;
+        else panel = true;
+    }
+    if (modules.empty() && !panel && !tooltips) {
+        watched_ = std::move(now);
+        return;
+    }
+    // What the pointer holds and carries is let go: its gauges may go.
+    mover_->release();
+    pointer_.release();
+    pointer_.leave();
+    hover_window_ = -1;
+    std::string said, failures;
+    // Each reload is a line of the event log too, where a script can await it.
+    auto reloaded = [&](const std::string& what, const std::string& logged) {
+        said += (said.empty() ? "" : ", ") + what;
+        log_.add("reloaded " + logged);
+    };
+    auto failed = [&](const std::string& what, const std::string& logged, const std::string& why) {
+        failures += (failures.empty() ? "" : "; ") + what + ": " + why;
+        log_.add("reload of " + logged + " failed: " + why.substr(0, why.find('\n')));
+    };
+    for (const std::string& module : modules) {
+        std::string why;
+        const ModuleFile* before = panel_.find_module(module);
+        if (panel_.reload_module(module, &why))
+            reloaded(module, module);
+        else if (panel_.find_module(module) == before)
+            failed("reloading " + module + " failed, the old one runs on", module, why);
+        else
+            failed("reloading " + module + " failed halfway", module, why);
+    }
+    if (panel) {
+        std::string why;
+        if (reload_panel(&why))
+            reloaded("the panel", "panel");
+        else
+            failed("reloading the panel failed, the old one stays", "panel", why);
+    }
+    if (tooltips || !modules.empty()) tooltip_names_.forget();
+    if (tooltips && said.empty() && failures.empty()) said = "the tooltip names";
+    // A failed reload is tried again only when its file changes again.
+    watched_ = watched_files();
+    for (auto& [path, file] : now)
+        if (auto kept = watched_.find(path); kept != watched_.end()) kept->second.stamp = file.stamp;
+    upload_all_ = true;
+    window_changed_ = true;
+    if (mouse_in_window_) pointer_at(mouse_x_, mouse_y_);
+    std::string text = said.empty() ? "" : "Reloaded " + said;
+    if (!failures.empty()) text += (text.empty() ? "" : "; ") + failures;
+    // The whole reason on standard error; the status has room for its start.
+    say("%s", text.c_str());
+    std::string first = text.substr(0, text.find('\n'));
+    set_status(first.c_str());
+}
+
+bool Viewer::reload_panel(std::string* error) {
+    PanelConfig fresh;
+    if (!read_panel_config(options_.panel_file, fresh, error)) return false;
+    std::vector<std::pair<s32, bool>> shown;
+    for (const PanelWindowConfig& window : config_.windows)
+        if (!window.main()) shown.emplace_back(window.ident, panel_.window_shown(window.ident));
+    auto kill_all = [&] {
+        std::vector<std::string> ids;
+        for (const auto& gauge : panel_.gauges()) ids.push_back(gauge->id);
+        for (auto id = ids.rbegin(); id != ids.rend(); ++id) panel_.kill(*id, nullptr);
+    };
+    auto restore_windows = [&] {
+        for (const auto& [ident, on] : shown)
+            if (config_.window_index.count(ident) != 0) panel_.set_window_shown(ident, on);
+    };
+    kill_all();
+    PanelConfig read = fresh;
+    if (!place_config(fresh, error)) {
+        kill_all();
+        config_ = config_as_read_;
+        std::string again;
+        if (!place_config(config_, &again)) *error += "; the old panel cannot be placed again either: " + again;
+        restore_windows();
+        return false;
+    }
+    config_ = std::move(fresh);
+    config_as_read_ = std::move(read);
+    restore_windows();
+    window_names_ = window_key_lines(config_);
+    picture_ = &drawing_->painter().paint(panel_, &config_, true);
+    relayout();
+    return true;
+}
+
+void Viewer::tooltip_text(const PlacedGauge& gauge, char* text, size_t size) {
+    format_tooltip(gauge, text, size, tooltip_names_.name(gauge.module, gauge_help_text_id(gauge)));
+    if (!areas_) return;
+    int px, py;
+    if (!layout_.window_to_panel(mouse_x_, mouse_y_, px, py)) return;
+    const MouseRect* under = panel_.area_at(gauge, px - gauge.x, py - gauge.y, 0);
+    for (const ClickAreaBox& box : area_boxes_) {
+        if (box.rect != under) continue;
+        size_t used = std::strlen(text);
+        std::snprintf(text + used, size - used, "; area %s", click_area_label(box).c_str());
+        return;
+    }
 }
 
 ViewRect Viewer::panel_area() const {
@@ -530,6 +744,7 @@ ViewRect Viewer::close_box(int index) const {
 void Viewer::pointer_at(int window_x, int window_y) {
     mouse_x_ = window_x;
     mouse_y_ = window_y;
+    if (layout_on_) return;   // the layout mode takes the pointer (layout_event)
     int px, py;
     if (mover_->dragging()) {
         layout_.window_to_panel_unclipped(window_x, window_y, px, py);
@@ -635,6 +850,11 @@ void Viewer::key(const SDL_KeyboardEvent& event) {
                 break;
             }
             case ViewAction::quit: running_ = false; break;
+            case ViewAction::click_areas:
+                areas_ = !areas_;
+                set_status(areas_ ? "Click areas shown" : "Click areas hidden");
+                break;
+            case ViewAction::layout_mode: toggle_layout(); break;
             case ViewAction::time_of_day: {
                 const TimeOfDay* next = &next_time_of_day(config_.darkness);
                 config_.darkness = next->darkness;
@@ -654,6 +874,7 @@ void Viewer::key(const SDL_KeyboardEvent& event) {
 }
 
 void Viewer::handle(const SDL_Event& event) {
+    if (layout_on_ && layout_event(event)) return;
     switch (event.type) {
         case SDL_QUIT: running_ = false; break;
         case SDL_WINDOWEVENT:
@@ -699,6 +920,247 @@ void Viewer::handle(const SDL_Event& event) {
             break;
         default: break;
     }
+}
+
+int Viewer::layout_handle() const {
+    // A corner or edge is taken as near in window pixels whatever the zoom.
+    int shown = std::max(1, layout_.shown.width);
+    return std::max(2, (LAYOUT_HANDLE_PIXELS * layout_.picture_width + shown - 1) / shown);
+}
+
+void Viewer::toggle_layout() {
+    if (layout_on_) {
+        layout_on_ = false;
+        layout_asked_ = LayoutAsk::none;
+        layout_overwrite_asked_ = false;
+        layout_chosen_ = -1;
+        set_status(layout_mode_.edit().modified() ? "Layout mode left: the changes are not saved (D and Ctrl+S save them)"
+                                                  : "Layout mode left");
+        if (mouse_in_window_) pointer_at(mouse_x_, mouse_y_);
+        return;
+    }
+    std::string error;
+    bool opening = !layout_mode_.is_open();
+    if (opening && !layout_mode_.open(options_.panel_file, &error)) {
+        say("layout mode: %s", error.c_str());
+        set_status(("No layout mode: " + error).c_str());
+        return;
+    }
+    layout_on_ = true;
+    // Nothing is held or pointed at while the panel stands still.
+    pointer_.release();
+    pointer_.leave();
+    mover_->release();
+    hover_window_ = -1;
+    if (cursors_ != nullptr) cursors_->show(POINTER_SHAPE_NONE);
+    // What is drawn and taken is the file as the edit read it, even one changed since the panel was placed.
+    if (opening) layout_place();
+    say("layout mode: %s", layout_mode_.edit().name().c_str());
+    set_status("Layout mode: drag gauges and windows, Ctrl+S saves, D leaves");
+}
+
+void Viewer::layout_place() {
+    // The windows shown stay shown; the gauges start again where the file now puts them.
+    std::vector<std::pair<s32, bool>> shown;
+    for (const PanelWindowConfig& window : config_.windows)
+        if (!window.main()) shown.emplace_back(window.ident, panel_.window_shown(window.ident));
+    pointer_.leave();
+    std::vector<std::string> ids;
+    for (const auto& gauge : panel_.gauges()) ids.push_back(gauge->id);
+    for (const std::string& id : ids) panel_.kill(id, nullptr);
+    PanelConfig next = layout_mode_.edit().config();
+    next.darkness = config_.darkness;
+    next.screen_width = config_.screen_width;
+    next.screen_height = config_.screen_height;
+    config_ = std::move(next);
+    PlacePanelOptions placing;
+    placing.placeholders = true;
+    placing.print_warnings = false;
+    std::string error;
+    if (!place_panel(panel_, config_, &error, placing)) {
+        say("%s", error.c_str());
+        set_status(error.c_str());
+    }
+    for (const auto& [ident, on] : shown)
+        if (config_.window_index.count(ident) != 0) panel_.set_window_shown(ident, on);
+    window_names_ = window_key_lines(config_);
+    picture_ = &drawing_->painter().paint(panel_, &config_, true);
+    upload_all_ = true;
+}
+
+bool Viewer::layout_event(const SDL_Event& event) {
+    int px = 0, py = 0;
+    std::string status;
+    switch (event.type) {
+        case SDL_MOUSEMOTION: {
+            mouse_in_window_ = true;
+            mouse_x_ = event.motion.x;
+            mouse_y_ = event.motion.y;
+            layout_.window_to_panel_unclipped(mouse_x_, mouse_y_, px, py);
+            bool over = layout_mode_.dragging();
+            if (over) {
+                layout_mode_.drag_to(px, py, (SDL_GetModState() & KMOD_SHIFT) != 0);
+            } else {
+                LayoutMode::Target target = layout_mode_.target_at(panel_, config_, px, py, layout_handle(),
+                                                                   (SDL_GetModState() & KMOD_CTRL) != 0);
+                over = target.part != LayoutMode::Part::none;
+                layout_hover_ = target.id;
+            }
+            cursors_->show(over ? POINTER_SHAPE_MOVE : POINTER_SHAPE_NONE);
+            return true;
+        }
+        case SDL_MOUSEBUTTONDOWN:
+            if (event.button.button == SDL_BUTTON_LEFT && layout_chosen_ < 0) {
+                layout_.window_to_panel_unclipped(event.button.x, event.button.y, px, py);
+                bool window_only = (SDL_GetModState() & KMOD_CTRL) != 0;
+                if (layout_mode_.press(panel_, config_, px, py, layout_handle(), window_only) &&
+                    !layout_mode_.selected().empty())
+                    set_status(layout_mode_.gauge_label(layout_mode_.selected()).c_str());
+            }
+            return true;
+        case SDL_MOUSEBUTTONUP:
+            if (event.button.button != SDL_BUTTON_LEFT) return true;
+            layout_.window_to_panel_unclipped(event.button.x, event.button.y, px, py);
+            layout_mode_.drag_to(px, py, (SDL_GetModState() & KMOD_SHIFT) != 0);
+            if (layout_mode_.release(&status)) layout_place();
+            set_status(status.c_str());
+            return true;
+        case SDL_KEYDOWN: return layout_key(event.key);
+        case SDL_QUIT:
+            if (!layout_mode_.edit().modified()) return false;
+            layout_asked_ = LayoutAsk::quit;
+            set_status("The layout is not saved: Y saves it and quits, N quits without saving, Esc stays");
+            return true;
+        default: return false;
+    }
+}
+
+bool Viewer::layout_key(const SDL_KeyboardEvent& event) {
+    SDL_Keycode code = event.keysym.sym;
+    Uint16 mods = event.keysym.mod;
+    bool ctrl = (mods & KMOD_CTRL) != 0, shift = (mods & KMOD_SHIFT) != 0;
+    std::string status;
+    bool edited = false;
+    if (layout_chosen_ >= 0) {
+        // Insert's list: the arrows choose, Enter adds under the pointer, Esc closes.
+        int last = static_cast<int>(layout_choices_.size()) - 1;
+        if (code == SDLK_UP || code == SDLK_DOWN || code == SDLK_PAGEUP || code == SDLK_PAGEDOWN) {
+            int step = code == SDLK_UP ? -1 : code == SDLK_DOWN ? 1 : code == SDLK_PAGEUP ? -10 : 10;
+            layout_chosen_ = std::clamp(layout_chosen_ + step, 0, std::max(0, last));
+        } else if ((code == SDLK_RETURN || code == SDLK_KP_ENTER) && layout_chosen_ <= last) {
+            const std::string& chosen = layout_choices_[static_cast<size_t>(layout_chosen_)];
+            size_t bang = chosen.find('!');
+            int px = 0, py = 0;
+            layout_.window_to_panel_unclipped(mouse_x_, mouse_y_, px, py);
+            edited = layout_mode_.add(config_, chosen.substr(0, bang), chosen.substr(bang + 1), px, py, &status);
+            layout_chosen_ = -1;
+        } else if (code == SDLK_ESCAPE || code == SDLK_INSERT) {
+            layout_chosen_ = -1;
+        }
+    } else if (layout_asked_ != LayoutAsk::none) {
+        LayoutAsk asked = layout_asked_;
+        layout_asked_ = LayoutAsk::none;
+        bool go = code == SDLK_n;
+        if (code == SDLK_y) {
+            go = layout_mode_.save(false, &status);
+            layout_overwrite_asked_ = !go && layout_mode_.edit().changed_on_disk();
+            say("%s", status.c_str());
+            set_status(status.c_str());
+        }
+        if (go && asked == LayoutAsk::quit) running_ = false;
+        if (go && asked == LayoutAsk::leave) toggle_layout();
+        if (code != SDLK_y && !go) set_status("Still in the layout mode");
+        return true;
+    } else if ((code == SDLK_d && !ctrl && !shift) || (code == SDLK_q && ctrl)) {
+        LayoutAsk ask = code == SDLK_d ? LayoutAsk::leave : LayoutAsk::quit;
+        if (layout_mode_.edit().modified()) {
+            layout_asked_ = ask;
+            status = ask == LayoutAsk::leave
+                         ? "The layout is not saved: Y saves it and leaves, N leaves without saving, Esc stays"
+                         : "The layout is not saved: Y saves it and quits, N quits without saving, Esc stays";
+        } else if (ask == LayoutAsk::leave) {
+            toggle_layout();
+            return true;
+        } else {
+            running_ = false;
+            return true;
+        }
+    } else if (code == SDLK_s && ctrl) {
+        bool saved = layout_mode_.save(layout_overwrite_asked_, &status);
+        layout_overwrite_asked_ = !saved && layout_mode_.edit().changed_on_disk();
+        say("%s", status.c_str());
+    } else if ((code == SDLK_z && ctrl && !shift) || (code == SDLK_y && ctrl) || (code == SDLK_z && ctrl && shift)) {
+        edited = code == SDLK_z && !shift ? layout_mode_.undo(&status) : layout_mode_.redo(&status);
+    } else if (code == SDLK_LEFT || code == SDLK_RIGHT || code == SDLK_UP || code == SDLK_DOWN) {
+        int step = shift ? 10 : 1;
+        int dx = code == SDLK_LEFT ? -step : code == SDLK_RIGHT ? step : 0;
+        int dy = code == SDLK_UP ? -step : code == SDLK_DOWN ? step : 0;
+        edited = layout_mode_.nudge(dx, dy, &status);
+    } else if (code == SDLK_DELETE || code == SDLK_BACKSPACE) {
+        edited = layout_mode_.remove_selected(&status);
+    } else if (code == SDLK_INSERT) {
+        if (layout_choices_.empty()) layout_choices_ = module_gauge_list(panel_);
+        if (layout_choices_.empty())
+            status = "No modules in " + panel_.modules_folder() + " to add a gauge of";
+        else
+            layout_chosen_ = 0;
+    } else if (code == SDLK_g && !ctrl) {
+        layout_mode_.toggle_snap();
+        status = layout_mode_.snap() ? "Grid snap on (10 units)" : "Grid snap off";
+    } else if (code == SDLK_ESCAPE) {
+        layout_mode_.select("");
+        help_ = false;
+    } else {
+        // The viewer's own keys (help, log pane, screenshot, quit) still work; nothing flies.
+        bool viewer_key = code == SDLK_h || code == SDLK_SLASH || code == SDLK_e ||
+                          code == SDLK_F12;
+        return !viewer_key;
+    }
+    if (edited) layout_place();
+    set_status(status.c_str());
+    return true;
+}
+
+void Viewer::layout_overlay_key(std::string& key) {
+    layout_mode_.outlines(panel_, config_, layout_outlines_);
+    char text[64];
+    key.append("layout ").append(layout_mode_.snap() ? "grid" : "free").append("\n");
+    for (const LayoutMode::Outline& outline : layout_outlines_) {
+        Rect area = window_area(outline.area.x, outline.area.y, outline.area.width, outline.area.height);
+        std::snprintf(text, sizeof text, "%d %d %d %d %d ", area.x, area.y, area.width, area.height, outline.selected ? 1 : 0);
+        key.append(text).append(outline.label).append("\n");
+    }
+    if (layout_chosen_ >= 0) key.append("choose ").append(std::to_string(layout_chosen_)).append("\n");
+    if (mouse_in_window_) key.append("over ").append(layout_hover_).append("\n");
+}
+
+void Viewer::layout_draw() {
+    constexpr std::uint32_t WINDOW_EDGE = overlay_colour(0x50C8FF), GAUGE_EDGE = overlay_colour(0xFFD060),
+                            SELECTED_EDGE = overlay_colour(0xFF5050);
+    // The list is as overlay_key() found it this frame.
+    const LayoutMode::Outline* chosen = nullptr;
+    const LayoutMode::Outline* hovered = nullptr;
+    std::string hover_label = mouse_in_window_ && !layout_hover_.empty() ? layout_mode_.gauge_label(layout_hover_) : "";
+    for (const LayoutMode::Outline& outline : layout_outlines_) {
+        if (!outline.window && !hover_label.empty() && outline.label == hover_label) hovered = &outline;
+        Rect area = window_area(outline.area.x, outline.area.y, outline.area.width, outline.area.height);
+        overlay_.outline(area, outline.selected ? SELECTED_EDGE : outline.window ? WINDOW_EDGE : GAUGE_EDGE);
+        if (outline.selected) chosen = &outline;
+        // A window's line at its top-left inside; a gauge's across its top, cut at its width.
+        overlay_.tag(area.x + 1, area.y + 1, outline.window ? area.width - 2 : std::max(area.width - 2, 24),
+                     outline.label.c_str(), false);
+    }
+    // The gauge under the pointer and the selected one show their lines
+    // whole, above them (below where no room is).
+    for (const LayoutMode::Outline* whole : {hovered, chosen}) {
+        if (whole == nullptr || (whole == hovered && hovered == chosen)) continue;
+        Rect area = window_area(whole->area.x, whole->area.y, whole->area.width, whole->area.height);
+        int y = area.y - overlay_.line_height() >= 0 ? area.y - overlay_.line_height() : area.bottom();
+        overlay_.tag(area.x, y, 1 << 20, whole->label.c_str(), whole == chosen);
+    }
+    if (layout_chosen_ >= 0)
+        overlay_.choice_list("Insert a gauge: Up / Down choose, Enter adds it under the pointer, Esc closes",
+                             layout_choices_, layout_chosen_);
 }
 
 void Viewer::script_ended() {
@@ -755,7 +1217,7 @@ void Viewer::run_cycle() {
 const std::string& Viewer::overlay_key() {
     std::string& key = overlay_key_;
     key.clear();
-    char text[256];
+    char text[400];
     int width = 0, height = 0;
     window_size(width, height);
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
@@ -763,8 +1225,19 @@ const std::string& Viewer::overlay_key() {
         Rect area = window_area(*tip);
         int used = std::snprintf(text, sizeof text, "tip %d %d %d %d %d %d ", mouse_x_, mouse_y_, area.x, area.y,
                                  area.width, area.height);
-        format_tooltip(*tip, text + used, sizeof text - static_cast<size_t>(used));
+        tooltip_text(*tip, text + used, sizeof text - static_cast<size_t>(used));
         key.append(text).append("\n");
+    }
+    if (areas_) {
+        // Where the areas are now, in window pixels.
+        panel_click_areas(panel_, area_boxes_);
+        key.append("areas");
+        for (const ClickAreaBox& box : area_boxes_) {
+            Rect area = window_area(box.area.x, box.area.y, box.area.width, box.area.height);
+            std::snprintf(text, sizeof text, " %d,%d,%d,%d", area.x, area.y, area.width, area.height);
+            key.append(text);
+        }
+        key.append("\n");
     }
     if (status_shown()) key.append("status ").append(1, char('0' + status_corner_)).append(status_).append("\n");
     if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
@@ -773,6 +1246,7 @@ const std::string& Viewer::overlay_key() {
         std::snprintf(text, sizeof text, "close %d %d %d\n", box.x, box.y, box.width);
         key.append(text);
     }
+    if (layout_on_) layout_overlay_key(key);
     if (log_pane_) {
         std::snprintf(text, sizeof text, "log %zu %d\n", log_.lines().size(), log_scroll_);
         key.append(text);
@@ -801,17 +1275,26 @@ void Viewer::draw_overlay() {
     int width = 0, height = 0;
     window_size(width, height);
     overlay_.begin(width, height);
+    if (layout_on_) layout_draw();
     const PlacedGauge* tip = mouse_in_window_ && !help_ && !inspector_.is_open() ? pointer_.tooltip_due() : nullptr;
     if (mouse_in_window_ && !help_ && !inspector_.is_open() && movable(hover_window_) &&
         panel_.window_shown(config_.windows[static_cast<size_t>(hover_window_)].ident)) {
         ViewRect box = close_box(hover_window_);
         overlay_.close_box(box.x, box.y, box.width);
     }
+    if (areas_)
+        for (const ClickAreaBox& box : area_boxes_)
+            overlay_.area_outline(window_area(box.area.x, box.area.y, box.area.width, box.area.height),
+                                  click_area_colour(*box.rect));
     if (log_pane_) overlay_.log_pane(log_.lines(), log_scroll_, height);
     if (status_shown()) overlay_.status(status_, status_corner_);
     if (help_) overlay_.help("panel-host view: keys", window_names_, measured_rate_);
     if (inspector_.is_open()) overlay_.inspector(inspector_, panel_);
-    if (tip != nullptr) overlay_.tooltip(mouse_x_, mouse_y_, *tip, window_area(*tip));
+    if (tip != nullptr) {
+        char text[320];
+        tooltip_text(*tip, text, sizeof text);
+        overlay_.tooltip(mouse_x_, mouse_y_, text, window_area(*tip));
+    }
 }
 
 bool Viewer::frame_due() {
@@ -993,6 +1476,8 @@ int Viewer::run() {
         }
         if (!running_) break;
         int due = 0;
+        // The panel is held still while it is laid out.
+        if (layout_on_) next_cycle = now() + 1.0 / rate;
         while (running_ && now() >= next_cycle && due < MAX_CATCH_UP) {
             double begun = now();
             run_cycle();
@@ -1015,6 +1500,11 @@ int Viewer::run() {
             rate_window_cycles_ = 0;
         }
         if (!running_) break;
+        if (options_.watch && SDL_TICKS_PASSED(SDL_GetTicks(), next_watch_)) {
+            watch();
+            next_watch_ = SDL_GetTicks() + WATCH_MILLISECONDS;
+            changed = true;
+        }
         // Events and cycles may change the picture; a still panel presents nothing.
         if (changed) {
             refresh_hover();
@@ -1109,10 +1599,16 @@ bool parse_view_options(const std::vector<std::string>& args, ViewOptions& optio
             options.mute = true;
         } else if (arg == "--exit-after-script") {
             options.exit_after_script = true;
+        } else if (arg == "--watch") {
+            options.watch = true;
+        } else if (arg == "--areas") {
+            options.areas = true;
         } else if (arg == "--log-pane") {
             options.log_pane = true;
         } else if (arg == "--verbose") {
             options.verbose = true;
+        } else if (arg == "--layout") {
+            options.layout = true;
         } else {
             return fail("unknown option " + arg);
         }

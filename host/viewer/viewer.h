@@ -1,5 +1,6 @@
 // panel-host view: the panel in a desktop window (SDL2), flown with the
-// mouse and the keyboard, with the modules' sounds.
+// mouse and the keyboard, with the modules' sounds. The viewer room's
+// interface: the command line includes this header only.
 #pragma once
 
 #include <string>
@@ -19,6 +20,9 @@ struct ViewOptions {
     int screen_width = 0, screen_height = 0;
     bool log_pane = false;
     bool verbose = false;             // what the panel.cfg holds that is not used
+    bool watch = false;               // a module, panel.cfg or background changed on disk is loaded again
+    bool areas = false;               // the click areas outlined from the start
+    bool layout = false;              // start in the layout mode (key D)
     int clock = -1;                   // the live model's time of day at start, in seconds; -1: the machine's
 };
 

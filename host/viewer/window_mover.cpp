@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "host/renderer/panel_image.h"
+#include "host/renderer/renderer.h"
 
 int window_at(const Panel& panel, const PanelConfig& config, int x, int y) {
     for (auto it = config.paint_order.rbegin(); it != config.paint_order.rend(); ++it) {

@@ -6,8 +6,8 @@
 // hidden through the host's window toggle, as a toggle gauge or key would.
 #pragma once
 
-#include "host/core/panel.h"
-#include "host/panel_files/panel_config.h"
+#include "host/core/core.h"
+#include "host/panel_files/panel_files.h"
 
 constexpr int CLOSE_BOX_PIXELS = 16;   // a side, in window pixels, whatever the zoom
 

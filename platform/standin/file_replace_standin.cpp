@@ -1,7 +1,7 @@
 // The POSIX forms of the hour file's services. rename() replaces the
 // target atomically, which is all the real service promises. Nothing is
-// logged; writes follow the disk-full fault (regular_file.h), and a
-// warning goes to the host (standin_warn).
+// logged; writes follow the disk-full fault and reads the read-error
+// fault (regular_file.h), and a warning goes to the host (standin_warn).
 #include "../file_replace.h"
 
 #include <dirent.h>
@@ -57,7 +57,7 @@ s32 platform_read_file(const char* path, u8* bytes, u32 capacity, u32* length) {
     u32 got = 0;
     bool failed = false;
     while (got < capacity) {
-        ssize_t read_now = read(fd, bytes + got, capacity - got);
+        ssize_t read_now = read_once(fd, bytes + got, capacity - got);
         if (read_now < 0 && errno == EINTR) continue;
         if (read_now <= 0) {
             failed = read_now < 0;

@@ -1,6 +1,7 @@
 // What the POSIX file services share: opening a regular file without ever
-// waiting on anything else, and a write that the disk-full fault cuts
-// short (after half its bytes), as a file system that fills up does.
+// waiting on anything else, a write that the disk-full fault cuts short
+// (after half its bytes), as a file system that fills up does, and a read
+// that the read-error fault fails, as a failing disk does.
 // A file read whole, with a bound on its size, is opened through
 // ../checked_read.h instead, as the host opens its own.
 #pragma once
@@ -43,6 +44,15 @@ inline ssize_t write_once(int fd, const void* bytes, size_t length) {
         written = write(fd, bytes, length);
     } while (written < 0 && errno == EINTR);
     return written;
+}
+
+// One read, which a failing disk (or the fault) may refuse.
+inline ssize_t read_once(int fd, void* bytes, size_t length) {
+    if (standin_fault_active(StandinFault::read_error)) {
+        errno = EIO;
+        return -1;
+    }
+    return read(fd, bytes, length);
 }
 
 }  // namespace standin_files

@@ -33,6 +33,7 @@ constexpr FaultName fault_names[] = {
     {"dsound-lost", StandinFault::dsound_lost},
     {"dsound-split-lock", StandinFault::dsound_split_lock},
     {"disk-full", StandinFault::disk_full},
+    {"read-error", StandinFault::read_error},
 };
 
 }  // namespace

@@ -16,6 +16,7 @@ enum class StandinFault : int {
     dsound_lost,         // every buffer reports its memory lost once
     dsound_split_lock,   // every lock comes back in two regions
     disk_full,           // every write of the file services stops after half its bytes
+    read_error,          // every read of the file services fails once the file is open
     count,
 };
 

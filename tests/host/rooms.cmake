@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.20)
-# Each room of host/ includes only its own headers and those of the rooms
-# it may use: the core none, the command line all. Run as a test so a
-# header reached the wrong way is named with its file and line.
+# Each room of host/ includes only its own headers and the interface
+# header of each room it may use (the core none, the command line all):
+# host/ROOM/ROOM.h, which says what the room owns and offers. Run as a
+# test so a header reached the wrong way is named with its file and line.
 set(allowed_core "core")
 set(allowed_check "core;check")
 set(allowed_panel_files "core;panel_files")
@@ -24,9 +25,12 @@ foreach(room IN LISTS rooms)
     file(STRINGS ${source} lines REGEX "#include \"host/")
     foreach(line IN LISTS lines)
       string(REGEX REPLACE ".*#include \"host/([a-z_]+)/.*" "\\1" used "${line}")
+      string(REGEX REPLACE ".*#include \"host/[a-z_]+/([a-z_]+)\\.h\".*" "\\1" header "${line}")
+      file(RELATIVE_PATH shown ${HOST_DIR}/.. ${source})
       if(NOT used IN_LIST allowed_${room})
-        file(RELATIVE_PATH shown ${HOST_DIR}/.. ${source})
         string(APPEND faults "${shown}: host/${room}/ may not use host/${used}/: ${line}\n")
+      elseif(NOT used STREQUAL room AND NOT header STREQUAL used)
+        string(APPEND faults "${shown}: host/${used}/ is used through host/${used}/${used}.h alone: ${line}\n")
       endif()
     endforeach()
   endforeach()

@@ -168,14 +168,22 @@ void count(int updates) {
 struct Unreadable {
     const char* name;
     std::function<void()> put_in_place;
+    std::function<bool()> still_there;
 };
 
 // The hour file is there but the load cannot read it: the gauge counts on
-// from where it stood and saves nothing, so the stored hours survive.
+// from where it stood and saves nothing, so the stored hours survive. A
+// read that fails is no short file: the hours behind it are kept.
 TEST_F(HourStoreTest, AnExistingFileTheLoadCannotReadIsNeverReplaced) {
+    auto folder_or_link = [] {
+        return fs::is_directory(fs::symlink_status(HOUR_FILE_NAME)) || fs::is_symlink(fs::symlink_status(HOUR_FILE_NAME));
+    };
     const Unreadable cases[] = {
-        {"a folder of that name", [] { fs::create_directories(fs::path(HOUR_FILE_NAME) / "inside"); }},
-        {"a link to itself", [] { fs::create_symlink(HOUR_FILE_NAME, HOUR_FILE_NAME); }},
+        {"a folder of that name", [] { fs::create_directories(fs::path(HOUR_FILE_NAME) / "inside"); }, folder_or_link},
+        {"a link to itself", [] { fs::create_symlink(HOUR_FILE_NAME, HOUR_FILE_NAME); }, folder_or_link},
+        {"a file whose read fails once open",
+         [] { write_file(HOUR_FILE_NAME, stored_hours), standin_set_fault(StandinFault::read_error, true); },
+         [] { return read_file(HOUR_FILE_NAME) == stored_hours; }},
     };
     for (const Unreadable& c : cases) {
         SCOPED_TRACE(c.name);
@@ -183,12 +191,12 @@ TEST_F(HourStoreTest, AnExistingFileTheLoadCannotReadIsNeverReplaced) {
         c.put_in_place();
         set_counters({0, 0, 0, 0, 0});
         hour_file_load();
+        standin_clear_faults();
         EXPECT_EQ(counters(), (Counters{0, 0, 0, 0, 0}));
         count(300);
         EXPECT_EQ(counters(), (Counters{0, 0, 0, 0, 300}));
         EXPECT_FALSE(hour_file_save());
-        EXPECT_TRUE(fs::is_directory(fs::symlink_status(HOUR_FILE_NAME)) ||
-                    fs::is_symlink(fs::symlink_status(HOUR_FILE_NAME)));
+        EXPECT_TRUE(c.still_there());
         EXPECT_EQ(temporary_files(), std::set<std::string>{});
     }
 }

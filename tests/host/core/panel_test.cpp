@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "tests/support/panel_fixture.h"
 
 namespace {
@@ -39,6 +41,21 @@ TEST_F(PanelTest, PicturesAreInstalledAtThePlacedSize) {
     EXPECT_EQ(big->elements[0].host_picture.head.size.y, 112);
     EXPECT_EQ(big->elements[1].pictures.size(), 2u);
     EXPECT_EQ(panel.find_gauge("h")->elements[0].host_picture.head.size.y, 20);
+}
+
+// Pictures are decoded once a module, bitmap and size: two switch modules'
+// plates (one bitmap id, one size, their own labels) stay their own, and
+// one plate at one width and two heights is two pictures.
+TEST_F(PanelTest, APictureIsSharedOnlyByOneModulesBitmapAtOneSize) {
+    run("place land \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"\n"
+        "place nav \"VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE\"\n"
+        "place low \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 0 0 33 20");
+    const Picture& land = panel.find_gauge("land")->elements[0].picture;
+    const Picture& nav = panel.find_gauge("nav")->elements[0].picture;
+    const Picture& low = panel.find_gauge("low")->elements[0].picture;
+    ASSERT_EQ(std::tie(land.width, land.height), std::tie(nav.width, nav.height));
+    EXPECT_TRUE(land.pixels != nav.pixels) << "each module's own plate";
+    EXPECT_EQ(std::tie(low.width, low.height), std::make_tuple(33, 20));
 }
 
 TEST_F(PanelTest, KillWithdrawsTheClickAreasAndUnloadWaitsForIt) {

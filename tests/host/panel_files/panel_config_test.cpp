@@ -171,6 +171,7 @@ TEST(PanelConfigTest, OddLinesAreWarningsAtTheirLineAndTheRestOpens) {
         {"size_mm=9,9\n[Window01]\nident=7\n[Window02]\nident=7\n[Window01]", 10, "[Window01] appears twice (first at line 6)"},
         {"size_mm=9,9\nident=MAIN_PANEL\n[Window01]\nsize_mm=9,9\nident=0", 9, "[Window01] is a second main panel (ident 0, as [Window00] at line 6)"},
         {"gauge00=/usr/lib/x!g, 1, 2", 5, "gauge00: module /usr/lib/x is an absolute path, outside the modules folder"},
+        {"gauge00=\\FS\\x!g, 1, 2", 5, "gauge00: module \\FS\\x is an absolute path, outside the modules folder"},
         {"gauge00=C:\\FS\\Gauges\\x!g, 1, 2", 5, "is a drive letter, outside the modules folder"},
         {"gauge00=Maker\\..\\..\\x!g, 1, 2", 5, "is a \"..\" part, outside the modules folder: nothing is loaded"},
         {"gauge00=../x!g, 1, 2", 5, "a placeholder stands in its place"},
@@ -707,6 +708,25 @@ TEST_F(PanelFolderFilesTest, BackgroundsAreFoundWithoutRegardToCaseAndDecodedOnc
     EXPECT_EQ(config.warnings[0].rfind(cfg() + ":13: warning: the background ", 0), 0u) << config.warnings[0];
     EXPECT_NE(config.warnings[0].find("nowhere.bmp is not there"), std::string::npos) << config.warnings[0];
     EXPECT_EQ(config.warnings[1].rfind(cfg() + ":10: warning: [Window02] has no size", 0), 0u) << config.warnings[1];
+}
+
+// window_size's width alone keeps the window's shape: size_mm=W,H's where
+// given, the background's only without it.
+TEST_F(PanelFolderFilesTest, AWidthAloneTakesTheShapeOfSizeMmBeforeTheBackgroundsShape) {
+    write_file(root / "Panel" / "face.bmp", bmp(4, 2, std::vector<std::uint32_t>(8, 0x102030)));
+    struct Case {
+        const char* keys;
+        int width, height;
+    } cases[] = {
+        {"file=face.bmp\nsize_mm=100,100\nwindow_size=0.5\n", 512, 512},
+        {"file=face.bmp\nsize_mm=100\nwindow_size=0.5\n", 512, 256},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(placed(std::string("[Window Titles]\nWindow00=Main\n[Window00]\n") + c.keys), "") << c.keys;
+        ASSERT_EQ(config.windows.size(), 1u);
+        EXPECT_EQ(config.windows[0].screen.width, c.width) << c.keys;
+        EXPECT_EQ(config.windows[0].screen.height, c.height) << c.keys;
+    }
 }
 
 TEST_F(PanelFolderFilesTest, AllBackgroundsTogetherHaveOneBound) {

@@ -92,6 +92,20 @@ const char* const OVERLAPPING_GAUGES_PANEL =
     "[Window01]\nident=76\nvisible=1\nfile=compass.bmp\nwindow_pos=0.3,0.2\nwindow_size=0.35,0.4\nzorder=1\n"
     "gauge00=VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE, 5, 5\n";
 
+// Hidden windows of their own colours, their left edges in one column of
+// 32-pixel tiles on the 1024 x 768 screen: a small one (tiles 3-4 across,
+// 2-3 down) inside a large one (3-12, 2-9), and a wide one under the small
+// one (3-12, 4-5).
+const char* const STACKED_PANEL =
+    "[Window Titles]\nWindow00=Main\nWindow01=Small\nWindow02=Large\nWindow03=Wide\n"
+    "[Window00]\nsize_mm=1024,768\nposition=0\nbackground_color=40,44,50\n"
+    "[Window01]\nident=301\nvisible=0\nsize_mm=50,40\nwindow_pos=0.1,0.1\nwindow_size=0.05,0.05\n"
+    "background_color=200,30,30\nzorder=2\n"
+    "[Window02]\nident=302\nvisible=0\nsize_mm=300,230\nwindow_pos=0.1,0.1\nwindow_size=0.3,0.3\n"
+    "background_color=30,30,200\nzorder=1\n"
+    "[Window03]\nident=303\nvisible=0\nsize_mm=300,40\nwindow_pos=0.1,0.2\nwindow_size=0.3,0.05\n"
+    "background_color=30,200,30\n";
+
 // Small switches of five lights crowded on a small screen, overlapping:
 // the index takes its smallest cells.
 std::string crowded_panel() {
@@ -126,6 +140,7 @@ protected:
                     : which == "see_through" ? parse_panel_config(SEE_THROUGH_PANEL, "panel.cfg", config, &error)
                     : which == "overlapping_gauges"
                         ? parse_panel_config(OVERLAPPING_GAUGES_PANEL, "panel.cfg", config, &error)
+                    : which == "stacked"     ? parse_panel_config(STACKED_PANEL, "panel.cfg", config, &error)
                                              : parse_panel_config(SHARED_BACKGROUND_PANEL, "panel.cfg", config, &error);
         EXPECT_TRUE(read) << error;
         PlacePanelOptions placing;
@@ -351,9 +366,11 @@ TEST_F(IncrementalPaintTest, AGaugeOnThePanelIsItsOwnPictureWhereItsRootCoversIt
         const Image* own = drawing->renderer().image_of(gauge);
         ASSERT_NE(own, nullptr) << gauge.id;
         for (int y = 0; y < gauge.height; ++y)
-            for (int x = 0; x < gauge.width; ++x)
-                if (cover->at(x, y) >> 24 == 255)
+            for (int x = 0; x < gauge.width; ++x) {
+                if (cover->at(x, y) >> 24 == 255) {
                     ASSERT_EQ(shot.at(gauge.x + x, gauge.y + y), own->at(x, y)) << gauge.id << " at " << x << ", " << y;
+                }
+            }
         ++compared;
     }
     EXPECT_GT(compared, 10);
@@ -391,6 +408,34 @@ TEST_F(IncrementalPaintTest, ChangesAllOverThePanelAreComposedAndReportedEverywh
             EXPECT_TRUE(limit < 300 || rects >= 300) << rects << " rectangles: each switch is its own";
             EXPECT_TRUE(matches_a_fresh_render()) << "landing light " << landing_light << ", limit " << limit;
             EXPECT_NE(drawing->painter().paint(panel, &config, false).pixels, before) << "the switches show it";
+        }
+    }
+}
+
+// Windows shown together in one paint: a changed rectangle that holds one
+// added before it takes its place, and, composed as tiles, strips of
+// tiles of one left edge join only when they are as wide.
+TEST_F(IncrementalPaintTest, WindowsShownTogetherAreComposedWhole) {
+    struct Case {
+        const char* what;
+        s32 first, second;
+        size_t limit;
+    } cases[] = {
+        {"the large window after the small one inside it", 301, 302, 4096},
+        {"the wide window's tiles under the small one's", 301, 303, 0},
+    };
+    ASSERT_TRUE(load("stacked"));
+    panel.cycle(1);
+    ASSERT_TRUE(matches_a_fresh_render());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        drawing->painter().set_rectangle_limit(c.limit);
+        for (bool shown : {true, false}) {
+            std::vector<std::uint32_t> before = drawing->painter().paint(panel, &config, false).pixels;
+            panel.set_window_shown(c.first, shown);
+            panel.set_window_shown(c.second, shown);
+            EXPECT_TRUE(changes_are_reported(before)) << (shown ? "shown" : "hidden");
+            EXPECT_TRUE(matches_a_fresh_render()) << (shown ? "shown" : "hidden");
         }
     }
 }

@@ -116,19 +116,22 @@ TEST_F(ScenarioFolderTest, EachScenarioIsJudgedAndTheLastLineCounts) {
 TEST_F(ScenarioFolderTest, WithoutStandInsTheirLinesAreLeftOutAndNativeOnlyScenariosSkipped) {
     write("click.script", landing_click);
     write("click.expected", "key 0x1020B 0\n");   // the stand-in's "playsound Click2 ..." left out
+    // As the stand-ins see it: their lines are left out of the expected text too.
+    write("whole.script", landing_click);
+    write("whole.expected", "playsound Click2 0x40005 1\nkey 0x1020B 0\n");
     write("fault.script", "# native-only: a stand-in fault\nfault playsound\n");
     write("fault.expected", "");
     int status = -1;
     options.standins = false;
     std::string report = run_folder(status);
     EXPECT_EQ(status, 0) << report;
-    EXPECT_TRUE(report.ends_with("\n1 passed, 0 failed, 1 skipped\n")) << report;
+    EXPECT_TRUE(report.ends_with("\n2 passed, 0 failed, 1 skipped\n")) << report;
 
     options.standins = true;
     report = run_folder(status);
     EXPECT_EQ(status, 1);
     EXPECT_NE(report.find("\n+playsound Click2 "), std::string::npos) << report;
-    EXPECT_TRUE(report.ends_with("\n1 passed, 1 failed\n")) << report;
+    EXPECT_TRUE(report.ends_with("\n2 passed, 1 failed\n")) << report;
 }
 
 // The folders of PANEL_HOST_MODULES and PANEL_HOST_DATA, relative to where

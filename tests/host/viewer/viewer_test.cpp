@@ -8,7 +8,10 @@
 
 #include <algorithm>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,10 +19,13 @@
 #include "host/panel_files/screen_shape.h"
 #include "host/renderer/panel_drawing.h"
 #include "host/viewer/flight_controls.h"
+#include "host/viewer/layout_mode.h"
 #include "host/viewer/overlay.h"
 #include "host/viewer/pointer_input.h"
 #include "host/viewer/script_player.h"
+#include "host/renderer/click_areas.h"
 #include "host/viewer/token_editor.h"
+#include "host/viewer/tooltip_names.h"
 #include "host/viewer/view_layout.h"
 #include "host/viewer/wave_mixer.h"
 #include "host/viewer/window_mover.h"
@@ -142,6 +148,193 @@ TEST(ScreenShapeTest, TheFittedScreenIsTheLargestOfItsShapeInsideTheArea) {
         EXPECT_EQ(w, c.fitted_width) << c.width << "x" << c.height;
         EXPECT_EQ(h, c.fitted_height) << c.width << "x" << c.height;
     }
+}
+
+namespace fs = std::filesystem;
+
+// --- The layout mode ----------------------------------------------------
+
+// A main panel of 400 x 240 units on an 800 x 480 screen (2 pixels a unit),
+// a loaded switch and another maker's gauge (a placeholder), and a window
+// of its own over it.
+class LayoutModeTest : public PanelFixture {
+protected:
+    void SetUp() override {
+        folder = fs::temp_directory_path() / ("layout_mode_test-" + std::to_string(getpid()) + "-" +
+                                              ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        write_file(folder / "panel.cfg", TEXT);
+        std::string error;
+        ASSERT_TRUE(mode.open((folder / "panel.cfg").string(), &error)) << error;
+        place();
+    }
+    void TearDown() override { fs::remove_all(folder); }
+    // As the viewer does after each edit.
+    void place() {
+        for (std::string id : ids()) panel.kill(id, nullptr);
+        placed = mode.edit().config();
+        placed.screen_width = 800;
+        placed.screen_height = 480;
+        PlacePanelOptions options;
+        options.placeholders = true;
+        options.print_warnings = false;
+        std::string error;
+        ASSERT_TRUE(place_panel(panel, placed, &error, options)) << error;
+    }
+    std::vector<std::string> ids() const {
+        std::vector<std::string> list;
+        for (const auto& gauge : panel.gauges()) list.push_back(gauge->id);
+        return list;
+    }
+    std::string line_of(const std::string& id) { return mode.edit().line_text(mode.edit().gauge(id)->line); }
+    // A press, a drag and a release, in screen pixels.
+    bool drag(int x, int y, int dx, int dy, bool shift = false) {
+        if (!mode.press(panel, placed, x, y, LAYOUT_HANDLE_PIXELS)) return false;
+        mode.drag_to(x + dx / 2, y + dy / 2, shift);
+        mode.drag_to(x + dx, y + dy, shift);
+        std::string status;
+        bool done = mode.release(&status);
+        if (done) place();
+        return done;
+    }
+
+    static constexpr const char* TEXT =
+        "[Window Titles]\n"
+        "Window00=Main\n"
+        "Window01=Clock\n"
+        "[Window00]\n"
+        "size_mm=400,240\n"
+        "window_size=1.0,1.0\n"
+        "window_pos=0,0\n"
+        "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 20, 20\n"
+        "gauge01=OTHER_MAKER!Clock, 300, 100, 40, 40   ; theirs\n"
+        "[Window01]\n"
+        "ident=75\n"
+        "visible=1\n"
+        "size_mm=100,60\n"
+        "window_pos=0.5,0.5\n"
+        "window_size=0.25,0.25\n"
+        "gauge00=OTHER_MAKER!Clock, 0, 10, 20, 20\n";
+    fs::path folder;
+    LayoutMode mode;
+    PanelConfig placed;
+};
+
+// What a press takes: the gauge on top, its bottom-right corner, a
+// window's edge or body; the main panel's bare body is nothing to drag.
+TEST_F(LayoutModeTest, APressTakesTheGaugeItsCornerAWindowsEdgeOrBody) {
+    using Part = LayoutMode::Part;
+    const struct {
+        int x, y;
+        Part part;
+        const char* id;
+        int edges;
+        bool window_only = false;
+    } cases[] = {
+        {610, 210, Part::gauge, "w00g01", 0},          // the placeholder: 600, 200 to 680, 280
+        {677, 277, Part::gauge_corner, "w00g01", 0},
+        {45, 45, Part::gauge, "w00g00", 0},            // the switch, loaded, at 40, 40
+        {500, 300, Part::window_body, "", 0},          // the window: 400, 240 to 600, 360
+        {598, 300, Part::window_edge, "", LayoutMode::EDGE_RIGHT},
+        {401, 359, Part::window_edge, "", LayoutMode::EDGE_LEFT | LayoutMode::EDGE_BOTTOM},
+        {200, 400, Part::none, "", 0},
+        {2, 300, Part::window_edge, "", LayoutMode::EDGE_LEFT},   // the main panel is sized by its edges
+        // The window's clock: 400, 260 to 440, 300, along its left edge, which comes first.
+        {420, 280, Part::gauge, "w01g00", 0},
+        {402, 280, Part::window_edge, "", LayoutMode::EDGE_LEFT},
+        {420, 280, Part::window_body, "", 0, true},   // Ctrl: the window its gauges cover
+    };
+    for (const auto& c : cases) {
+        LayoutMode::Target target = mode.target_at(panel, placed, c.x, c.y, LAYOUT_HANDLE_PIXELS, c.window_only);
+        EXPECT_EQ(target.part, c.part) << c.x << ", " << c.y;
+        EXPECT_EQ(target.id, c.id) << c.x << ", " << c.y;
+        EXPECT_EQ(target.edges, c.edges) << c.x << ", " << c.y;
+    }
+}
+
+// A gauge dragged moves by the pixels over its window's pixels a unit, the
+// grid snapping it when on; its corner sizes it, Shift keeping its shape;
+// a window's body sets window_pos and its edge window_size; the arrows
+// nudge; each is one step of undo, which restores the bytes.
+TEST_F(LayoutModeTest, DragsAndNudgesEditTheLinesInTheWindowsOwnUnits) {
+    const std::string before = mode.edit().bytes();
+    ASSERT_TRUE(drag(610, 210, 31, -20));   // 15.5 units right: rounded to 16
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 316, 90, 40, 40   ; theirs");
+    std::vector<LayoutMode::Outline> outlines;
+    mode.outlines(panel, placed, outlines);
+    auto found = std::find_if(outlines.begin(), outlines.end(), [](const auto& o) { return o.selected; });
+    ASSERT_NE(found, outlines.end());
+    EXPECT_EQ(found->area.x, 632) << "drawn where the file now places it";
+    EXPECT_EQ(found->label, "Window00 gauge01: OTHER_MAKER!Clock, 316, 90, 40, 40");
+
+    ASSERT_TRUE(drag(711, 259, 40, 10));             // the corner, at 712, 260 now
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 316, 90, 60, 45   ; theirs");
+    std::string status;
+    ASSERT_TRUE(mode.undo(&status));
+    place();
+    ASSERT_TRUE(drag(711, 259, 40, 10, true));       // Shift: the shape kept, the wider change leads
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 316, 90, 60, 60   ; theirs");
+
+    // The switch has no size in its line: its corner gives it the size it is placed at, changed.
+    PlacedGauge* sw = panel.find_gauge("w00g00");
+    ASSERT_NE(sw, nullptr);
+    int sw_w = sw->width / 2, sw_h = sw->height / 2;
+    ASSERT_TRUE(drag(sw->x + sw->width - 1, sw->y + sw->height - 1, 20, 0));
+    EXPECT_EQ(line_of("w00g00"), "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 20, 20, " +
+                                     std::to_string(sw_w + 10) + ", " + std::to_string(sw_h));
+
+    mode.toggle_snap();
+    ASSERT_TRUE(drag(640, 200, 14, 9));              // 7 and 4.5 units: 323, 95 snapped to 320, 100
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 320, 100, 60, 60   ; theirs");
+    mode.toggle_snap();
+    ASSERT_TRUE(mode.nudge(-1, 10, &status));
+    EXPECT_EQ(line_of("w00g01"), "gauge01=OTHER_MAKER!Clock, 319, 110, 60, 60   ; theirs");
+    place();
+
+    // The window: its body moves it (fractions of the 800 x 480 screen), its right edge sizes it.
+    ASSERT_TRUE(drag(450, 300, -80, 48));
+    EXPECT_EQ(mode.edit().line_text(mode.edit().window(1)->pos_line), "window_pos=0.4,0.6");
+    ASSERT_TRUE(drag(519, 350, 100, 0));              // its right edge, now at 520
+    EXPECT_EQ(mode.edit().line_text(mode.edit().window(1)->size_line), "window_size=0.375,0.25");
+    EXPECT_EQ(mode.edit().line_text(mode.edit().window(1)->pos_line), "window_pos=0.4,0.6");
+
+    // A press that does not move edits nothing.
+    EXPECT_FALSE(drag(640, 230, 0, 0));
+    while (mode.edit().can_undo()) ASSERT_TRUE(mode.undo(&status));
+    EXPECT_EQ(mode.edit().bytes(), before);
+}
+
+// Delete removes the selected gauge's line, Insert's choice adds one in
+// the window under the pointer, in its units; undo and redo step through.
+TEST_F(LayoutModeTest, AGaugeIsRemovedAndAddedInTheWindowUnderThePointer) {
+    std::string status;
+    EXPECT_FALSE(mode.remove_selected(&status)) << "nothing selected";
+    ASSERT_TRUE(mode.press(panel, placed, 610, 210, LAYOUT_HANDLE_PIXELS));
+    mode.release(&status);
+    ASSERT_TRUE(mode.remove_selected(&status));
+    EXPECT_EQ(status, "Window00 gauge01 removed");
+    EXPECT_EQ(mode.edit().gauge("w00g01"), nullptr);
+    place();
+    // In the window (400, 240 on the screen, 2 pixels a unit there too): unit 30, 20.
+    ASSERT_TRUE(mode.add(placed, "VORNAK_STROBE_LT_SW", "VORNAK STROBE LT SW TOLVANE", 460, 280, &status)) << status;
+    EXPECT_EQ(mode.selected(), "w01g01");
+    EXPECT_EQ(line_of("w01g01"), "gauge01=VORNAK_STROBE_LT_SW!VORNAK STROBE LT SW TOLVANE, 30, 20");
+    EXPECT_EQ(mode.edit().gauge("w01g01")->line, mode.edit().gauge("w01g00")->line + 1) << "after the window's last";
+    place();
+    EXPECT_NE(panel.find_gauge("w01g01"), nullptr);
+    ASSERT_TRUE(mode.undo(&status));
+    ASSERT_TRUE(mode.undo(&status));
+    EXPECT_EQ(mode.edit().bytes(), std::string(TEXT));
+    ASSERT_TRUE(mode.redo(&status));
+    EXPECT_EQ(mode.edit().gauge("w00g01"), nullptr);
+
+    std::vector<std::string> choices = module_gauge_list(panel);
+    EXPECT_NE(std::find(choices.begin(), choices.end(), "VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE"), choices.end());
+    // By module file, each module's gauges in its own order.
+    EXPECT_TRUE(std::is_sorted(choices.begin(), choices.end(), [](const std::string& a, const std::string& b) {
+        return a.substr(0, a.find('!')) < b.substr(0, b.find('!'));
+    }));
 }
 
 // --- Which gauge is under a point --------------------------------------
@@ -873,6 +1066,10 @@ TEST_F(ControlsTest, TheEngineStopsWhenItShouldAndOnlyTheStarterStartsItAgain) {
          [&] { controls.act(ViewAction::mixture, 100); }, 1, "Engine stopped: mixture at idle cut-off"},
         {"a lean mixture is not cut-off", [&] { tokens.set(130, LiveAircraft::MIXTURE_CUT_OFF); },
          [&] { tokens.set(130, 16383); }, 0, nullptr},
+        {"the first magneto off: it runs on the second", [&] { tokens.set(399, 0.0); }, [&] { tokens.set(399, 1.0); }, 0,
+         nullptr},
+        {"the second magneto off: it runs on the first", [&] { tokens.set(400, 0.0); }, [&] { tokens.set(400, 1.0); }, 0,
+         nullptr},
         {"both magnetos off", [&] { tokens.set(399, 0.0), tokens.set(400, 0.0); },
          [&] { tokens.set(399, 1.0), tokens.set(400, 1.0); }, 1, "Engine stopped: both magnetos off"},
         {"the key off", [&] { controls.act(ViewAction::engine_stop, 0); },
@@ -920,6 +1117,20 @@ TEST_F(ControlsTest, TheEngineStopsWhenItShouldAndOnlyTheStarterStartsItAgain) {
     cycles(1);
     EXPECT_EQ(tokens.get(421), 1.0);
     controls.starter_released();
+    // A stopped engine uses no fuel: the selector turned to OFF while it
+    // stands, started again long after, it runs on what the lines hold.
+    controls.act(ViewAction::mixture, -100);
+    cycles(1);
+    ASSERT_EQ(tokens.get(421), 0.0);
+    panel.trigger_key_event(0x101A3, 0);
+    cycles(LiveAircraft::FUEL_LINE_CYCLES * 2);
+    controls.act(ViewAction::mixture, 100);
+    controls.act(ViewAction::engine_start, 0);
+    controls.starter_released();
+    cycles(LiveAircraft::FUEL_LINE_CYCLES - 1);
+    EXPECT_EQ(tokens.get(421), 1.0) << "the lines kept their fuel while it stood";
+    cycles(1);
+    EXPECT_EQ(tokens.get(421), 0.0);
 }
 
 // Token 5, the hour meter's gate, is the clock's second: the meter counts
@@ -1115,3 +1326,103 @@ TEST_F(PlayerTest, AScriptErrorNamesItsLine) {
 }
 
 }  // namespace
+
+TEST(TooltipTableTest, ReadsIdTextLinesAndNamesEveryLineLeftOut) {
+    TooltipTable table = parse_tooltip_table("# the trim wheel's names\n"
+                                             "0xE0A1=Trim wheel\r\n"
+                                             "\n"
+                                             "  0XE0a2 =  Trim indicator  \n"
+                                             "57505=Rudder trim\n"
+                                             "Trim wheel\n"
+                                             "0xE0G1=Bad digit\n"
+                                             "0=Nothing\n"
+                                             "0x1FFFFFFFF=Too wide\n"
+                                             "0xE0A4=\n"
+                                             "0xE0A1=Trim wheel, the later line\n",
+                                             "avionics_extra.tooltips");
+    std::map<u32, std::string> names = {
+        {0xE0A1, "Trim wheel, the later line"}, {0xE0A2, "Trim indicator"}, {57505, "Rudder trim"}};
+    EXPECT_EQ(table.names, names);
+    std::vector<std::string> problems = {
+        "avionics_extra.tooltips:6: not ID=Text",
+        "avionics_extra.tooltips:7: \"0xE0G1\" is no help id (0x1 to 0xFFFFFFFF, or decimal)",
+        "avionics_extra.tooltips:8: \"0\" is no help id (0x1 to 0xFFFFFFFF, or decimal)",
+        "avionics_extra.tooltips:9: \"0x1FFFFFFFF\" is no help id (0x1 to 0xFFFFFFFF, or decimal)",
+        "avionics_extra.tooltips:10: help id 0xE0A4 has no text",
+    };
+    EXPECT_EQ(table.problems, problems);
+    EXPECT_EQ(tooltip_table_path("/kit/Gauges/avionics_extra.gau"), "/kit/Gauges/avionics_extra.tooltips");
+}
+
+// A module shipped with MODULE.tooltips beside it: the author's name for a
+// help id comes first; an id the table leaves out, and a module without a
+// table, keep the host's names.
+TEST_F(PointerTest, ATooltipTakesTheAuthorsNameFromTheTableBesideTheModule) {
+    namespace fs = std::filesystem;
+    fs::path folder = fs::temp_directory_path() / ("tooltip_table_test-" + std::to_string(getpid()));
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(fs::path(panel.modules_folder()) / "pellomar.gau", folder / "pellomar.gau");
+    write_file(folder / "pellomar.tooltips", "0xAB4D=Left and right magnetos\n0xAB6C=\n");
+    run("place k " + (folder / "pellomar.gau").string() + "!IGNS 0 0\nplace p " + (folder / "pellomar.gau").string() +
+        "!THRT 100 0\nplace c marvik!Wiskey 300 0");
+    TooltipNames names(panel);
+    struct Case {
+        const char* id;
+        const char* text;
+    } cases[] = {
+        {"k", "Left and right magnetos (pellomar!IGNS), help id 0xAB4D"},
+        {"p", "Throttle (pellomar!THRT), help id 0xAB6C"},
+        {"c", "Magnetic compass (marvik!Wiskey), help id 0xAB77"},
+    };
+    for (const Case& c : cases) {
+        const PlacedGauge& gauge = *panel.find_gauge(c.id);
+        char text[160];
+        format_tooltip(gauge, text, sizeof text, names.name(gauge.module, gauge_help_text_id(gauge)));
+        EXPECT_STREQ(text, c.text);
+    }
+    ASSERT_EQ(names.tables().size(), 2u);
+    EXPECT_EQ(names.tables().at((folder / "pellomar.gau").string()).problems,
+              std::vector<std::string>{(folder / "pellomar.tooltips").string() + ":2: help id 0xAB6C has no text"});
+    fs::remove_all(folder);
+}
+
+// Each outline is exactly the pixels its area answers at, the gauge scaled
+// by a fraction; each is named by its event or handler and its help id.
+TEST_F(PointerTest, EveryClickAreaIsOutlinedWhereItAnswersAndNamedByWhatItDoes) {
+    run("place l \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 10 20 50\nplace k pellomar!IGNS 200 0 77 53\n"
+        "place t pellomar!THRT 400 0");
+    std::vector<ClickAreaBox> boxes = panel_click_areas(panel);
+    ASSERT_GE(boxes.size(), 3u);
+    std::set<const PlacedGauge*> outlined;
+    for (const ClickAreaBox& box : boxes) {
+        const PlacedGauge& gauge = *box.gauge;
+        outlined.insert(&gauge);
+        SCOPED_TRACE(gauge.id + " " + click_area_label(box));
+        const Rect& a = box.area;
+        auto answers = [&](int x, int y) { return panel.area_at(gauge, x - gauge.x, y - gauge.y, 0) == box.rect; };
+        for (int x = a.x; x < a.right(); ++x) {
+            EXPECT_TRUE(answers(x, a.y) && answers(x, a.bottom() - 1)) << x;
+            EXPECT_FALSE(answers(x, a.y - 1) || answers(x, a.bottom())) << x;
+        }
+        for (int y = a.y; y < a.bottom(); ++y) {
+            EXPECT_TRUE(answers(a.x, y) && answers(a.right() - 1, y)) << y;
+            EXPECT_FALSE(answers(a.x - 1, y) || answers(a.right(), y)) << y;
+        }
+    }
+    EXPECT_EQ(outlined.size(), 3u);
+    EXPECT_EQ(click_area_label(boxes.front()).rfind("handler VORNAK_L_LIGHT_SW+0x", 0), 0u) << click_area_label(boxes.front());
+    MouseRect sends_key{};
+    sends_key.entry_type = MOUSE_CLICK_AREA;
+    sends_key.key_event = 0x1020B;
+    EXPECT_EQ(click_area_label({{}, boxes.front().gauge, &sends_key, 0xA0DE}), "key 0x1020B, help id 0xA0DE");
+    auto ignition = std::find_if(boxes.begin(), boxes.end(), [&](const ClickAreaBox& box) { return box.gauge->id == "k"; });
+    ASSERT_NE(ignition, boxes.end());
+    std::string label = click_area_label(*ignition);
+    EXPECT_EQ(label.rfind("handler pellomar+0x", 0), 0u) << label;
+    EXPECT_NE(label.find(", help id 0xAB4D"), std::string::npos) << label;
+    // A killed gauge and a hidden window's have none outlined.
+    run("kill t");
+    panel.find_gauge("k")->window_id = 75;
+    for (const ClickAreaBox& box : panel_click_areas(panel)) EXPECT_EQ(box.gauge->id, "l");
+}

@@ -26,6 +26,7 @@
 
 #include "host/core/module_file.h"
 #include "host/core/panel.h"
+#include "tests/support/bmp_file.h"
 #include "tests/support/files.h"
 #include "tests/support/own_data_folder.h"
 
@@ -1063,3 +1064,241 @@ TEST_F(ViewerWindowTest, TheClickIsHeardUnlessMuted) {
 }
 
 }  // namespace
+
+// --watch: the switch is turned on, then its module rebuilt with its
+// pictures the other way round is copied over the file the viewer flies:
+// the new module shows at once, still on (so its off picture, the old
+// one's on). Then a rebuild cut short halfway: the viewer says why and
+// keeps the module it has.
+TEST_F(ViewerWindowTest, AWatchedModuleRebuiltShowsItsNewPictureAndKeepsTheSwitchAndABrokenOneKeepsTheOld) {
+    start_display();
+    fs::path modules = folder_ / "modules", module = modules / "VORNAK_L_LIGHT_SW.gau";
+    fs::create_directories(modules);
+    fs::copy_file(fs::path(GAUGE_MODULES_DIR) / "VORNAK_L_LIGHT_SW.gau", module);
+    write_file(folder_ / "reload.script",
+               "click w00g00 30 40\n"
+               "await \"key 0x1020B\" 900\n"
+               "cycle 2\n"
+               "screenshot on.png\n"
+               "await \"reloaded VORNAK_L_LIGHT_SW\" 900\n"
+               "cycle 2\n"
+               "screenshot reloaded.png\n"
+               "await \"reload of VORNAK_L_LIGHT_SW failed\" 900\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--watch", "--modules", modules.string(), "--panel", "landing_panel.cfg",
+                              "--script", "reload.script", "--screenshot", "broken.png", "--exit-after-script",
+                              "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    ASSERT_TRUE(await_output(viewer, "on.png", 1, 30, true)) << viewer.err();
+    // As a build writes it: over the file, in place.
+    {
+        std::ifstream rebuilt(RELOAD_SWITCH_MODULE, std::ios::binary);
+        std::ofstream over(module, std::ios::binary | std::ios::trunc);
+        over << rebuilt.rdbuf();
+    }
+    ASSERT_TRUE(await_output(viewer, "reloaded.png", 1, 30, true)) << viewer.err();
+    std::string whole = read_file(module);
+    write_file(module, whole.substr(0, whole.size() / 2));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+
+    EXPECT_NE(viewer.err().find("Reloaded VORNAK_L_LIGHT_SW"), std::string::npos) << viewer.err();
+    EXPECT_NE(viewer.err().find("reloading VORNAK_L_LIGHT_SW failed, the old one runs on: "), std::string::npos)
+        << viewer.err();
+    int on, off, differing;
+    count_switch_pixels(folder_ / "on.png", on, off, differing);
+    EXPECT_GT(differing, 20);
+    EXPECT_EQ(on, differing);
+    for (const char* shot : {"reloaded.png", "broken.png"}) {
+        count_switch_pixels(folder_ / shot, on, off, differing);
+        EXPECT_EQ(off, differing) << shot;
+        EXPECT_EQ(on, 0) << shot;
+    }
+}
+
+// The panel.cfg changed while watched: the panel is laid out anew with
+// the switch still on; a panel.cfg that cannot be read keeps the last one.
+TEST_F(ViewerWindowTest, AWatchedPanelFileChangedIsLaidOutAgainAndABrokenOneKeepsTheLast) {
+    start_display();
+    write_file(folder_ / "reload.script",
+               "click w00g00 30 40\n"
+               "await \"key 0x1020B\" 900\n"
+               "cycle 2\n"
+               "screenshot before.png\n"
+               "await \"reloaded panel\" 900\n"
+               "cycle 2\n"
+               "screenshot after.png\n"
+               "await \"reload of panel failed\" 900\n"
+               "cycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--watch", "--panel", "landing_panel.cfg", "--script", "reload.script",
+                              "--screenshot", "broken.png", "--exit-after-script", "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    ASSERT_TRUE(await_output(viewer, "before.png", 1, 30, true)) << viewer.err();
+    std::string text = read_file(folder_ / "landing_panel.cfg");
+    const std::string was = "background_color=96,64,32";
+    size_t colour = text.find(was);
+    ASSERT_NE(colour, std::string::npos);
+    write_file(folder_ / "landing_panel.cfg", text.replace(colour, was.size(), "background_color=32,96,64"));
+    ASSERT_TRUE(await_output(viewer, "after.png", 1, 30, true)) << viewer.err();
+    write_file(folder_ / "landing_panel.cfg", "[Window Titles]\nWindow00=Main panel\n");
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+
+    EXPECT_NE(viewer.err().find("reloading the panel failed, the old one stays: "), std::string::npos) << viewer.err();
+    struct Shot {
+        const char* file;
+        std::uint8_t red, green, blue;
+    } shots[] = {{"before.png", 96, 64, 32}, {"after.png", 32, 96, 64}, {"broken.png", 32, 96, 64}};
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.file);
+        Picture32 picture;
+        ASSERT_TRUE(read_png(folder_ / shot.file, picture));
+        const std::uint8_t* corner = picture.at(4, 4);
+        EXPECT_EQ(corner[0], shot.red);
+        EXPECT_EQ(corner[1], shot.green);
+        EXPECT_EQ(corner[2], shot.blue);
+        int on, off, differing;
+        count_switch_pixels(folder_ / shot.file, on, off, differing);
+        EXPECT_EQ(on, differing);
+    }
+}
+
+// view --areas outlines the click areas where render --areas draws them,
+// in the same colours.
+TEST_F(ViewerWindowTest, TheAreaOverlayOutlinesTheClickAreasAsRenderAreasDrawsThem) {
+    start_display();
+    for (bool areas : {false, true}) {
+        Process render;
+        std::vector<std::string> argv = {PANEL_HOST, "render", "--panel", "landing_panel.cfg", "--screen", "400x240",
+                                         "-o", areas ? "render_areas.png" : "render.png"};
+        if (areas) argv.push_back("--areas");
+        ASSERT_TRUE(render.start(argv, viewer_env("dummy"), folder_, "render"));
+        ASSERT_EQ(render.wait(60), 0) << render.err();
+    }
+    write_file(folder_ / "areas.script", "cycle 2\nframe areas.png\ncycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--areas", "--panel", "landing_panel.cfg", "--script", "areas.script",
+                              "--exit-after-script", "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    Picture32 plain, outlined, frame;
+    ASSERT_TRUE(read_png(folder_ / "render.png", plain));
+    ASSERT_TRUE(read_png(folder_ / "render_areas.png", outlined));
+    ASSERT_TRUE(read_png(folder_ / "areas.png", frame));
+    ASSERT_EQ(frame.width, outlined.width);
+    ASSERT_EQ(frame.height, outlined.height);
+    int drawn = 0, matched = 0;
+    for (int y = 0; y < outlined.height; ++y) {
+        for (int x = 0; x < outlined.width; ++x) {
+            if (std::memcmp(plain.at(x, y), outlined.at(x, y), 3) == 0) continue;
+            ++drawn;
+            matched += std::memcmp(frame.at(x, y), outlined.at(x, y), 3) == 0;
+        }
+    }
+    // The switch's one area, its outline all round.
+    EXPECT_GT(drawn, 100);
+    EXPECT_EQ(matched, drawn);
+}
+
+// A watched background bitmap written anew shows at once.
+TEST_F(ViewerWindowTest, AWatchedBackgroundBitmapWrittenAnewShows) {
+    start_display();
+    write_file(folder_ / "bitmap_panel.cfg",
+               "[Window Titles]\nWindow00=Main panel\n\n[Window00]\nident=MAIN_PANEL\nsize_mm=200,120\n"
+               "window_size=1.0,1.0\nwindow_pos=0,0\nfile=back.bmp\n"
+               "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE, 40, 30\n");
+    write_file(folder_ / "back.bmp", bmp(200, 120, std::vector<std::uint32_t>(200 * 120, 0x50A028)));
+    write_file(folder_ / "bitmap.script",
+               "cycle 2\nscreenshot before.png\nawait \"reloaded panel\" 900\ncycle 2\n");
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--watch", "--panel", "bitmap_panel.cfg", "--script", "bitmap.script",
+                              "--screenshot", "after.png", "--exit-after-script", "--window-size", "400x240"},
+                             viewer_env("dummy"), folder_, "viewer"));
+    ASSERT_TRUE(await_output(viewer, "before.png", 1, 30, true)) << viewer.err();
+    write_file(folder_ / "back.bmp", bmp(200, 120, std::vector<std::uint32_t>(200 * 120, 0xA02850)));
+    ASSERT_EQ(viewer.wait(90), 0) << viewer.err();
+    struct Shot {
+        const char* file;
+        std::uint8_t red, green, blue;
+    } shots[] = {{"before.png", 0x50, 0xA0, 0x28}, {"after.png", 0xA0, 0x28, 0x50}};
+    for (const Shot& shot : shots) {
+        SCOPED_TRACE(shot.file);
+        Picture32 picture;
+        ASSERT_TRUE(read_png(folder_ / shot.file, picture));
+        ASSERT_EQ(picture.width, 400);
+        const std::uint8_t* corner = picture.at(4, 4);
+        EXPECT_EQ(corner[0], shot.red);
+        EXPECT_EQ(corner[1], shot.green);
+        EXPECT_EQ(corner[2], shot.blue);
+    }
+// A designer lays the panel out in a window resized after it opened: a
+// gauge dragged by N window pixels moves by the panel's units the screen
+// rule gives (window pixels to screen pixels as the picture is shown, then
+// to the window's own units), and saving writes that line alone, every
+// other byte kept. A file someone changed meanwhile is written over only
+// when Ctrl+S is pressed again.
+TEST_F(ViewerWindowTest, AGaugeDraggedInTheLayoutModeIsSavedWhereTheScreenRulePlacesIt) {
+    start_display();
+    const std::string before =
+        "// Landing light panel\r\n"
+        "; caf\xE9 banner, wrapped\r\n"
+        ";   onto a second line\r\n"
+        "[Window Titles]\r\n"
+        "Window00=Main panel\r\n"
+        "\r\n"
+        "[Window00]\r\n"
+        "ident=MAIN_PANEL\r\n"
+        "size_mm=200,120\r\n"
+        "window_size=1.0,1.0\r\n"
+        "window_pos=0,0\r\n"
+        "background_color=96,64,32\r\n"
+        "gauge00=VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE,  40,  30 // left\r\n"
+        "\r\n"
+        "[Views]\r\n"
+        "Eyepoint=0,0,0\r\n";
+    auto with_line = [&](const std::string& numbers) {
+        std::string text = before;
+        std::string old = ",  40,  30 // left";
+        return text.replace(text.find(old), old.size(), numbers);
+    };
+    write_file(folder_ / "layout_panel.cfg", before);
+    Process viewer;
+    ASSERT_TRUE(viewer.start({PANEL_HOST, "view", "--panel", "layout_panel.cfg", "--layout", "--window-size", "400x240",
+                              "--mute"},
+                             viewer_env(""), folder_, "viewer"));
+    std::string window;
+    ASSERT_EQ(xdotool({"search", "--sync", "--onlyvisible", "--name", "^panel-host view"}, &window), 0);
+    window = window.substr(0, window.find('\n'));
+    ASSERT_EQ(xdotool({"windowfocus", "--sync", window}), 0);
+    ASSERT_TRUE(await_output(viewer, "layout mode: layout_panel.cfg", 1, 30, true)) << viewer.err();
+    // The 400 x 240 screen (200 x 120 units, 2 screen pixels each) shown in
+    // 600 x 400: at 600 x 360, 20 pixels down, 1.5 window pixels a screen pixel.
+    ASSERT_EQ(xdotool({"windowsize", "--sync", window, "600", "400"}), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    // Taken at unit 50, 40 (inside the switch, clear of its corner) and
+    // carried 60 right and 30 down: 40 and 20 screen pixels, 20 and 10 units.
+    ASSERT_EQ(xdotool({"mousemove", "--window", window, "150", "140", "mousedown", "1", "mousemove", "--window", window,
+                       "180", "155", "mousemove", "--window", window, "210", "170", "mouseup", "1"}),
+              0);
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "Saved layout_panel.cfg", 1, 30, true)) << viewer.err();
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), with_line(",  60,  40 // left"));
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg.bak"), before);
+    EXPECT_EQ(occurrences(viewer.out(), "key "), 0) << "no click reached the switch";
+
+    // Nudged one unit right while someone else changes the file: the save
+    // is refused until asked again.
+    ASSERT_EQ(xdotool({"key", "Right"}), 0);
+    const std::string theirs = with_line(",  60,  40 // left") + "; theirs\r\n";
+    write_file(folder_ / "layout_panel.cfg", theirs);
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "changed on disk", 1, 30, true)) << viewer.err();
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), theirs);
+    ASSERT_EQ(xdotool({"key", "ctrl+s"}), 0);
+    ASSERT_TRUE(await_output(viewer, "Saved layout_panel.cfg", 2, 30, true)) << viewer.err();
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), with_line(",  61,  40 // left"));
+    // Quitting with an unsaved edit asks first; Y saves it, then quits.
+    ASSERT_EQ(xdotool({"key", "Left", "ctrl+q", "y"}), 0);
+    ASSERT_EQ(viewer.wait(30), 0) << viewer.err();
+    EXPECT_EQ(read_file(folder_ / "layout_panel.cfg"), with_line(",  60,  40 // left"));
+}
