@@ -1231,6 +1231,8 @@ TEST_F(ViewerWindowTest, AWatchedBackgroundBitmapWrittenAnewShows) {
         EXPECT_EQ(corner[1], shot.green);
         EXPECT_EQ(corner[2], shot.blue);
     }
+}
+
 // A designer lays the panel out in a window resized after it opened: a
 // gauge dragged by N window pixels moves by the panel's units the screen
 // rule gives (window pixels to screen pixels as the picture is shown, then
