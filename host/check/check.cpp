@@ -14,6 +14,10 @@
 
 namespace {
 
+// The most characters a string element may ask for (docs/writing-a-gauge.md):
+// its text is sized to fit char_capacity digits across the box.
+constexpr u32 STRING_CAPACITY_MAX = 4096;
+
 bool bytes_zero(const void* field, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(field);
     for (size_t i = 0; i < size; ++i)
@@ -252,6 +256,10 @@ private:
                 if (id != ELEMENT_NO_BITMAP) defect("a string names a bitmap");
                 host_owned(string->text_buffer, "text_buffer");
                 if (string->char_capacity == 0) defect("char_capacity is 0");
+                if (string->char_capacity > STRING_CAPACITY_MAX)
+                    defect("char_capacity " + std::to_string(string->char_capacity) + " is more than " +
+                           std::to_string(STRING_CAPACITY_MAX) +
+                           " (a string's text is sized so that its capacity fits across its box)");
                 if (strnlen(string->face_name, sizeof string->face_name) == sizeof string->face_name)
                     defect("face_name has no NUL");
                 if (string->element_hook == nullptr) defect("a string has no element_hook");

@@ -35,7 +35,13 @@ const char* const inspect_usage = "       panel-host inspect [--json] MODULE.gau
 const char* const check_usage = "       panel-host check MODULE.gau...\n";
 const char* const check_panel_usage =
     "       panel-host check-panel [--modules DIR] [--data DIR] [--screen WxH] [--verbose] FOLDER|FILE\n";
+#ifdef PANEL_HOST_DRAWS
+const char* const test_usage =
+    "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] [--update] PATH...\n";
+#else
+// This host compares no pictures: there is nothing to update.
 const char* const test_usage = "       panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...\n";
+#endif
 const char* const layout_usage =
     "       panel-host layout FOLDER|FILE [--force] EDIT...\n"
     "         EDIT: --move ID X Y [--size W H] | --size ID W H | --remove ID\n"

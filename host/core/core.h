@@ -7,6 +7,7 @@
 //   module_file.h              a module loaded, its records and images
 //   record_bounds.h            reading a module's records within bounds
 //   picture.h                  decoded bitmaps
+//   needle_geometry.h          needle angles, slider and strip offsets
 //   aircraft_state.h           the aircraft model behind the tokens
 //   input_file.h               checked, bounded reads of files
 //   text.h                     trim, case, numbers, hex, quoting outside text
@@ -24,6 +25,7 @@
 #include "input_file.h"
 #include "module_code_faults.h"
 #include "module_file.h"
+#include "needle_geometry.h"
 #include "panel.h"
 #include "picture.h"
 #include "placed_gauge.h"

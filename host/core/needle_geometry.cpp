@@ -130,3 +130,38 @@ double limit_turn(double current, double target, u32 turn_limit) {
     if (difference < -double(turn_limit)) return current - turn_limit;
     return target;
 }
+
+namespace {
+
+int placed(double coordinate, double scale) { return static_cast<int>(std::lround(coordinate * scale)); }
+
+double travel_share(double value, double low, double high) {
+    if (!(high != low) || !std::isfinite(value)) return 0.0;
+    return std::clamp((value - low) / (high - low), 0.0, 1.0);
+}
+
+}  // namespace
+
+PixelShift slider_shift(const PlacedGauge& gauge, const ElementState& state) {
+    if (!gauge.version_700()) return {};
+    Element* element = state.element;
+    auto* slider = element_record<v700::SliderElement>(element);
+    double dx = std::isfinite(state.value_x) ? std::clamp(state.value_x * slider->x_scale, -1e6, 1e6) : 0.0;
+    double dy = std::isfinite(state.value_y) ? std::clamp(state.value_y * slider->y_scale, -1e6, 1e6) : 0.0;
+    double sx = gauge.scale_x(), sy = gauge.scale_y();
+    return {placed(element->place.x + dx, sx) - placed(element->place.x, sx),
+            placed(element->place.y + dy, sy) - placed(element->place.y, sy)};
+}
+
+PixelShift strip_shift(const ElementState& state) {
+    if (state.pictures.empty() || state.pictures[0].empty()) return {};
+    const Picture& strip = state.pictures[0];
+    bool has_window = state.pictures.size() > 1 && !state.pictures[1].empty();
+    int window_w = has_window ? state.pictures[1].width : strip.width;
+    int window_h = has_window ? state.pictures[1].height : strip.height;
+    auto* moving = element_record<v610::MovingImageElement>(state.element);
+    return {static_cast<int>(std::lround(travel_share(state.value_x, moving->x_min, moving->x_max) *
+                                         std::max(0, strip.width - window_w))),
+            static_cast<int>(std::lround(travel_share(state.value_y, moving->y_min, moving->y_max) *
+                                         std::max(0, strip.height - window_h)))};
+}

@@ -10,9 +10,13 @@
 // rows: values past them go on round, between the last row and the first
 // row one turn on, so a card whose rows run 270 .. 0 still turns for 300.
 // Without a table the value is the angle itself, in degrees.
+//
+// Sliders and moving images move their pictures by whole placed pixels,
+// as drawing_rules.h says; the renderer draws by these and `show` gives them.
 #pragma once
 
 #include "framework/gauge_records.h"
+#include "placed_gauge.h"
 
 // Keeps each row's angle in its host_angle, as seen from the needle's place.
 void prepare_needle_table(Element* needle);
@@ -25,3 +29,13 @@ double angle_towards(PixelPoint from, PixelPoint to);
 // turn_limit is the most the needle turns in one update, in degrees; 0
 // leaves it unlimited.
 double limit_turn(double current, double target, u32 turn_limit);
+
+struct PixelShift {
+    int x = 0, y = 0;
+};
+// How far a slider's picture lies from its place, in the gauge's placed
+// pixels (a version-610 slider does not move).
+PixelShift slider_shift(const PlacedGauge& gauge, const ElementState& state);
+// How far a moving image's strip is moved under its window, in pixels of
+// the placed strip.
+PixelShift strip_shift(const ElementState& state);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <set>
@@ -916,18 +917,45 @@ bool Panel::kill(const std::string& id, std::string* error) {
     return true;
 }
 
+namespace {
+
+// Degrees to the thousandth, without trailing zeros: "37.5", "-120", "0.125".
+std::string degrees(double angle) {
+    if (!std::isfinite(angle)) return shortest(angle);
+    char text[64];
+    std::snprintf(text, sizeof text, "%.3f", angle);
+    std::string out = text;
+    while (out.back() == '0') out.pop_back();
+    if (out.back() == '.') out.pop_back();
+    return out == "-0" ? "0" : out;
+}
+
+std::string pixels(PixelShift shift) { return std::to_string(shift.x) + "," + std::to_string(shift.y); }
+
+constexpr u32 LUMINOUS = 0x4;   // the draw flag the panel lights reach (drawing_rules.h)
+constexpr u32 PANEL_LIGHTS_TOKEN = 10;
+
+}  // namespace
+
 std::vector<std::string> Panel::show(const PlacedGauge& gauge) const {
     std::vector<std::string> lines;
+    bool lights_on = tokens_.get(PANEL_LIGHTS_TOKEN) != 0.0;
     for (size_t i = 0; i < gauge.elements.size(); ++i) {
         const ElementState& state = gauge.elements[i];
+        u32 flags = state.element->draw_flags;
         std::string line = "elem " + std::to_string(i) + " " + element_kind_name(state.element->kind) +
-                           " hidden=" + ((state.element->draw_flags & ELEMENT_HIDDEN) != 0 ? "1" : "0");
+                           " hidden=" + ((flags & ELEMENT_HIDDEN) != 0 ? "1" : "0");
         switch (state.element->kind) {
             case ELEMENT_STATIC_IMAGE: break;
             case ELEMENT_SLIDER:
-            case ELEMENT_MOVING_IMAGE: line += " value=" + shortest(state.value_x) + "," + shortest(state.value_y); break;
+            case ELEMENT_MOVING_IMAGE:
+                line += " value=" + shortest(state.value_x) + "," + shortest(state.value_y) + " offset=" +
+                        pixels(state.element->kind == ELEMENT_SLIDER ? slider_shift(gauge, state) : strip_shift(state));
+                break;
+            case ELEMENT_NEEDLE: line += " value=" + shortest(state.value) + " angle=" + degrees(state.needle_angle); break;
             default: line += " value=" + shortest(state.value); break;
         }
+        if ((flags & LUMINOUS) != 0) line += std::string(" lit=") + (lights_on ? "1" : "0");
         if (state.element->kind == ELEMENT_STRING && !state.text.empty()) line += " text=" + quoted(state.text.data());
         lines.push_back(line);
     }

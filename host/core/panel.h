@@ -119,7 +119,9 @@ public:
     const MouseRect* area_at(const PlacedGauge& gauge, int x, int y, u32 event_bits) const;
     bool kill(const std::string& id, std::string* error);
 
-    // One line per element, depth first: "elem N KIND hidden=H value=V".
+    // One line per element, depth first: "elem N KIND hidden=H value=V",
+    // then a needle's angle, a slider's or moving image's offset in pixels,
+    // and whether a luminous element is lit (docs/scenario-scripts.md).
     std::vector<std::string> show(const PlacedGauge& gauge) const;
 
     TokenTable& tokens() { return tokens_; }

@@ -101,11 +101,6 @@ std::uint32_t light_level(u32 flags, const Lighting& lighting) {
 // Companion pictures follow a bitmap id in steps of 3 (version 610) or 1.
 u32 picture_step(const PlacedGauge& gauge) { return gauge.version_700() ? 1 : 3; }
 
-double travel_share(double value, double low, double high) {
-    if (!(high != low) || !std::isfinite(value)) return 0.0;
-    return std::clamp((value - low) / (high - low), 0.0, 1.0);
-}
-
 int icon_index(Element* element, double value) {
     auto* icon = element_record<v610::IconElement>(element);
     int count = static_cast<int>(std::max<u32>(icon->picture_count, 1));
@@ -327,16 +322,10 @@ const Image& GaugeRenderer::icon_picture(const ElementCache& kept, const Element
     return *kept.pictures[static_cast<size_t>(std::min(icon_index(state.element, state.value), last))];
 }
 
-GaugeRenderer::StripShift GaugeRenderer::strip_shift(const ElementCache& kept, const ElementState& state) {
-    if (kept.pictures.empty() || kept.pictures[0]->empty()) return {};
-    const Image& strip = *kept.pictures[0];
-    auto* moving = element_record<v610::MovingImageElement>(state.element);
-    int window_w = kept.has_window ? kept.window->width : strip.width;
-    int window_h = kept.has_window ? kept.window->height : strip.height;
-    return {static_cast<int>(std::lround(travel_share(state.value_x, moving->x_min, moving->x_max) *
-                                         std::max(0, strip.width - window_w))),
-            static_cast<int>(std::lround(travel_share(state.value_y, moving->y_min, moving->y_max) *
-                                         std::max(0, strip.height - window_h)))};
+GaugeRenderer::StripShift GaugeRenderer::strip_shift(const ElementCache&, const ElementState& state) {
+    // The kept strip and window are the state's pictures, premultiplied: the same sizes.
+    PixelShift shift = ::strip_shift(state);
+    return {shift.x, shift.y};
 }
 
 void GaugeRenderer::prefetch(const PlacedGauge& gauge, int step) const {
@@ -857,13 +846,10 @@ Rect GaugeRenderer::draw_element(ElementCache& kept, const PlacedGauge& gauge, c
 }
 
 PixelPoint GaugeRenderer::slider_place(const PlacedGauge& gauge, const ElementState& state) {
+    // The core's shift, which show reports, so the two never disagree.
     Element* element = state.element;
-    auto* slider = element_record<v700::SliderElement>(element);
-    double dx = std::isfinite(state.value_x) ? state.value_x * slider->x_scale : 0.0;
-    double dy = std::isfinite(state.value_y) ? state.value_y * slider->y_scale : 0.0;
-    dx = std::clamp(dx, -1e6, 1e6);
-    dy = std::clamp(dy, -1e6, 1e6);
-    return {placed(element->place.x + dx, gauge.scale_x()), placed(element->place.y + dy, gauge.scale_y())};
+    PixelShift shift = slider_shift(gauge, state);
+    return {placed(element->place.x, gauge.scale_x()) + shift.x, placed(element->place.y, gauge.scale_y()) + shift.y};
 }
 
 Rect GaugeRenderer::draw_moving_image(const ElementCache& kept, const ElementState& state, const Rect& whole, int x,

@@ -1,5 +1,9 @@
 #include "panel_drawing.h"
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+
 #include "host/core/core.h"
 #include "png_file.h"
 
@@ -45,9 +49,84 @@ bool darkness(const ScriptCall& call) {
     return true;
 }
 
+std::uint32_t channel(std::uint32_t pixel, int shift) { return pixel >> shift & 0xFF; }
+
+int largest_channel_difference(std::uint32_t a, std::uint32_t b) {
+    int largest = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        largest = std::max(largest, std::abs(static_cast<int>(channel(a, shift)) - static_cast<int>(channel(b, shift))));
+    return largest;
+}
+
+// An opaque grey a quarter as bright as the pixel, so what differs stands out.
+std::uint32_t faint(std::uint32_t pixel) {
+    std::uint32_t grey = (channel(pixel, 0) * 77 + channel(pixel, 8) * 150 + channel(pixel, 16) * 29) >> 10;
+    grey = grey * channel(pixel, 24) / 255;
+    return 0xFF000000u | grey << 16 | grey << 8 | grey;
+}
+
+bool update_pictures() {
+    const char* value = std::getenv(UPDATE_PICTURES_VARIABLE);
+    return value != nullptr && std::string(value) == "1";
+}
+
+std::string size_of(const Image& image) { return std::to_string(image.width) + "x" + std::to_string(image.height); }
+
+// expect-picture [ID] FILE [TOLERANCE]: nothing when the picture agrees;
+// else NAME.actual.png (and NAME.diff.png) beside FILE, and the line fails.
+bool expect_picture(const ScriptCall& call) {
+    PictureExpectation want;
+    if (!parse_picture_expectation(call.words, want, call.error)) return false;
+    PanelDrawing& drawing = drawing_of(call);
+    const Image* drawn;
+    if (!want.gauge.empty()) {
+        PlacedGauge* gauge = call.runner.panel().find_gauge(want.gauge);
+        if (gauge == nullptr) return call.fail("no gauge named " + excerpt(want.gauge) + " is placed");
+        drawn = &drawing.gauge_picture(*gauge);
+    } else {
+        drawn = &drawing.paint();
+    }
+    std::string what = want.gauge.empty() ? "the panel" : "gauge " + want.gauge;
+    if (drawn->empty()) return call.fail(what + " has no picture");
+    Image actual;
+    actual.resize(drawn->width, drawn->height);
+    std::transform(drawn->pixels.begin(), drawn->pixels.begin() + static_cast<std::ptrdiff_t>(drawn->width) * drawn->height,
+                   actual.pixels.begin(), straight_pixel);
+
+    std::string path = picture_beside(call.line.file, want.file);
+    std::string base = path.substr(0, path.size() - 4), shown = want.file.substr(0, want.file.size() - 4);
+    std::string actual_path = base + ".actual.png", diff_path = base + ".diff.png";
+    std::error_code absent;
+    // What a failed run left beside it is out of date once it agrees or is written.
+    auto forget_failure = [&] {
+        std::filesystem::remove(actual_path, absent);
+        std::filesystem::remove(diff_path, absent);
+    };
+    bool missing = !std::filesystem::exists(path, absent);
+    Image expected;
+    if (!missing && !read_png(path, expected, call.error)) return false;
+    PictureComparison comparison;
+    if (!missing) comparison = compare_pictures(expected, actual, want.tolerance);
+    if (!missing && comparison.differing == 0) return forget_failure(), true;
+    // The picture written holds exactly what was compared (write_png makes it straight).
+    if (update_pictures()) return forget_failure(), write_png(path, *drawn, call.error);
+    if (!write_png(actual_path, *drawn, call.error)) return false;
+    if (missing)
+        return call.fail("no " + want.file + " beside the script: wrote " + shown +
+                         ".actual.png (panel-host test --update writes " + want.file + ")");
+    if (!write_png(diff_path, comparison.diff, call.error)) return false;
+    std::string sizes = expected.width != actual.width || expected.height != actual.height
+                            ? " (" + what + " is " + size_of(actual) + " pixels, " + want.file + " " + size_of(expected) + ")"
+                            : "";
+    return call.fail(what + " differs from " + want.file + sizes + ": " + std::to_string(comparison.differing) +
+                     " pixels differ, by up to " + std::to_string(comparison.largest) + " (tolerance " +
+                     std::to_string(want.tolerance) + "); wrote " + shown + ".actual.png and " + shown + ".diff.png");
+}
+
 constexpr ScriptBinding PICTURE_COMMANDS[] = {
     {.name = "png", .handler = png},
     {.name = "darkness", .handler = darkness},
+    {.name = "expect-picture", .handler = expect_picture},
 };
 
 }  // namespace
@@ -56,4 +135,32 @@ void PanelDrawing::add_commands(ScenarioRunner& runner) { runner.bind(PICTURE_CO
 
 bool PanelDrawing::write_png_file(const std::string& path, std::string* error) {
     return write_png(path, paint(), error);
+}
+
+const Image& PanelDrawing::gauge_picture(PlacedGauge& gauge) {
+    return renderer_.draw(gauge, painter_.lighting_of(panel_, config_, gauge));
+}
+
+PictureComparison compare_pictures(const Image& expected, const Image& actual, int tolerance) {
+    PictureComparison result;
+    int width = std::max(expected.width, actual.width), height = std::max(expected.height, actual.height);
+    result.diff.resize(width, height);
+    for (int y = 0; y < height; ++y) {
+        std::uint32_t* to = result.diff.row(y);
+        for (int x = 0; x < width; ++x) {
+            bool in_expected = x < expected.width && y < expected.height, in_actual = x < actual.width && y < actual.height;
+            bool in_both = in_expected && in_actual;
+            int difference = in_both ? largest_channel_difference(expected.at(x, y), actual.at(x, y)) : 255;
+            // A pixel of one picture only differs whatever the tolerance.
+            if (!in_both || difference > tolerance) {
+                ++result.differing;
+                result.largest = std::max(result.largest, difference);
+                // Brighter the more it differs.
+                to[x] = 0xFF000000u | static_cast<std::uint32_t>(128 + difference / 2);
+            } else {
+                to[x] = faint(expected.at(x, y));
+            }
+        }
+    }
+    return result;
 }

@@ -1,6 +1,7 @@
 #include "script_commands.h"
 
 #include <cstring>
+#include <filesystem>
 #include <sstream>
 
 #include "host/core/core.h"
@@ -156,6 +157,14 @@ bool fault(const ScriptCall& call) {
     return true;
 }
 
+// Read by `test`, which fails a scenario on a gauge's warning that no such
+// line expects, and on such a line that no warning met.
+bool expect_warning(const ScriptCall& call) {
+    if (call.words.size() != 2) return call.usage();
+    if (call.words[1].empty()) return call.fail("expect-warning needs some text of the warning");
+    return true;
+}
+
 using enum ScriptNeeds;
 
 constexpr ScriptCommand SCRIPT_COMMANDS[] = {
@@ -171,9 +180,12 @@ constexpr ScriptCommand SCRIPT_COMMANDS[] = {
     {.name = "echo", .usage = "echo TEXT...", .needs = panel, .handler = echo},
     {.name = "trace", .usage = "trace on | trace off", .needs = panel, .handler = trace},
     {.name = "fault", .usage = "fault NAME | fault none", .needs = panel, .handler = fault},
+    {.name = "expect-warning", .usage = "expect-warning TEXT", .needs = panel, .handler = expect_warning},
     // The renderer's (PanelDrawing).
     {.name = "png", .usage = "png FILE", .needs = picture, .handler = nullptr},
     {.name = "darkness", .usage = "darkness day|dusk|night|X", .needs = picture, .handler = nullptr},
+    {.name = "expect-picture", .usage = "expect-picture FILE [TOLERANCE] | expect-picture ID FILE [TOLERANCE]",
+     .needs = picture, .handler = nullptr},
     // The viewer's: ScriptPlayer's, then Viewer's.
     {.name = "hold", .usage = "hold ID X Y N", .needs = window, .handler = nullptr},
     {.name = "sweep", .usage = "sweep ID X1 Y1 X2 Y2 N", .needs = window, .handler = nullptr},
@@ -203,16 +215,73 @@ const char* needs_name(ScriptNeeds needs) {
     return "?";
 }
 
+namespace {
+
+// Each line of a script that has words, with its number; stops when visit
+// says so.
+void for_each_line(const std::string& text, const std::function<bool(int, const std::vector<std::string>&)>& visit) {
+    std::istringstream lines(text);
+    std::string raw, error;
+    std::vector<std::string> words;
+    for (int number = 1; std::getline(lines, raw); ++number) {
+        if (!split_script_line(raw, words, &error) || words.empty()) continue;
+        if (!visit(number, words)) return;
+    }
+}
+
+bool ends_with_png(const std::string& file) { return file.size() > 4 && file.compare(file.size() - 4, 4, ".png") == 0; }
+
+}  // namespace
+
 bool first_line_needing(const std::string& script, ScriptNeeds need, int& number, std::string& name) {
     std::string text, error;
     if (!read_input_file(script, "the script", text, &error)) return false;
-    std::istringstream lines(text);
-    std::string raw;
-    std::vector<std::string> words;
-    for (number = 1; std::getline(lines, raw); ++number) {
-        if (!split_script_line(raw, words, &error) || words.empty()) continue;
+    bool found = false;
+    for_each_line(text, [&](int at, const std::vector<std::string>& words) {
         const ScriptCommand* row = find_script_command(words[0]);
-        if (row != nullptr && row->needs == need) return name = words[0], true;
+        if (row == nullptr || row->needs != need) return true;
+        number = at, name = words[0], found = true;
+        return false;
+    });
+    return found;
+}
+
+bool parse_picture_expectation(const std::vector<std::string>& words, PictureExpectation& expectation,
+                               std::string* error) {
+    // FILE ends in .png, which tells ID FILE from FILE TOLERANCE.
+    size_t count = words.size();
+    if (count < 2 || count > 4) return *error = std::string("usage: ") + find_script_command("expect-picture")->usage, false;
+    bool gauge = count == 4 || (count == 3 && ends_with_png(words[2]));
+    expectation.gauge = gauge ? words[1] : "";
+    expectation.file = words[gauge ? 2 : 1];
+    expectation.tolerance = 0;
+    if (!ends_with_png(expectation.file)) return *error = "expected a FILE.png, got " + excerpt(expectation.file), false;
+    if (count == (gauge ? 4u : 3u)) {
+        long long tolerance;
+        if (!parse_int(words[count - 1], tolerance) || tolerance < 0 || tolerance > 255)
+            return *error = "the tolerance is a channel difference from 0 to 255, got " + excerpt(words[count - 1]), false;
+        expectation.tolerance = static_cast<int>(tolerance);
     }
-    return false;
+    return true;
+}
+
+std::string picture_beside(const std::string& script, const std::string& file) {
+    std::filesystem::path path(file);
+    if (path.is_absolute()) return file;
+    // The script's own path is the user's, taken from where the host was started.
+    return user_path((std::filesystem::path(script).parent_path() / path).lexically_normal().string());
+}
+
+ScriptExpectations script_expectations(const std::string& script, const std::string& text) {
+    ScriptExpectations found;
+    for_each_line(text, [&](int, const std::vector<std::string>& words) {
+        PictureExpectation picture;
+        std::string error;
+        if (words[0] == "expect-picture" && parse_picture_expectation(words, picture, &error))
+            found.pictures.push_back(picture_beside(script, picture.file));
+        else if (words[0] == "expect-warning" && words.size() == 2 && !words[1].empty())
+            found.warnings.push_back(words[1]);
+        return true;
+    });
+    return found;
 }

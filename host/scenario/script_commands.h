@@ -25,10 +25,13 @@
 // wrong count), and keeps nothing of the call past its return.
 #pragma once
 
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "host/core/core.h"
 
 class ScenarioRunner;
 struct ScriptLine;
@@ -81,3 +84,33 @@ const char* needs_name(ScriptNeeds needs);
 // name. False when there is none, or the script cannot be read (left to
 // the run to report).
 bool first_line_needing(const std::string& script, ScriptNeeds need, int& number, std::string& name);
+
+// expect-picture's words: the gauge pinned (empty: the whole panel), the
+// PNG file as written (ending in .png), and the most a channel may differ
+// by in a pixel that agrees (0 to 255).
+struct PictureExpectation {
+    std::string gauge;
+    std::string file;
+    int tolerance = 0;
+};
+// False with the reason (the usage line, or what is wrong).
+bool parse_picture_expectation(const std::vector<std::string>& words, PictureExpectation& expectation,
+                               std::string* error);
+// While this is 1 in the environment (what panel-host test --update sets
+// for its runs), expect-picture writes the picture it finds missing or
+// different instead of failing.
+constexpr const char* UPDATE_PICTURES_VARIABLE = "PANEL_HOST_UPDATE_PICTURES";
+// A pinned picture's file: the largest picture drawn, uncompressed, and its chunks.
+constexpr ReadBound PICTURE_FILE_BOUND = {static_cast<std::uint64_t>(PLACED_PICTURE_MAX_PIXELS) * 4 + (16u << 20),
+                                          "a picture file"};
+// Where a picture file named in a script lies: beside the script when relative.
+std::string picture_beside(const std::string& script, const std::string& file);
+
+// What `test` looks for in a script before it runs: the pictures its
+// expect-picture lines name (as picture_beside finds them) and the texts of
+// its expect-warning lines.
+struct ScriptExpectations {
+    std::vector<std::string> pictures;
+    std::vector<std::string> warnings;
+};
+ScriptExpectations script_expectations(const std::string& script, const std::string& text);

@@ -27,6 +27,7 @@ constexpr ReadBound MAX_ARGS = {64u << 10, "a scenario's arguments"};
 constexpr size_t MAX_ERROR_LINES = 100;
 constexpr size_t DIFF_CONTEXT = 3;
 constexpr size_t MAX_DIFF_CELLS = 4u << 20;            // beyond: the differing middle is shown replaced whole
+constexpr const char* GAUGE_WARNING = "panel-host: warning: ";
 
 // Reads a whole file, within its bound; false with a reason.
 bool read_text(const fs::path& path, const ReadBound& bound, std::string& text, std::string* why) {
@@ -83,8 +84,9 @@ struct ChildResult {
 
 #if defined(_WIN32)
 
+// This host draws nothing and pins no pictures: update_pictures is never asked for.
 ChildResult run_child(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& out_file,
-                      const fs::path& err_file, int timeout_seconds) {
+                      const fs::path& err_file, int timeout_seconds, bool) {
     ChildResult result;
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
     auto open = [&](const fs::path& path, DWORD access, DWORD disposition) {
@@ -119,7 +121,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const fs::path& fold
 #else
 
 ChildResult run_child(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& out_file,
-                      const fs::path& err_file, int timeout_seconds) {
+                      const fs::path& err_file, int timeout_seconds, bool update_pictures) {
     ChildResult result;
     std::vector<char*> pointers;
     for (const std::string& arg : argv) pointers.push_back(const_cast<char*>(arg.c_str()));
@@ -142,6 +144,8 @@ ChildResult run_child(const std::vector<std::string>& argv, const fs::path& fold
         if (in < 0 || out < 0 || err < 0 || chdir(folder_name.c_str()) != 0 || dup2(in, 0) < 0 || dup2(out, 1) < 0 ||
             dup2(err, 2) < 0)
             _exit(126);
+        // Only test --update has a run write the pictures it pins.
+        if (update_pictures ? setenv(UPDATE_PICTURES_VARIABLE, "1", 1) : unsetenv(UPDATE_PICTURES_VARIABLE)) _exit(126);
         execv(pointers[0], pointers.data());
         _exit(127);
     }
@@ -255,16 +259,49 @@ std::string indented(const std::string& text) {
 
 enum class Outcome { passed, failed, skipped };
 
+// The gauge warnings among a run's standard error lines that no
+// expect-warning text is found in, and each such text no warning holds.
+void judge_warnings(const std::string& errors, const std::vector<std::string>& expected, std::string& report,
+                    bool& failed) {
+    std::vector<bool> met(expected.size(), false);
+    for (const std::string& line : split_lines(errors).text) {
+        if (line.rfind(GAUGE_WARNING, 0) != 0) continue;
+        bool expected_here = false;
+        for (size_t i = 0; i < expected.size(); ++i)
+            if (line.find(expected[i]) != std::string::npos) met[i] = expected_here = true;
+        if (!expected_here) {
+            report += "  a warning the scenario does not expect (expect-warning TEXT): " + line + "\n";
+            failed = true;
+        }
+    }
+    for (size_t i = 0; i < expected.size(); ++i) {
+        if (met[i]) continue;
+        report += "  no warning holds \"" + expected[i] + "\" (expect-warning)\n";
+        failed = true;
+    }
+}
+
+// A picture file as it was before a run: its bytes, or absent.
+struct PictureBefore {
+    bool present = false;
+    std::string bytes;
+};
+
 // Runs one scenario in a scratch folder it makes in root (scratch, left
-// empty when it ran none); what went wrong is appended to report.
+// empty when it ran none); what went wrong is appended to report,
+// and why it was skipped to note.
 Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, const fs::path& root, fs::path& scratch,
-                std::string& report) {
+                std::string& report, std::string& note) {
     std::string why;
     fs::path base = fs::path(scenario.script).replace_extension();
     fs::path expected_file = fs::path(base).concat(".expected");
     std::string script_text, expected, output, errors;
     if (!read_text(scenario.script, INPUT_FILE_BOUND, script_text, &why)) return report += "  " + why + "\n", Outcome::failed;
-    if (!options.standins && native_only(script_text)) return Outcome::skipped;
+    if (!options.standins && native_only(script_text))
+        return note = " (native-only: this host has no platform stand-ins)", Outcome::skipped;
+    ScriptExpectations expectations = script_expectations(scenario.script.string(), script_text);
+    if (!options.pictures && !expectations.pictures.empty())
+        return note = " (expect-picture: pictures are compared by the native panel-host)", Outcome::skipped;
     std::error_code error;
     if (!fs::exists(expected_file, error))
         return report += "  no " + expected_file.filename().string() + " beside it\n", Outcome::failed;
@@ -314,8 +351,24 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
     if (error) return report += "  cannot copy " + sound.string() + " into " + data.string() + "\n", Outcome::failed;
     // The gauges run in the data folder: the run's own files beside it.
     fs::path out_file = scratch / "output", err_file = scratch / "errors";
-    ChildResult child = run_child(argv, scratch, out_file, err_file, options.timeout_seconds);
+    std::vector<PictureBefore> before(expectations.pictures.size());
+    if (options.update_pictures)
+        for (size_t i = 0; i < before.size(); ++i)
+            before[i].present = read_text(expectations.pictures[i], PICTURE_FILE_BOUND, before[i].bytes, &why);
+    ChildResult child = run_child(argv, scratch, out_file, err_file, options.timeout_seconds, options.update_pictures);
     if (!child.started) return report += "  " + child.problem + "\n", Outcome::failed;
+    if (options.update_pictures) {
+        for (size_t i = 0; i < before.size(); ++i) {
+            std::string now;
+            if (!read_text(expectations.pictures[i], PICTURE_FILE_BOUND, now, &why) ||
+                (before[i].present && now == before[i].bytes))
+                continue;
+            // Named as the scenario is, from the folder given.
+            fs::path beside = fs::path(expectations.pictures[i]).lexically_relative(scenario.script.parent_path());
+            std::string shown = (fs::path(scenario.name).parent_path() / beside).lexically_normal().generic_string();
+            report += "  wrote " + shown + (before[i].present ? " (it differed)" : " (it was missing)") + "\n";
+        }
+    }
     bool failed = false;
     if (!read_text(out_file, MAX_TEXT, output, &why)) {
         report += "  its output: " + why + "\n";
@@ -339,6 +392,7 @@ Outcome run_one(const Scenario& scenario, const ScenarioTestOptions& options, co
         report += unified_diff(expected, output, shown + (options.standins ? "" : " (stand-in lines left out)"), "output");
         failed = true;
     }
+    judge_warnings(errors, expectations.warnings, report, failed);
     if (failed && !errors.empty()) report += "  standard error:\n" + indented(errors);
     // The run's refusal of a script that draws, from a host that cannot.
     if (failed && !options.standins && errors.find(": this panel-host draws nothing: ") != std::string::npos)
@@ -471,13 +525,12 @@ int run_scenario_tests(const std::vector<std::string>& paths, const ScenarioTest
     }
     std::vector<fs::path> made;
     for (const Scenario& scenario : scenarios) {
-        std::string report;
+        std::string report, note;
         fs::path scratch;
-        Outcome outcome = run_one(scenario, options, root, scratch, report);
+        Outcome outcome = run_one(scenario, options, root, scratch, report, note);
         if (!scratch.empty()) made.push_back(scratch);
         const char* word = outcome == Outcome::passed ? "PASS" : outcome == Outcome::failed ? "FAIL" : "SKIP";
-        std::fprintf(out, "%s %s%s\n", word, scenario.name.c_str(),
-                     outcome == Outcome::skipped ? " (native-only: this host has no platform stand-ins)" : "");
+        std::fprintf(out, "%s %s%s\n", word, scenario.name.c_str(), note.c_str());
         std::fputs(report.c_str(), out);
         std::fflush(out);
         (outcome == Outcome::passed ? passed : outcome == Outcome::failed ? failed : skipped) += 1;
@@ -521,6 +574,8 @@ int test_command(const char* program, const std::vector<std::string>& args, bool
             options.data = fs::absolute(args[++i], error).string();
         } else if (arg == "--scratch" && has_value) {
             options.scratch = args[++i];
+        } else if (arg == "--update") {
+            options.update_pictures = true;
         } else if (arg == "--timeout" && has_value) {
             long long seconds;
             if (!parse_int(args[++i], seconds) || seconds < 1 || seconds > 86400) return 2;

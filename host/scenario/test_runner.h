@@ -6,7 +6,10 @@
 // further run arguments (before the script; its paths taken from the
 // scenario's folder), NAME.status the exit status expected when it is not
 // 0. Each difference is shown as a unified diff; the last line says "N
-// passed, N failed".
+// passed, N failed". A warning about a gauge's behaviour on standard error
+// ("panel-host: warning: ...") fails the scenario unless one of its
+// expect-warning lines names some of its text, and so does such a line
+// that no warning meets.
 #pragma once
 
 #include <cstdio>
@@ -29,6 +32,16 @@ struct ScenarioTestOptions {
     // stand-ins write ("playsound ...", "dsound ...", "findwindow ...",
     // "messagebox ...") are left out of both sides of the comparison.
     bool standins = true;
+    // False on a host that draws nothing: scenarios with an expect-picture
+    // line are skipped.
+#if defined(_WIN32)
+    bool pictures = false;
+#else
+    bool pictures = true;
+#endif
+    // expect-picture writes the pictures it finds missing or different
+    // (each named in the report) instead of failing.
+    bool update_pictures = false;
 };
 
 // Runs the scenarios under paths (files or folders); 0 when every one
@@ -39,5 +52,5 @@ int run_scenario_tests(const std::vector<std::string>& paths, const ScenarioTest
 std::string unified_diff(const std::string& expected, const std::string& actual, const std::string& expected_name,
                          const std::string& actual_name);
 
-// `panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] PATH...`
+// `panel-host test [--modules DIR] [--data DIR] [--scratch DIR] [--timeout S] [--update] PATH...`
 int test_command(const char* program, const std::vector<std::string>& args, bool standins);

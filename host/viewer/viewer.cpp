@@ -248,6 +248,12 @@ private:
     static bool frame(const ScriptCall& call);
     static bool frames(const ScriptCall& call);
     // The configuration laid out on the window and its gauges placed.
+    // start's parts: the size the window opens at and the window, the folder of
+    // module copies (--watch), and what flies the panel once placed.
+    void opening_size(int& width, int& height) const;
+    bool open_window(std::string* error);
+    bool make_copies_folder(std::string* error);
+    void make_parts(const std::string& script_text);
     bool place_config(PanelConfig& config, std::string* error);
     // --watch: the files the panel is made from, looked at once a second;
     // what changed is loaded again, and said in the status.
@@ -411,12 +417,36 @@ bool Viewer::start(std::string* error) {
         std::string why;
         if (!audio_.open(&why)) say("no audio device (%s): the panel stays silent", why.c_str());
     }
+    if (!open_window(error)) return false;
+    if (options_.watch && !make_copies_folder(error)) return false;
+    config_as_read_ = config_;
+    if (!place_config(config_, error)) return false;
+    window_names_ = window_key_lines(config_);
+    areas_ = options_.areas;
+    make_parts(script_text);
+
+    picture_ = &drawing_->painter().paint(panel_, &config_, false);
+    cursors_ = std::make_unique<Cursors>();
+    SDL_StopTextInput();
+    relayout();
+    if (options_.layout) toggle_layout();
+    if (overlay_.fonts_missing())
+        say("%s", "the help and the log pane have no text: Liberation Sans (fonts-liberation2) was not found");
+    if (options_.watch) {
+        watched_ = watched_files();
+        next_watch_ = SDL_GetTicks() + WATCH_MILLISECONDS;
+    }
+    return true;
+}
+
+void Viewer::opening_size(int& width, int& height) const {
     // The panel's screen has its design shape, and is the largest of that
     // shape the window's panel area holds: the gauges are placed at the
     // size they are shown.
     ScreenShape shape = options_.screen_width > 0 ? ScreenShape{options_.screen_width, options_.screen_height}
                                                   : panel_screen_shape(config_);
-    int width = options_.window_width, height = options_.window_height;
+    width = options_.window_width;
+    height = options_.window_height;
     if (width <= 0 || height <= 0) {
         if (options_.screen_width > 0) {
             width = options_.screen_width;
@@ -433,6 +463,11 @@ bool Viewer::start(std::string* error) {
         }
     }
     if (options_.log_pane) width += LOG_PANE_WIDTH;
+}
+
+bool Viewer::open_window(std::string* error) {
+    int width = 0, height = 0;
+    opening_size(width, height);
     log_pane_ = options_.log_pane;
     std::string title = "panel-host view: " + std::filesystem::path(options_.panel_file).filename().string();
     if (!options_.script.empty()) title += " + " + std::filesystem::path(options_.script).filename().string();
@@ -446,21 +481,24 @@ bool Viewer::start(std::string* error) {
         SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     if (SDL_GetWindowSurface(window_) == nullptr)
         return *error = std::string("cannot draw in the window: ") + SDL_GetError(), false;
-    if (options_.watch) {
-        // Loaded from copies, so that a build can write the files meanwhile.
-        std::error_code failed;
-        std::filesystem::path folder = std::filesystem::temp_directory_path(failed) /
-                                       ("panel-host-view-" + std::to_string(getpid()));
-        std::filesystem::create_directories(folder, failed);
-        if (failed) return *error = "cannot make a folder for the module copies: " + failed.message(), false;
-        copies_folder_ = folder.string();
-        panel_.set_module_copies(copies_folder_);
-    }
-    config_as_read_ = config_;
-    if (!place_config(config_, error)) return false;
-    window_names_ = window_key_lines(config_);
-    areas_ = options_.areas;
+    return true;
+}
 
+// --watch loads modules from copies, so that a build can write the files meanwhile.
+bool Viewer::make_copies_folder(std::string* error) {
+    std::error_code failed;
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path(failed) / ("panel-host-view-" + std::to_string(getpid()));
+    std::filesystem::create_directories(folder, failed);
+    if (failed) return *error = "cannot make a folder for the module copies: " + failed.message(), false;
+    copies_folder_ = folder.string();
+    panel_.set_module_copies(copies_folder_);
+    return true;
+}
+
+// What flies the placed panel: the script runner and its commands, the
+// drawing, the controls, the window mover and the script player.
+void Viewer::make_parts(const std::string& script_text) {
     runner_ = std::make_unique<ScenarioRunner>(panel_, stdout);
     if (auto faults = host_platform_fault_handler()) runner_->set_fault_handler(faults);
     drawing_ = std::make_unique<PanelDrawing>(panel_, &config_);
@@ -472,19 +510,6 @@ bool Viewer::start(std::string* error) {
     player_->set_screenshot([this](const std::string& path, std::string* why) { return screenshot(path, why); });
     runner_->bind(COMMANDS, this);
     if (!options_.script.empty()) player_->load_text(options_.script, script_text);
-
-    picture_ = &drawing_->painter().paint(panel_, &config_, false);
-    cursors_ = std::make_unique<Cursors>();
-    SDL_StopTextInput();
-    relayout();
-    if (options_.layout) toggle_layout();
-    if (overlay_.fonts_missing())
-        say("%s", "the help and the log pane have no text: Liberation Sans (fonts-liberation2) was not found");
-    if (options_.watch) {
-        watched_ = watched_files();
-        next_watch_ = SDL_GetTicks() + WATCH_MILLISECONDS;
-    }
-    return true;
 }
 
 bool Viewer::place_config(PanelConfig& config, std::string* error) {

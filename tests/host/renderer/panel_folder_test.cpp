@@ -283,8 +283,8 @@ TEST_F(HiddenWindowTest, ItsGaugesAreNeitherUpdatedDrawnNorClickedUntilShown) {
     PlacedGauge* landing = panel.find_gauge("w01g00");
     ASSERT_NE(landing, nullptr);
     run("set 14 1\ncycle 3\n");
-    EXPECT_EQ(panel.show(*landing).front(), "elem 0 static hidden=0");
-    EXPECT_EQ(panel.show(*landing).at(1), "elem 1 icon hidden=0 value=0") << "not updated while hidden";
+    EXPECT_EQ(panel.show(*landing).front(), "elem 0 static hidden=0 lit=0");
+    EXPECT_EQ(panel.show(*landing).at(1), "elem 1 icon hidden=0 value=0 lit=0") << "not updated while hidden";
     EXPECT_EQ(drawing->renderer().image_of(*landing), nullptr) << "not drawn";
     take_output();
     EXPECT_FALSE(panel.pointer_event(*landing, 15, 20, MOUSE_LEFT_PRESS));
@@ -292,7 +292,7 @@ TEST_F(HiddenWindowTest, ItsGaugesAreNeitherUpdatedDrawnNorClickedUntilShown) {
 
     panel.panel_window_toggle(7);
     run("cycle\n");
-    EXPECT_EQ(panel.show(*landing).at(1), "elem 1 icon hidden=0 value=1") << "resumed";
+    EXPECT_EQ(panel.show(*landing).at(1), "elem 1 icon hidden=0 value=1 lit=0") << "resumed";
     EXPECT_NE(drawing->renderer().image_of(*landing), nullptr);
     take_output();
     EXPECT_TRUE(panel.pointer_event(*landing, 15, 20, MOUSE_LEFT_PRESS));

@@ -62,7 +62,7 @@ TEST_F(ScriptCommandsTest, PictureAndWindowRowsRunOnlyOnceBound) {
     runner.bind(bindings, &calls);
     EXPECT_EQ(error_of({"png", "x.png"}), "");
     EXPECT_EQ(calls, 1);
-    EXPECT_EQ(runner.unbound(ScriptNeeds::picture), std::vector<std::string>{"darkness"});
+    EXPECT_EQ(runner.unbound(ScriptNeeds::picture), (std::vector<std::string>{"darkness", "expect-picture"}));
     runner.unbind(&calls);
     EXPECT_EQ(error_of({"png", "x.png"}), "unknown command png");
 

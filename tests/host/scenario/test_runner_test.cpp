@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <signal.h>
 #include <unistd.h>
 
@@ -152,6 +153,120 @@ TEST_F(ScenarioFolderTest, TheVariablesFoldersAreTakenFromWhereTestStarted) {
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) report.append(buffer, n);
     EXPECT_EQ(pclose(pipe), 0) << report;
     EXPECT_EQ(report, "PASS cases/placed.script\n1 passed, 0 failed\n");
+}
+
+// A pinned picture: missing, it fails with what was drawn written; --update
+// writes it and names it; it then passes and what the failure left is gone;
+// a gauge drawn otherwise fails with the count and the largest difference
+// and the actual and diff pictures beside it, passes within a tolerance,
+// and --update writes it again. Without drawing the scenario is skipped.
+TEST_F(ScenarioFolderTest, PinnedPicturesAreComparedWrittenOnFailureAndUpdated) {
+    const std::string place = "place land \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 10 20\ncycle\n";
+    write("pinned.script", place + "expect-picture land switch.png\nexpect-picture panel.png\n");
+    write("pinned.expected", "");
+    fs::path cases = folder / "cases";
+    auto exists = [&](const char* name) { return fs::exists(cases / name); };
+    int status = -1;
+    std::string report = run_folder(status);
+    EXPECT_EQ(status, 1);
+    EXPECT_NE(report.find("no switch.png beside the script: wrote switch.actual.png (panel-host test --update writes "
+                          "switch.png)"),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(exists("switch.actual.png"));
+
+    options.update_pictures = true;
+    report = run_folder(status);
+    EXPECT_EQ(status, 0) << report;
+    std::string shown = (folder / "cases").generic_string() + "/";
+    EXPECT_NE(report.find("  wrote " + shown + "switch.png (it was missing)\n  wrote " + shown +
+                          "panel.png (it was missing)\n"),
+              std::string::npos)
+        << report;
+    EXPECT_TRUE(exists("switch.png") && exists("panel.png"));
+    EXPECT_FALSE(exists("switch.actual.png")) << "what the failure left is out of date";
+
+    options.update_pictures = false;
+    report = run_folder(status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_EQ(report.find("wrote"), std::string::npos) << report;
+
+    // The switch clicked on: its own picture and the panel's differ.
+    write("pinned.script", place + "click land 5 5\ncycle\nexpect-picture land switch.png\n");
+    write("pinned.expected", "playsound Click2 0x40005 1\nkey 0x1020B 0\n");
+    report = run_folder(status);
+    EXPECT_EQ(status, 1);
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(report, found,
+                                  std::regex("pinned.script:5: gauge land differs from switch.png: ([0-9]+) pixels "
+                                             "differ, by up to ([0-9]+) \\(tolerance 0\\); wrote switch.actual.png "
+                                             "and switch.diff.png")))
+        << report;
+    int largest = std::stoi(found[2]);
+    EXPECT_GT(std::stoll(found[1]), 0);
+    EXPECT_GT(largest, 0);
+    EXPECT_LE(largest, 255);
+    EXPECT_TRUE(exists("switch.actual.png") && exists("switch.diff.png"));
+
+    write("pinned.script", place + "click land 5 5\ncycle\nexpect-picture land switch.png " + std::to_string(largest) + "\n");
+    report = run_folder(status);
+    EXPECT_EQ(status, 0) << "within the tolerance:\n" << report;
+    EXPECT_FALSE(exists("switch.actual.png") || exists("switch.diff.png"));
+
+    write("pinned.script", place + "click land 5 5\ncycle\nexpect-picture land switch.png\n");
+    options.update_pictures = true;
+    report = run_folder(status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("  wrote " + shown + "switch.png (it differed)\n"), std::string::npos) << report;
+    options.update_pictures = false;
+    EXPECT_EQ((run_folder(status), status), 0);
+
+    // Placed at twice the size: the sizes are named, and every pixel past
+    // the pinned picture differs.
+    write("pinned.script", "place land \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 10 20 66\nclick land 5 5\ncycle\n"
+                           "expect-picture land switch.png 255\n");
+    report = run_folder(status);
+    EXPECT_EQ(status, 1);
+    ASSERT_TRUE(std::regex_search(report, found,
+                                  std::regex("gauge land differs from switch.png \\(gauge land is 66x112 pixels, "
+                                             "switch.png 33x56\\): ([0-9]+) pixels differ, by up to 255 \\(tolerance 255\\)")))
+        << report;
+    EXPECT_GE(std::stoll(found[1]), 66 * 112 - 33 * 56);
+    for (const char* name : {"switch.actual.png", "switch.diff.png"}) fs::remove(cases / name);
+
+    options.pictures = false;
+    report = run_folder(status);
+    EXPECT_EQ(status, 0) << report;
+    EXPECT_NE(report.find("SKIP " + shown + "pinned.script (expect-picture: pictures are compared by the native "
+                          "panel-host)\n"),
+              std::string::npos)
+        << report;
+}
+
+// A gauge's warning fails its scenario unless expected, and an expected
+// one that never comes fails it too.
+TEST_F(ScenarioFolderTest, AGaugeWarningFailsUnlessTheScenarioExpectsIt) {
+    options.run_args = {"--modules", BROKEN_MODULES_DIR, "--data", PANEL_HOST_DATA_DIR};
+    const std::string overflow = "place g broken_string_overflow!broken\ncycle 2\n";
+    write("unexpected.script", overflow);
+    write("expected.script", "expect-warning \"wrote past its 4 characters\"\n" + overflow);
+    write("other.script", "expect-warning \"bitmap 500 is missing\"\n" + overflow);
+    write("absent.script", "expect-warning \"wrote past\"\nplace g broken_no_click_areas_700!broken\ncycle 2\n");
+    for (const char* name : {"unexpected", "expected", "other", "absent"}) write(std::string(name) + ".expected", "");
+    int status = -1;
+    std::string report = run_folder(status);
+    EXPECT_EQ(status, 1);
+    const std::string warning = "panel-host: warning: gauge g: a string hook wrote past its 4 characters";
+    const std::string shown = (folder / "cases").generic_string() + "/";
+    for (std::string line : {"FAIL @unexpected.script\n  a warning the scenario does not expect (expect-warning TEXT): " +
+                                 warning + "\n",
+                             std::string("PASS @expected.script\n"),
+                             "FAIL @other.script\n  a warning the scenario does not expect (expect-warning TEXT): " +
+                                 warning + "\n  no warning holds \"bitmap 500 is missing\" (expect-warning)\n",
+                             std::string("FAIL @absent.script\n  no warning holds \"wrote past\" (expect-warning)\n")}) {
+        line.replace(line.find('@'), 1, shown);
+        EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
+    }
 }
 
 TEST_F(ScenarioFolderTest, ARunThatGoesOnTooLongIsEndedAndNothingFoundFails) {

@@ -261,6 +261,27 @@ static struct {
 static_assert(offsetof(decltype(records), children) == 3 * sizeof(MouseRect) + sizeof records.gap);
 #define BACKGROUND_CHILDREN records.children
 #define AREAS records.areas
+#elif defined(BROKEN_STRING_OVERFLOW) || defined(BROKEN_CHAR_CAPACITY_HUGE)
+// A readout beside the icon: its hook writes a character more than its
+// capacity, or its capacity is far more than a box can show.
+#if defined(BROKEN_STRING_OVERFLOW)
+static constexpr u32 CAPACITY = 4;
+#else
+static constexpr u32 CAPACITY = 100000000;
+#endif
+static f64 GAUGE_CALL readout_text(Element* element) {
+    char* text = element_record<v700::StringElement>(element)->text_buffer;
+    for (u32 i = 0; i <= CAPACITY && i < 8; ++i) text[i] = '8';
+    text[CAPACITY < 8 ? CAPACITY + 1 : 8] = '\0';
+    return 0.0;
+}
+static constinit v700::StringElement readout = [] {
+    v700::StringElement string = digit_string(OWNER, {4, 4}, nullptr, readout_text, 0);
+    string.char_capacity = CAPACITY;
+    return string;
+}();
+static GAUGE_CHILDREN(background_children, &icon.header, &readout.header);
+#define BACKGROUND_CHILDREN background_children
 #elif !defined(BACKGROUND_CHILDREN)
 static GAUGE_CHILDREN(background_children, &icon.header);
 #define BACKGROUND_CHILDREN background_children
