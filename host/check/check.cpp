@@ -18,12 +18,6 @@ namespace {
 // its text is sized to fit char_capacity digits across the box.
 constexpr u32 STRING_CAPACITY_MAX = 4096;
 
-std::string hex(u32 value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
-}
-
 bool bytes_zero(const void* field, size_t size) {
     const auto* bytes = static_cast<const unsigned char*>(field);
     for (size_t i = 0; i < size; ++i)
@@ -493,10 +487,7 @@ std::vector<std::string> module_pointer_fields(const std::string& path) {
     if (file == nullptr) return {printable(why)};   // the caller names the module
     std::vector<std::string> lines;
     for (const RecordPointer& pointer : walk_module_records(*file).pointers) {
-        char offset[32];
-        std::snprintf(offset, sizeof offset, "0x%llX ",
-                      static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(pointer.field) - file->image().base()));
-        lines.push_back(offset + pointer.name);
+        lines.push_back(hex(reinterpret_cast<std::uintptr_t>(pointer.field) - file->image().base()) + " " + pointer.name);
     }
     return lines;
 }

@@ -1,9 +1,10 @@
 #include "function_entries.h"
 
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <vector>
+
+#include "host/core/core.h"
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -14,17 +15,13 @@
 
 namespace {
 
-constexpr std::streamsize FILE_LIMIT = 256 << 20;
+constexpr ReadBound MODULE_FILE_BOUND = {256u << 20, "a module file"};
 
+// The module's file as it is on disk; empty when it cannot be read.
 std::vector<unsigned char> file_bytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    in.seekg(0, std::ios::end);
-    std::streamsize size = in.tellg();
-    if (!in || size <= 0 || size > FILE_LIMIT) return {};
-    std::vector<unsigned char> bytes(static_cast<size_t>(size));
-    in.seekg(0);
-    in.read(reinterpret_cast<char*>(bytes.data()), size);
-    return in ? bytes : std::vector<unsigned char>{};
+    std::string bytes;
+    if (!read_checked_file(path, path, "it", MODULE_FILE_BOUND, bytes, nullptr)) return {};
+    return std::vector<unsigned char>(bytes.begin(), bytes.end());
 }
 
 // count records of size bytes at offset lie inside the file.

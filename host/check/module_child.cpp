@@ -165,16 +165,6 @@ LONG WINAPI end_with_exception_code(EXCEPTION_POINTERS* exception) {
     return EXCEPTION_EXECUTE_HANDLER;
 }
 
-std::string quoted(const std::string& argument) {
-    std::string out = "\"";
-    for (char c : argument) {
-        if (c == '"') out += '\\';
-        out += c;
-    }
-    if (!argument.empty() && argument.back() == '\\') out += '\\';
-    return out + "\"";
-}
-
 }  // namespace
 
 // A fault in the child ends it at once, before the search for a handler:
@@ -223,8 +213,9 @@ ChildOutcome run_in_child(const ChildWork&, const std::vector<std::string>& chil
     MessageReader reader;
     char program[MAX_PATH] = "";
     GetModuleFileNameA(nullptr, program, sizeof program);
-    std::string command = quoted(program);
-    for (const std::string& arg : child_args) command.append(" ").append(quoted(arg));
+    std::vector<std::string> argv = {program};
+    argv.insert(argv.end(), child_args.begin(), child_args.end());
+    std::string command = windows_command_line(argv);
 
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     HANDLE read_end = nullptr, write_end = nullptr, output_read = nullptr, output_write = nullptr;

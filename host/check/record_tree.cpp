@@ -1,10 +1,11 @@
 #include "record_tree.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cstdio>
 #include <cstring>
 #include <set>
+
+#include "host/core/core.h"
 
 RecordNode& RecordNode::add(RecordNode child) {
     children.push_back(std::move(child));
@@ -300,9 +301,7 @@ void escape_json(std::string& out, const std::string& text) {
 }
 
 std::string number_text(double value) {
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    std::string out(text, result.ptr);
+    std::string out = shortest(value);
     if (out.find_first_of(".eEn") == std::string::npos) out += ".0";
     return out;
 }
@@ -348,9 +347,7 @@ std::string scalar_text(const RecordNode& node) {
     switch (node.kind) {
         case RecordNode::Kind::integer: {
             if (!node.hex) return std::to_string(node.integer);
-            char text[32];
-            std::snprintf(text, sizeof text, "0x%llX", static_cast<unsigned long long>(node.integer));
-            return text;
+            return hex(static_cast<unsigned long long>(node.integer));
         }
         case RecordNode::Kind::real: return number_text(node.real);
         case RecordNode::Kind::boolean: return node.boolean ? "true" : "false";

@@ -11,6 +11,7 @@
 
 #include "check.h"
 #include "record_walk.h"
+#include "host/core/core.h"
 
 namespace {
 

@@ -8,6 +8,7 @@
 #include <dlfcn.h>
 
 #include "platform/standin/native_resource_directory.h"
+#include "host/core/core.h"
 #endif
 
 namespace {

@@ -241,10 +241,8 @@ bool read_options(const char* program, const std::vector<std::string>& args, boo
         } else if (arg == "--trace") {
             session.trace = true;
         } else if (arg == "--screen" && has_value) {
-            const std::string& size = args[++i];
-            size_t x = size.find('x');
             long long width, height;
-            if (x == std::string::npos || !parse_int(size.substr(0, x), width) || !parse_int(size.substr(x + 1), height) ||
+            if (!parse_dimensions(args[++i], width, height) ||
                 width < 64 || height < 64 || width > PLACED_SIDE_MAX || height > PLACED_SIDE_MAX ||
                 width * height > PLACED_PICTURE_MAX_PIXELS) {
                 std::fprintf(stderr, "panel-host: --screen takes WIDTHxHEIGHT, 64 to %d each, %lld pixels at most\n",
@@ -347,9 +345,7 @@ bool parse_window_name(const std::string& text, int& number) {
 }
 
 bool parse_fraction_argument(const std::string& text, double& value) {
-    char* end = nullptr;
-    value = std::strtod(text.c_str(), &end);
-    return !text.empty() && *end == '\0' && std::isfinite(value);
+    return parse_decimal(text, value) && std::isfinite(value);
 }
 
 bool read_layout_edits(const std::vector<std::string>& args, std::string& panel, bool& force, std::vector<LayoutEdit>& edits) {

@@ -9,6 +9,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #if defined(_WIN32)
 struct _STARTUPINFOA;   // windows.h stays out: its names clash with the host's
@@ -18,6 +19,12 @@ struct _STARTUPINFOA;   // windows.h stays out: its names clash with the host's
 #endif
 
 using ChildDeadline = std::chrono::steady_clock::time_point;
+
+// A Windows command line that the C runtime's parser splits back into
+// exactly argv: an argument with no blank or quote (and not empty) as it
+// is, any other in quotes, a quote in it as \", and backslashes doubled
+// only where a quote follows them. (Plain text in both builds.)
+std::string windows_command_line(const std::vector<std::string>& argv);
 
 #if defined(_WIN32)
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <filesystem>
 
+#include "text.h"
+
 #if defined(_WIN32)
 #include <windows.h>
 #endif
@@ -83,12 +85,6 @@ bool enter_data_folder(const std::string& data_folder, std::string* error) {
         return false;
     }
     return true;
-}
-
-std::string lower_case(std::string text) {
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return text;
 }
 
 std::vector<std::string> name_segments(const std::string& name) {

@@ -46,8 +46,6 @@ private:
 
 // The segments of a name, split at '/' and '\', empty and "." segments left out.
 std::vector<std::string> name_segments(const std::string& name);
-// ASCII letters in lower case, as file names are compared.
-std::string lower_case(std::string text);
 
 // The reason a relative name (a module's "DIR\NAME", a bitmap's) is not one
 // that stays inside its folder: an absolute path, a drive letter or a ".."

@@ -10,7 +10,7 @@
 #include <cstdio>
 #include <string>
 
-#include "input_file.h"
+#include "text.h"
 #include "panel.h"
 #include "record_bounds.h"
 
@@ -29,12 +29,6 @@ const ModuleImage* calling_image(const Panel& panel) {
 bool inside(const Panel& panel, const void* record, size_t size) {
     const ModuleImage* image = calling_image(panel);
     return image != nullptr && image->holds(record, size);
-}
-
-std::string hex(u32 value) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%X", value);
-    return text;
 }
 
 std::string element_name(const Panel& panel, const Element* element) {
@@ -61,7 +55,7 @@ std::string header_name(const Panel& panel, const GaugeHeader* header) {
     std::vector<GaugeHeader*> listed = gauge->module->gauges();
     if (std::find(listed.begin(), listed.end(), header) == listed.end())
         return inside(panel, header, sizeof *header) ? "a header its Linkage does not list" : OUTSIDE;
-    return header->title != nullptr ? std::string("\"") + printable(header->title) + "\"" : "an untitled header";
+    return header->title != nullptr ? quoted(header->title) : "an untitled header";
 }
 
 std::string areas_name(const Panel& panel, const MouseRect* first) {

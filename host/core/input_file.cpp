@@ -29,30 +29,6 @@ std::string normalized_input_text(const std::string& text) {
     return out;
 }
 
-std::string printable(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    out.reserve(text.size());
-    for (char c : text) {
-        auto byte = static_cast<unsigned char>(c);
-        if (byte >= 0x20 && byte != 0x7F) {
-            out += c;
-        } else {
-            out += "\\x";
-            out += digits[byte >> 4];
-            out += digits[byte & 0xF];
-        }
-    }
-    return out;
-}
-
-std::string excerpt(const std::string& text) {
-    if (text.size() <= QUOTED_TEXT_MAX_BYTES) return printable(text);
-    size_t cut = QUOTED_TEXT_MAX_BYTES;
-    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
-    return printable(text.substr(0, cut)) + "...";
-}
-
 std::string size_text(std::uint64_t bytes) {
     if (bytes != 0 && bytes % (1u << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
     if (bytes != 0 && bytes % (1u << 10) == 0) return std::to_string(bytes >> 10) + " KiB";

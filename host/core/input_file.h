@@ -44,16 +44,3 @@ bool check_input_text(const std::string& name, const std::string& text, std::str
 // The text of a file as the host reads it: without a leading byte-order
 // mark, every CR LF and lone CR a line feed.
 std::string normalized_input_text(const std::string& text);
-
-// The most of an input line a message quotes.
-constexpr std::size_t QUOTED_TEXT_MAX_BYTES = 120;
-
-// Text from outside (a file, a module) as a message quotes it: every
-// control byte as \xNN, so that no quote moves the terminal's cursor,
-// retitles its window or splits the message into lines.
-std::string printable(const std::string& text);
-
-// A piece of an input line as a message quotes it: printable, and longer
-// than QUOTED_TEXT_MAX_BYTES, cut (never inside a UTF-8 character) to end
-// in "...".
-std::string excerpt(const std::string& text);

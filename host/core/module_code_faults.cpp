@@ -7,8 +7,7 @@
 #if defined(_WIN32)
 #include <windows.h>
 
-#include <cctype>
-#include <cstring>
+#include "text.h"
 #else
 #include <dlfcn.h>
 #include <signal.h>
@@ -202,12 +201,7 @@ void module_ended_process(unsigned status) {
     ExitProcess(status);
 }
 
-bool same_name(const std::string& a, const char* b) {
-    if (a.size() != std::strlen(b)) return false;
-    for (size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
-    return true;
-}
+bool same_name(const std::string& a, const char* b) { return lower_case(a) == lower_case(b); }
 
 }  // namespace
 

@@ -1,6 +1,7 @@
 #include "module_file.h"
 
 #include "module_code_faults.h"
+#include "text.h"
 
 #include <algorithm>
 #include <cstddef>

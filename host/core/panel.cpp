@@ -1,7 +1,6 @@
 #include "panel.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -10,7 +9,7 @@
 #include <type_traits>
 
 #include "aircraft_state.h"
-#include "input_file.h"
+#include "text.h"
 #include "host_paths.h"
 #include "module_code_faults.h"
 #include "record_bounds.h"
@@ -145,29 +144,6 @@ std::string oversized(long long width, long long height) {
     if (width * height > PLACED_PICTURE_MAX_PIXELS)
         return "a picture may hold at most " + std::to_string(PLACED_PICTURE_MAX_PIXELS) + " pixels";
     return "";
-}
-
-std::string shortest(double value) {
-    char text[64];
-    auto result = std::to_chars(text, text + sizeof text, value);
-    return std::string(text, result.ptr);
-}
-
-std::string quoted(const char* text) {
-    std::string out = "\"";
-    for (const char* c = text; *c != '\0'; ++c) {
-        if (*c == '"' || *c == '\\') {
-            out += '\\';
-            out += *c;
-        } else if (static_cast<unsigned char>(*c) < 0x20) {
-            char escaped[8];
-            std::snprintf(escaped, sizeof escaped, "\\x%02X", static_cast<unsigned char>(*c));
-            out += escaped;
-        } else {
-            out += *c;
-        }
-    }
-    return out + "\"";
 }
 
 }  // namespace
@@ -460,7 +436,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     if (header == nullptr) {
         std::string titles;
         for (GaugeHeader* known : module->gauges())
-            titles += (titles.empty() ? "" : ", ") + std::string("\"") + printable(known->title != nullptr ? known->title : "") + "\"";
+            titles += (titles.empty() ? "" : ", ") + quoted(known->title != nullptr ? known->title : "");
         return fail("module " + module->name() + " has no gauge titled \"" + excerpt(request.gauge) + "\" (its gauges: " + titles + ")");
     }
     if (header->format_version != GAUGE_VERSION_610 && header->format_version != GAUGE_VERSION_700)
@@ -1115,9 +1091,7 @@ std::string Panel::window_name(s32 id) const {
 }
 
 void Panel::trigger_key_event(u32 key_event, u32 value) {
-    char line[64];
-    std::snprintf(line, sizeof line, "key 0x%X %u", key_event, value);
-    log_.add(line);
+    log_.add("key " + hex(key_event) + " " + std::to_string(value));
     apply_key_event(tokens_, key_event, value);
 }
 

@@ -3,10 +3,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,35 +23,6 @@ constexpr int MAX_WINDOW_NUMBER = 999999;
 constexpr ReadBound BACKGROUND_BOUND = {64u << 20, "a background bitmap"};
 // A placeholder's size when its line gives none (window units).
 constexpr int PLACEHOLDER_SIDE = 64;
-
-std::string trim(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\r\n");
-    if (first == std::string::npos) return {};
-    size_t last = text.find_last_not_of(" \t\r\n");
-    return text.substr(first, last - first + 1);
-}
-
-std::string lower(std::string text) {
-    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-    return text;
-}
-
-bool parse_whole(const std::string& text, long long& value) {
-    std::string digits = trim(text);
-    if (digits.empty()) return false;
-    char* end = nullptr;
-    errno = 0;
-    value = std::strtoll(digits.c_str(), &end, 10);
-    return *end == '\0' && errno != ERANGE;
-}
-
-bool parse_real(const std::string& text, double& value) {
-    std::string digits = trim(text);
-    if (digits.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(digits.c_str(), &end);
-    return *end == '\0' && std::isfinite(value);
-}
 
 bool parse_coordinate(const std::string& text, int& value) {
     long long parsed;
@@ -87,8 +56,8 @@ std::vector<std::string> values_of(const std::string& text, size_t at_most) {
 bool parse_fractions(const std::string& text, double& first, std::optional<double>& second, double limit) {
     std::vector<std::string> values = values_of(text, 2);
     double y = 0.0;
-    bool good = values.size() <= 2 && parse_real(values[0], first) && std::fabs(first) <= limit;
-    if (good && values.size() == 2) good = parse_real(values[1], y) && std::fabs(y) <= limit;
+    bool good = values.size() <= 2 && parse_decimal(values[0], first) && std::fabs(first) <= limit;
+    if (good && values.size() == 2) good = parse_decimal(values[1], y) && std::fabs(y) <= limit;
     second = values.size() == 2 ? std::optional<double>(y) : std::nullopt;
     return good;
 }
@@ -107,7 +76,7 @@ std::optional<s32> ident_number(const std::string& name) {
         for (int n = 1; n <= 10; ++n) table.emplace("misc_popup_" + std::to_string(n), 259 + n);
         return table;
     }();
-    std::string key = lower(name);
+    std::string key = lower_case(name);
     if (key.rfind("ident_", 0) == 0) key.erase(0, 6);
     auto found = names.find(key);
     if (found == names.end()) return std::nullopt;
@@ -216,7 +185,7 @@ private:
         if (text[0] == '#') return skip("a line starting with # is no comment here, skipped: " + excerpt(text));
         size_t equals = text.find('=');
         if (equals == std::string::npos) return skip("a line that is not KEY=VALUE, skipped: " + excerpt(text));
-        std::string key = lower(trim(text.substr(0, equals))), value = trim(text.substr(equals + 1));
+        std::string key = lower_case(trim(text.substr(0, equals))), value = trim(text.substr(equals + 1));
         switch (kind_) {
             case Section::titles: return title(key, value);
             case Section::lighting: return lighting(key, value);
@@ -228,7 +197,7 @@ private:
 
     bool section(const std::string& text) {
         if (text.back() != ']') return skip_section("a section name without its closing ], skipped: " + excerpt(text));
-        std::string written = trim(text.substr(1, text.size() - 2)), name = lower(written);
+        std::string written = trim(text.substr(1, text.size() - 2)), name = lower_case(written);
         if (sections_seen_.insert(name).second) sections_.push_back(written);
         window_ = nullptr;
         if (name == "window titles") {
@@ -271,7 +240,7 @@ private:
     bool lighting(const std::string& key, const std::string& value) {
         if (key != "darkness") return true;
         double darkness;
-        if (!parse_real(value, darkness) || !(darkness >= 0.0 && darkness <= 1.0))
+        if (!parse_decimal(value, darkness) || !(darkness >= 0.0 && darkness <= 1.0))
             return ignore("darkness is a number from 0 to 1, got " + excerpt(value));
         config_.darkness = darkness;
         return true;
@@ -352,7 +321,7 @@ private:
             }
             case KEY_RATIO: {
                 double ratio;
-                if (!parse_real(value, ratio) || !(ratio > 0.0 && ratio <= 16.0))
+                if (!parse_decimal(value, ratio) || !(ratio > 0.0 && ratio <= 16.0))
                     return ignore("window_size_ratio is a number above 0, at most 16, got " + excerpt(value));
                 window.size_ratio = ratio;
                 return true;
@@ -530,7 +499,7 @@ private:
             size_t j = i;
             while (number >= 0 && j + 1 < sections_.size()) {
                 split(sections_[j + 1], next_stem, next);
-                if (lower(next_stem) != lower(stem) || next != number + long(j + 1 - i)) break;
+                if (lower_case(next_stem) != lower_case(stem) || next != number + long(j + 1 - i)) break;
                 ++j;
             }
             text += (text.empty() ? "" : ", ") + ("[" + sections_[i] + "]") + (j > i ? "..[" + sections_[j] + "]" : "");

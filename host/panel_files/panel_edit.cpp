@@ -198,13 +198,6 @@ std::string fraction_text(double value, const FractionStyle& style) {
     return written;
 }
 
-bool parse_fraction(const std::string& token, double& value) {
-    if (token.empty()) return false;
-    char* end = nullptr;
-    value = std::strtod(token.c_str(), &end);
-    return *end == '\0' && std::isfinite(value);
-}
-
 // The tokens of a key line's values, those given.
 std::vector<std::string> tokens_of(const std::string& body, const KeyLine& line) {
     std::vector<std::string> tokens;
@@ -522,7 +515,7 @@ void PanelEdit::set_fraction_line(Step& step, int number, bool size, std::pair<d
         for (size_t i = 0; i < 2; ++i) {
             std::string text = fraction_text(wanted[i], style);
             double written = 0;
-            parse_fraction(text, written);
+            parse_decimal(text, written);   // as the reader will read it
             if (i == 1 && !has_second) {
                 put_field(edited, FRACTION_FIELDS, 1, text);
             } else if (std::fabs(written - old_values[i]) > 1e-12) {

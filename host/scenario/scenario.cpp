@@ -1,8 +1,5 @@
 #include "scenario.h"
 
-#include <cerrno>
-#include <charconv>
-#include <cstdlib>
 #include <sstream>
 #include <stdexcept>
 
@@ -47,49 +44,6 @@ bool split_script_line(const std::string& text, std::vector<std::string>& words,
     }
     if (in_word) words.push_back(word);
     return true;
-}
-
-bool parse_int(const std::string& text, long long& value) {
-    if (text.empty()) return false;
-    const char* start = text.c_str();
-    bool negative = *start == '-';
-    const char* digits = negative || *start == '+' ? start + 1 : start;
-    int base = 10;
-    if (digits[0] == '0' && (digits[1] == 'x' || digits[1] == 'X')) {
-        base = 16;
-        digits += 2;
-    }
-    if (*digits == '\0' || *digits == '-' || *digits == '+' || *digits == ' ') return false;
-    char* end = nullptr;
-    errno = 0;
-    unsigned long long magnitude = std::strtoull(digits, &end, base);
-    if (*end != '\0' || errno == ERANGE || magnitude > 0x7FFFFFFFFFFFFFFFull) return false;
-    value = negative ? -static_cast<long long>(magnitude) : static_cast<long long>(magnitude);
-    return true;
-}
-
-bool parse_number(const std::string& text, double& value) {
-    long long integer;
-    if (text.find("0x") != std::string::npos || text.find("0X") != std::string::npos) {
-        if (!parse_int(text, integer)) return false;
-        value = static_cast<double>(integer);
-        return true;
-    }
-    if (text.empty()) return false;
-    // from_chars converts exactly in integer arithmetic; the 32-bit C
-    // library's strtod computes in x87 registers, whose precision control
-    // a test may have lowered to 24 bits.
-    const char* begin = text.c_str() + (text[0] == '+' && text.size() > 1 && text[1] != '-' ? 1 : 0);
-    const char* end = text.c_str() + text.size();
-    auto [stop, error] = std::from_chars(begin, end, value);
-    if (stop != end) return false;
-    if (error == std::errc::result_out_of_range) {
-        // Beyond the range of a double: what strtod gives, infinity or 0.
-        char* rest = nullptr;
-        value = std::strtod(text.c_str(), &rest);
-        return *rest == '\0';
-    }
-    return error == std::errc();
 }
 
 ScenarioRunner::ScenarioRunner(Panel& panel, std::FILE* out) : panel_(panel), out_(out) {

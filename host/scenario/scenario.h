@@ -83,7 +83,3 @@ private:
     std::function<void(int)> pacer_;
     std::vector<Bound> bound_;   // by row of script_commands()
 };
-
-// Numbers of the script language: decimal or 0x hex.
-bool parse_int(const std::string& text, long long& value);
-bool parse_number(const std::string& text, double& value);

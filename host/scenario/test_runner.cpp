@@ -84,24 +84,6 @@ struct ChildResult {
 
 #if defined(_WIN32)
 
-// One argument as the C runtime's command-line parser reads it back.
-std::string quote_argument(const std::string& arg) {
-    if (!arg.empty() && arg.find_first_of(" \t\"") == std::string::npos) return arg;
-    std::string quoted = "\"";
-    size_t backslashes = 0;
-    for (char c : arg) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, '\\');
-    return quoted + "\"";
-}
-
 // This host draws nothing and pins no pictures: update_pictures is never asked for.
 ChildResult run_child(const std::vector<std::string>& argv, const fs::path& folder, const fs::path& out_file,
                       const fs::path& err_file, int timeout_seconds, bool) {
@@ -114,8 +96,7 @@ ChildResult run_child(const std::vector<std::string>& argv, const fs::path& fold
     HANDLE in = open("NUL", GENERIC_READ, OPEN_EXISTING);
     HANDLE out = open(out_file, GENERIC_WRITE, CREATE_NEW);
     HANDLE err = open(err_file, GENERIC_WRITE, CREATE_NEW);
-    std::string command_line;
-    for (const std::string& arg : argv) command_line += (command_line.empty() ? "" : " ") + quote_argument(arg);
+    std::string command_line = windows_command_line(argv);
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "host/core/core.h"
 #include "host/scenario/scenario.h"
 
 namespace {

@@ -1612,10 +1612,8 @@ bool parse_view_options(const std::vector<std::string>& args, ViewOptions& optio
                 return fail("--speed takes a number above 0, at most 1000");
             options.speed = speed;
         } else if ((arg == "--window-size" || arg == "--screen") && has_value) {
-            const std::string& size = args[++i];
-            size_t x = size.find('x');
             long long width, height;
-            if (x == std::string::npos || !parse_int(size.substr(0, x), width) || !parse_int(size.substr(x + 1), height) ||
+            if (!parse_dimensions(args[++i], width, height) ||
                 width < 64 || height < 64 || width > 16384 || height > 16384)
                 return fail(arg + " takes WIDTHxHEIGHT, 64 to 16384 each");
             (arg == "--screen" ? options.screen_width : options.window_width) = static_cast<int>(width);

@@ -3,8 +3,10 @@
 # the native build folder, an ALSA device that swallows every sample, no
 # display, no debug chatter, no Mono or Gecko.
 #
-# Expects WINDOWS_BUILD and WINE_DIR. Sets WINE, WINESERVER, WINE_HOST (the
-# Win32 panel-host.exe) and, when a run cannot happen, WINE_SKIP (why).
+# Expects WINDOWS_BUILD and WINE_DIR, and WINE_NEEDS when a run needs
+# further files of the Windows build (test programs, test modules). Sets
+# WINE, WINESERVER, WINE_HOST (the Win32 panel-host.exe) and, when a run
+# cannot happen, WINE_SKIP (why).
 # Where CI is set the runs must happen: a missing piece is an error there.
 find_program(WINE wine)
 find_program(WINESERVER wineserver)
@@ -15,6 +17,11 @@ if(NOT WINE OR NOT WINESERVER)
 elseif(NOT EXISTS ${WINE_HOST})
   set(WINE_SKIP "no Windows build at ${WINDOWS_BUILD} (cmake --preset windows && cmake --build --preset windows)")
 endif()
+foreach(needed IN LISTS WINE_NEEDS)
+  if(NOT WINE_SKIP AND NOT EXISTS ${needed})
+    set(WINE_SKIP "no ${needed} in the Windows build")
+  endif()
+endforeach()
 if(WINE_SKIP AND DEFINED ENV{CI})
   message(FATAL_ERROR "${WINE_SKIP}; CI runs the scenarios under Wine")
 endif()

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "host/core/input_file.h"
+#include "host/core/text.h"
 #include "host/core/panel.h"
 #include "tests/support/files.h"
 #include "tests/support/own_data_folder.h"

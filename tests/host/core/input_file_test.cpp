@@ -1,5 +1,5 @@
-// The input reader: what a script or panel file reads as, its size limit
-// to the byte, and how much of a line a message quotes.
+// The input reader: what a script or panel file reads as, and its size
+// limit to the byte.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -71,25 +71,6 @@ TEST(InputFile, ALinkIsReadAsWhatItLeadsTo) {
     EXPECT_FALSE(read_input_file((folder / "to_nothing").string(), "the script", text, &error));
     EXPECT_EQ(error, (folder / "to_nothing").string() + ": cannot read the script");
     fs::remove_all(folder);
-}
-
-TEST(InputFile, AMessageQuotesAtMostAPieceOfALine) {
-    const std::string most(QUOTED_TEXT_MAX_BYTES, 'x');
-    struct Case {
-        std::string line, quoted;
-    } cases[] = {
-        {"", ""},
-        {most, most},
-        {most + "y", most + "..."},
-        {std::string(15u << 20, 'z'), std::string(QUOTED_TEXT_MAX_BYTES, 'z') + "..."},
-        // A character of two bytes across the cut is left out whole.
-        {most.substr(1) + "\xC3\xA9" + "tail", most.substr(1) + "..."},
-        // Control bytes, which would retitle the terminal or clear it, as \xNN; UTF-8 as it is.
-        {"\x1b]0;pwned\x07 \x1b[2J\r\t\x7f\xC3\xA9", "\\x1b]0;pwned\\x07 \\x1b[2J\\x0d\\x09\\x7f\xC3\xA9"},
-        {most + "\x1b", most + "..."},
-        {std::string(1, '\0'), "\\x00"},
-    };
-    for (const Case& c : cases) EXPECT_EQ(excerpt(c.line), c.quoted) << c.line.substr(0, 200);
 }
 
 }  // namespace

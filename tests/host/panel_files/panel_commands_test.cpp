@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "host/core/input_file.h"
+#include "host/core/text.h"
 #include "tests/support/bmp_file.h"
 #include "tests/support/files.h"
 #include "tests/support/own_data_folder.h"

@@ -150,6 +150,10 @@ TEST(PanelConfigTest, OddLinesAreWarningsAtTheirLineAndTheRestOpens) {
         {"window_pos=0.5", 5, "window_pos is X,Y"},
         {"window_size=0,0.5", 5, "window_size is W[,H]"},
         {"window_size_ratio=-1", 5, "window_size_ratio is"},
+        // Decimals only: no hex, no infinity, no exponent without digits.
+        {"window_size_ratio=0x1p0", 5, "window_size_ratio is"},
+        {"window_pos=inf,0", 5, "window_pos is X,Y"},
+        {"window_size=1e,1", 5, "window_size is W[,H]"},
         {"background_color=102030", 5, "background_color is R,G,B"},
         {"background_color=1,2,256", 5, "background_color is R,G,B"},
         {"zorder=top", 5, "zorder is a whole number"},
@@ -208,6 +212,19 @@ TEST(PanelConfigTest, OddLinesAreWarningsAtTheirLineAndTheRestOpens) {
     EXPECT_FALSE(parse_panel_config("[Lighting]\ndarkness=2\n", "p.cfg", config, &error));
     EXPECT_EQ(error, "p.cfg: only [Lighting]: no 2D panel windows");
     EXPECT_NE(warning_at(config, "p.cfg", 2).find("darkness is a number from 0 to 1"), std::string::npos);
+}
+
+// A fraction of many digits is the double nearest it, whatever the x87
+// precision of the program reading it.
+TEST(PanelConfig, DecimalsReadAsTheNearestDouble) {
+    PanelConfig config = parsed("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=9,9\n"
+                                "window_pos=0.6836000000000000000000000000001,-.25\nwindow_size_ratio=1.5e0\n"
+                                "[Lighting]\ndarkness=0.1000000000000000055511151231257827021181583404541015625\n");
+    ASSERT_EQ(config.windows.size(), 1u);
+    EXPECT_EQ(config.windows[0].pos_x, std::optional<double>(0.6836));
+    EXPECT_EQ(config.windows[0].pos_y, std::optional<double>(-0.25));
+    EXPECT_EQ(config.windows[0].size_ratio, std::optional<double>(1.5));
+    EXPECT_EQ(config.darkness, 0.1);
 }
 
 // --- Files in the style real aircraft ship ------------------------------------

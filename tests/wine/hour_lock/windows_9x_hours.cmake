@@ -12,17 +12,10 @@
 #   (1008, then 1080), as a kill there would, and one more count: the
 #   units roll steps those runs took after their last save are kept.
 # WINDOWS_BUILD, WINE_DIR and SCRATCH_ROOT as for the held hour file.
-include(${DIR}/../wine_env.cmake)
 set(modules ${WINDOWS_BUILD}/test-modules/windows-9x)
 set(killer ${WINDOWS_BUILD}/test-programs/kill_after.exe)
-foreach(needed IN ITEMS ${modules}/ZEL.RPM.HRS.gau ${killer})
-  if(NOT WINE_SKIP AND NOT EXISTS ${needed})
-    set(WINE_SKIP "no ${needed} in the Windows build")
-    if(DEFINED ENV{CI})
-      message(FATAL_ERROR "${WINE_SKIP}")
-    endif()
-  endif()
-endforeach()
+set(WINE_NEEDS ${modules}/ZEL.RPM.HRS.gau ${killer})
+include(${DIR}/../wine_env.cmake)
 if(WINE_SKIP)
   message("Wine runs skipped: ${WINE_SKIP}")
   return()
