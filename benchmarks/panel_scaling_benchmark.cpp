@@ -5,17 +5,27 @@
 // plain copy of the screen's framebuffer in the same run; the ratios and
 // their growth per 10x gauges are printed at the end (x10 is linear).
 //
-// Cases: a steady cycle with the panel composed (nothing changes), the
-// same cycle as `run` makes it (nothing drawn), a cycle in flight (heading
-// and engine speed change), a cycle in which every gauge is drawn again,
-// and loading (reading the panel.cfg text, placing, closing). Beside them: loading windows that share one background, and
-// panels of 10,000 to 200,000 one-pixel gauges in one window.
+// Cases: a steady cycle with the panel composed (nothing changes), a
+// cycle in flight (heading and engine speed change), a cycle in which
+// every gauge is drawn again, the steady and in-flight cycles as `run`
+// makes them (a panel placed without a drawing: nothing drawn), and
+// loading (reading the panel.cfg text, placing, closing). Beside them:
+// loading windows that share one background, and panels of 10,000 to
+// 200,000 one-pixel gauges in one window.
+//
+// `panel_scaling_benchmark --write-tiled GAUGES FOLDER` writes the tiled
+// panel of about that many gauges as FOLDER/panel.cfg, with a script of a
+// few cycles beside it (FOLDER/cycles.script), and runs nothing: for
+// timing `panel-host run --panel FOLDER FOLDER/cycles.script` whole.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -177,13 +187,53 @@ void BM_Steady(benchmark::State& state) {
     for (auto _ : state) cycle_and_compose(*panel);
 }
 
-// A cycle as `run` makes it: no renderer draws.
-void BM_RunCycle(benchmark::State& state) {
-    TiledPanel* panel = tiled(state);
-    if (panel == nullptr) return;
-    panel->panel.set_draw_hook(nullptr);
-    for (auto _ : state) panel->panel.cycle(1);
+// A tiled panel as `run` holds it for a script that asks for no picture:
+// placed without a panel drawing, so nothing is drawn or asked for ahead.
+struct RunPanel {
+    EventLog log;
+    Panel panel{log};
+    PanelConfig config;
+    std::string error;
+    bool loaded = false;
+
+    explicit RunPanel(int copies) {
+        loaded = load_panel(panel, config, tiled_panel(copies, false), error);
+        if (!loaded) return;
+        panel.tokens().set(773, 1.0);
+        panel.tokens().set(10, 1.0);
+        panel.tokens().set(135, 40000.0);
+        panel.cycle(3);
+    }
+};
+
+RunPanel* run_panel(benchmark::State& state, std::unique_ptr<RunPanel>& kept) {
+    // One panel at a time: the drawn one goes first.
     kept_panel.reset();
+    kept = std::make_unique<RunPanel>(static_cast<int>(state.range(0)) / 27);
+    if (kept->loaded) return kept.get();
+    state.SkipWithError(("the tiled panel did not load: " + kept->error).c_str());
+    return nullptr;
+}
+
+// A steady cycle as `run` makes it.
+void BM_RunCycle(benchmark::State& state) {
+    std::unique_ptr<RunPanel> kept;
+    RunPanel* panel = run_panel(state, kept);
+    if (panel == nullptr) return;
+    for (int i = 0; i < 300; ++i) panel->panel.cycle(1);
+    for (auto _ : state) panel->panel.cycle(1);
+}
+
+// A cycle in flight as `run` makes it.
+void BM_RunInFlight(benchmark::State& state) {
+    std::unique_ptr<RunPanel> kept;
+    RunPanel* panel = run_panel(state, kept);
+    if (panel == nullptr) return;
+    int step = 0;
+    for (auto _ : state) {
+        vary(panel->panel, step);
+        panel->panel.cycle(1);
+    }
 }
 
 void BM_InFlight(benchmark::State& state) {
@@ -257,9 +307,10 @@ void gauge_counts(benchmark::internal::Benchmark* benchmark) {
 
 BENCHMARK(BM_FramebufferCopy);
 BENCHMARK(BM_Steady)->Apply(gauge_counts);
-BENCHMARK(BM_RunCycle)->Apply(gauge_counts);
 BENCHMARK(BM_InFlight)->Apply(gauge_counts);
 BENCHMARK(BM_EveryGaugeChanges)->Apply(gauge_counts);
+BENCHMARK(BM_RunCycle)->Apply(gauge_counts);
+BENCHMARK(BM_RunInFlight)->Apply(gauge_counts);
 BENCHMARK(BM_FramebufferCopy);
 BENCHMARK(BM_Load)->Apply(gauge_counts);
 BENCHMARK(BM_LoadSharingABackground)->Arg(270)->Arg(2700)->Unit(benchmark::kMillisecond);
@@ -283,7 +334,23 @@ public:
 
 }  // namespace
 
+// The tiled panel and a script for `run`, written into folder.
+int write_tiled(const char* gauges, const char* folder) {
+    int copies = std::max(1, std::atoi(gauges) / 27);
+    std::string text = tiled_panel(copies, false);
+    if (copy_lines().empty()) return 1;
+    std::filesystem::create_directories(folder);
+    std::ofstream(std::filesystem::path(folder) / "panel.cfg") << text;
+    std::ofstream(std::filesystem::path(folder) / "cycles.script") << "cycle 10\n";
+    std::printf("%d gauges in %s/panel.cfg\n", copies * static_cast<int>(copy_lines().size()), folder);
+    return 0;
+}
+
 int main(int argc, char** argv) {
+    if (argc == 4 && std::strcmp(argv[1], "--write-tiled") == 0) {
+        set_up_standins();
+        return write_tiled(argv[2], argv[3]);
+    }
     if (!start_repeated(argc, argv, REPETITIONS)) return 1;
 
     // The tachometers keep their hour file in the current directory.
