@@ -633,14 +633,17 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     bind_host_fields(gauge);
 }
 
-// Decoded and scaled once for every gauge that shows it at that size.
+// Decoded once a module, and scaled once for every gauge that shows it at
+// that size.
 std::optional<Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y) {
     std::optional<DibSize> size = bitmap_size(module, bitmap_id);
     if (!size) return std::nullopt;
     int width = scaled(size->width, scale_x), height = scaled(size->height, scale_y);
+    auto decoded = [&] { return load_bitmap(module, bitmap_id); };
     std::shared_ptr<const Picture> picture = pictures_.get(module, bitmap_id, width, height, [&]() -> std::optional<Picture> {
-        std::optional<Picture> full = load_bitmap(module, bitmap_id);
-        if (!full) return std::nullopt;
+        if (width == size->width && height == size->height) return decoded();
+        std::shared_ptr<const Picture> full = pictures_.get(module, bitmap_id, size->width, size->height, decoded);
+        if (full == nullptr) return std::nullopt;
         return scale_picture(*full, width, height);
     });
     if (picture == nullptr) return std::nullopt;

@@ -134,6 +134,7 @@ Picture scale_picture(const Picture& source, int width, int height) {
     scaled.height = height > 0 ? height : 0;
     scaled.source_bits = source.source_bits;
     scaled.palette_size = source.palette_size;
+    scaled.origin = 0;
     scaled.pixels.resize(static_cast<size_t>(scaled.width) * scaled.height);
     if (source.empty()) return scaled;
     for (int y = 0; y < scaled.height; ++y) {
@@ -159,6 +160,8 @@ std::shared_ptr<const Picture> PictureCache::get(const void* owner, std::uint32_
     if (auto found = kept_.find(key); found != kept_.end()) return found->second;
     std::optional<Picture> made = make();
     if (!made) return nullptr;
+    static std::uint64_t last_origin = 0;
+    made->origin = ++last_origin;
     long long size = static_cast<long long>(made->pixels.size());
     if (pixels_ + size > max_pixels_) {
         kept_.clear();

@@ -18,6 +18,11 @@ struct Picture {
     int source_bits = 0;                 // 8 or 24, as the resource holds it
     int palette_size = 0;                // 8-bit resources only
     std::vector<std::uint32_t> pixels;   // 0xAABBGGRR in memory order R, G, B, A
+    // A number given once, when a PictureCache made the picture from a
+    // module's bitmap at a size; copies keep it, so whoever prepares
+    // pictures for drawing can share them by it without reading a pixel.
+    // 0: made otherwise (decoded, scaled or set by hand), shared by nothing.
+    std::uint64_t origin = 0;
 
     bool empty() const { return width == 0 || height == 0; }
     std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
@@ -42,7 +47,8 @@ std::optional<Picture> decode_bmp_file(const void* bytes, std::size_t size, std:
 Picture scale_picture(const Picture& source, int width, int height);
 
 // Pictures made once and handed to every gauge that shows the same one: by
-// owner (a module), bitmap id and size. What it holds is bounded; past the
+// owner (a module), bitmap id and size, each given an origin no other
+// picture made in the process has. What it holds is bounded; past the
 // bound it starts afresh, pictures handed out staying valid.
 class PictureCache {
 public:

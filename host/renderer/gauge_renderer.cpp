@@ -36,15 +36,6 @@ struct GaugeRenderer::ElementCache {
     InOrderText<IN_ORDER_RECORDS> drawn_text;   // strings: the text last drawn (note_inputs)
 };
 
-// A prepared picture and what it was made from, exactly: it is handed to
-// another gauge only for the same pixels.
-struct GaugeRenderer::SharedPicture {
-    bool keyed = false;
-    int resample_width = -1, resample_height = -1;   // -1: not resampled
-    Picture source;
-    std::weak_ptr<const Image> image;
-};
-
 // What an element was last drawn from (note_inputs): checked for every
 // element at every draw, so kept together, apart from the pictures.
 struct GaugeRenderer::DrawnInputs {
@@ -270,51 +261,31 @@ void prefetch_image(const Image& image) {
     prefetch_bytes(image.pixels.data(), std::min(image.pixels.size() * sizeof image.pixels[0], PREFETCH_PICTURE_BYTES));
 }
 
-// What a prepared picture is filed under; one is handed out only for an
-// exact match of what it was made from.
-std::uint64_t picture_hash(const Picture& source, bool keyed, int resample_width, int resample_height) {
-    std::uint64_t hash = 0xCBF29CE484222325ull;
-    auto mix = [&](std::uint64_t word) { hash = (hash ^ word) * 0x100000001B3ull; };
-    mix(static_cast<std::uint32_t>(source.width));
-    mix(static_cast<std::uint32_t>(source.height));
-    mix(keyed);
-    mix(static_cast<std::uint32_t>(resample_width));
-    mix(static_cast<std::uint32_t>(resample_height));
-    for (std::uint32_t pixel : source.pixels) mix(pixel);
-    return hash;
-}
-
 }  // namespace
 
-std::shared_ptr<const Image> GaugeRenderer::shared_picture(const Picture& source, bool keyed, int resample_width,
-                                                           int resample_height) {
-    std::uint64_t hash = picture_hash(source, keyed, resample_width, resample_height);
-    auto [first, last] = shared_pictures_.equal_range(hash);
-    for (auto it = first; it != last; ++it) {
-        const SharedPicture& kept = it->second;
-        if (kept.keyed != keyed || kept.resample_width != resample_width || kept.resample_height != resample_height ||
-            kept.source.width != source.width || kept.source.height != source.height || kept.source.pixels != source.pixels)
-            continue;
-        if (std::shared_ptr<const Image> image = kept.image.lock()) return image;
-    }
+std::shared_ptr<const Image> GaugeRenderer::shared_picture(const Picture& placed, PictureForm form, bool keyed,
+                                                           const std::function<bool(Image&)>& make) {
+    SharedKey key{placed.origin, form, keyed};
+    if (placed.origin != 0)
+        if (auto found = shared_pictures_.find(key); found != shared_pictures_.end())
+            if (std::shared_ptr<const Image> image = found->second.lock()) return image;
     auto image = std::make_shared<Image>();
-    if (resample_width >= 0) {
-        Image full;
-        premultiply(source, keyed, full);
-        resample_area(full, resample_width, resample_height, *image);
-    } else {
-        premultiply(source, keyed, *image);
-    }
+    if (!make(*image)) return nullptr;
     image->index_runs();
-    // One made afresh takes the place of one no gauge holds any more.
-    for (auto it = first; it != last;) it = it->second.image.expired() ? shared_pictures_.erase(it) : std::next(it);
-    shared_pictures_.emplace(hash, SharedPicture{keyed, resample_width, resample_height, source, image});
+    if (placed.origin != 0) shared_pictures_[key] = image;
     return image;
+}
+
+std::shared_ptr<const Image> GaugeRenderer::shared_picture(const Picture& placed, bool keyed) {
+    return shared_picture(placed, PictureForm::placed, keyed, [&](Image& image) {
+        premultiply(placed, keyed, image);
+        return true;
+    });
 }
 
 void GaugeRenderer::forget_unshared_pictures() {
     for (auto it = shared_pictures_.begin(); it != shared_pictures_.end();)
-        it = it->second.image.expired() ? shared_pictures_.erase(it) : std::next(it);
+        it = it->second.expired() ? shared_pictures_.erase(it) : std::next(it);
 }
 
 const Image& GaugeRenderer::icon_picture(const ElementCache& kept, const ElementState& state) {
@@ -562,10 +533,17 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
         // Picture n as drawn: the host's placed picture, or resampled from
         // the module's bitmap.
         auto convert = [&](const Picture& at_placed_size, u32 bitmap_id) {
+            std::shared_ptr<const Image> resampled;
             if (smooth)
-                if (auto bitmap = load_bitmap(module, bitmap_id))
-                    return shared_picture(*bitmap, keyed, at_placed_size.width, at_placed_size.height);
-            return shared_picture(at_placed_size, keyed);
+                resampled = shared_picture(at_placed_size, PictureForm::resampled, keyed, [&](Image& image) {
+                    std::optional<Picture> bitmap = load_bitmap(module, bitmap_id);
+                    if (!bitmap) return false;
+                    Image full;
+                    premultiply(*bitmap, keyed, full);
+                    resample_area(full, at_placed_size.width, at_placed_size.height, image);
+                    return true;
+                });
+            return resampled != nullptr ? resampled : shared_picture(at_placed_size, keyed);
         };
 
         switch (element->kind) {
@@ -585,11 +563,15 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
                 if (kept.has_window) kept.window = shared_picture(state.pictures[1], true);
                 break;
             case ELEMENT_NEEDLE: {
-                std::optional<Picture> bitmap;
+                std::shared_ptr<const Image> bitmap;
                 if ((element->draw_flags & DRAW_TURN_FROM_BITMAP) != 0 && module != nullptr)
-                    bitmap = load_bitmap(module, element->bitmap_id);
-                if (bitmap) {
-                    kept.needle_source = shared_picture(*bitmap, keyed);
+                    bitmap = shared_picture(state.picture, PictureForm::bitmap, keyed, [&](Image& image) {
+                        std::optional<Picture> full = load_bitmap(module, element->bitmap_id);
+                        if (full) premultiply(*full, keyed, image);
+                        return full.has_value();
+                    });
+                if (bitmap != nullptr) {
+                    kept.needle_source = bitmap;
                     kept.source_scale_x = kept.source_scale_y = 1.0;
                     kept.points_up = needle_points_up(bitmap->width, bitmap->height);
                 } else {

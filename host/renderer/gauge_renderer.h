@@ -18,6 +18,7 @@
 // drew last time and draws the children again.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <unordered_map>
 #include <vector>
@@ -137,14 +138,32 @@ private:
     // A new epoch when what draws read from the records changed since last seen.
     void look_over(KindRecords& kind);
 
-    // A picture as drawn, premultiplied and indexed: the one already made
-    // from the same pixels with the same keying (and, resampled, to the
-    // same size) while a gauge holds it, so that copies of a gauge share
-    // their pictures. Never null.
-    std::shared_ptr<const Image> shared_picture(const Picture& source, bool keyed, int resample_width = -1,
-                                                int resample_height = -1);
-    struct SharedPicture;
-    std::unordered_multimap<std::uint64_t, SharedPicture> shared_pictures_;
+    // A picture as drawn, premultiplied and indexed, from a placed picture:
+    // as placed, resampled from its module's bitmap to its size, or the
+    // module's bitmap at its own size. The one already made from the same
+    // placed picture (its origin) in the same form with the same keying,
+    // while a gauge holds it, so that copies of a gauge share their
+    // pictures without a pixel compared; a picture of no origin gets its
+    // own. make fills the image; false: it cannot (null returned).
+    enum class PictureForm { placed, resampled, bitmap };
+    std::shared_ptr<const Image> shared_picture(const Picture& placed, PictureForm form, bool keyed,
+                                                const std::function<bool(Image&)>& make);
+    // The placed picture as placed: never null.
+    std::shared_ptr<const Image> shared_picture(const Picture& placed, bool keyed);
+    struct SharedKey {
+        std::uint64_t origin;
+        PictureForm form;
+        bool keyed;
+        bool operator==(const SharedKey& other) const {
+            return origin == other.origin && form == other.form && keyed == other.keyed;
+        }
+    };
+    struct SharedKeyHash {
+        std::size_t operator()(const SharedKey& key) const {
+            return std::hash<std::uint64_t>()(key.origin * 8 + static_cast<unsigned>(key.form) * 2 + key.keyed);
+        }
+    };
+    std::unordered_map<SharedKey, std::weak_ptr<const Image>, SharedKeyHash> shared_pictures_;
     void forget_unshared_pictures();
 
     // The picture an icon's value shows; it has at least one.

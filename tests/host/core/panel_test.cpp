@@ -45,17 +45,24 @@ TEST_F(PanelTest, PicturesAreInstalledAtThePlacedSize) {
 
 // Pictures are decoded once a module, bitmap and size: two switch modules'
 // plates (one bitmap id, one size, their own labels) stay their own, and
-// one plate at one width and two heights is two pictures.
+// one plate at one width and two heights is two pictures. The origin a
+// renderer shares pictures by tells them apart the same way.
 TEST_F(PanelTest, APictureIsSharedOnlyByOneModulesBitmapAtOneSize) {
     run("place land \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"\n"
         "place nav \"VORNAK_NAV_LT_SW!VORNAK NAV LT SW TOLVANE\"\n"
-        "place low \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 0 0 33 20");
+        "place low \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\" 0 0 33 20\n"
+        "place again \"VORNAK_L_LIGHT_SW!VORNAK LNDG LT SW TOLVANE\"");
     const Picture& land = panel.find_gauge("land")->elements[0].picture;
     const Picture& nav = panel.find_gauge("nav")->elements[0].picture;
     const Picture& low = panel.find_gauge("low")->elements[0].picture;
+    const Picture& again = panel.find_gauge("again")->elements[0].picture;
     ASSERT_EQ(std::tie(land.width, land.height), std::tie(nav.width, nav.height));
     EXPECT_TRUE(land.pixels != nav.pixels) << "each module's own plate";
     EXPECT_EQ(std::tie(low.width, low.height), std::make_tuple(33, 20));
+    EXPECT_NE(land.origin, 0u);
+    EXPECT_EQ(again.origin, land.origin) << "one module's bitmap at one size";
+    EXPECT_NE(nav.origin, land.origin);
+    EXPECT_NE(low.origin, land.origin);
 }
 
 TEST_F(PanelTest, KillWithdrawsTheClickAreasAndUnloadWaitsForIt) {

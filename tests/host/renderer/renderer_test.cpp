@@ -120,12 +120,16 @@ TEST(RendererTest, PureBlackIsTransparentOnlyWithBitOne) {
     }
 }
 
-// Copies of a gauge share the pictures the renderer prepares; a gauge whose
-// picture differs in its pixels or its keying gets its own, and a shared
-// one outlives the gauge that made it while another holds it.
-TEST(RendererTest, GaugesShareAPictureOnlyWhenItsPixelsAndKeyingAreTheSame) {
+// Copies of a gauge share the pictures the renderer prepares, by the placed
+// picture's origin; a gauge whose picture has another origin or keying gets
+// its own, and a shared one outlives the gauge that made it while another
+// holds it.
+TEST(RendererTest, GaugesShareAPictureOnlyWhenItsOriginAndKeyingAreTheSame) {
     Picture overlay = solid(8, 8, BLACK);
     overlay.pixels[0] = WHITE;
+    overlay.origin = 1;
+    Picture red = solid(8, 8, RED);
+    red.origin = 2;
     struct Case {
         u32 flags;
         Picture picture;
@@ -133,7 +137,7 @@ TEST(RendererTest, GaugesShareAPictureOnlyWhenItsPixelsAndKeyingAreTheSame) {
     } cases[] = {
         {0x1, overlay, WHITE, GREY},             // keyed: black shows the root
         {0x2, overlay, WHITE, BLACK},            // the same pixels, not keyed
-        {0x1, solid(8, 8, RED), RED, RED},       // the same size, other pixels
+        {0x1, red, RED, RED},                    // the same size, another origin
         {0x1, overlay, WHITE, GREY},             // the first again: shared
     };
     std::vector<std::unique_ptr<Gauge>> gauges;
