@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -515,7 +516,7 @@ private:
     PanelConfig& config_;
     int number_ = 0;
     Section kind_ = Section::other;
-    std::vector<ParsedWindow> windows_;
+    std::deque<ParsedWindow> windows_;   // grown without moving what it holds
     ParsedWindow* window_ = nullptr;
     std::unordered_map<int, size_t> section_of_;
     std::unordered_map<int, std::pair<std::string, int>> titles_;
