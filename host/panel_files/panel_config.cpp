@@ -132,7 +132,6 @@ const std::unordered_map<std::string, WindowKey>& window_keys() {
 struct ParsedWindow {
     PanelWindowConfig window;
     int seen[KEY_COUNT] = {};               // the line each key was given on
-    std::unordered_set<std::string> gauge_keys;
     int ident_line = 0;
     std::string unknown_ident;              // an ident name the simulator lacks, warned of once listed
     // Given something to take its size from (a bitmap, size_mm or window_size).
@@ -214,6 +213,9 @@ private:
                                     std::to_string(windows_[at->second].window.line) + ")");
             windows_.emplace_back();
             window_ = &windows_.back();
+            // A set grown by a window of many gauges is not swept for every small one after it.
+            if (gauge_keys_.bucket_count() > 64) gauge_keys_ = {};
+            else gauge_keys_.clear();
             window_->window.number = number;
             window_->window.line = number_;
             char section[24];
@@ -263,7 +265,7 @@ private:
                 gauge.line = number_;
                 std::string why;
                 if (!parse_gauge_line(value, gauge, why)) return skip(gauge.key + ": " + why + ": the gauge is left out");
-                if (!window_->gauge_keys.insert(gauge.key).second)
+                if (!gauge_keys_.insert(gauge.key).second)
                     return skip(gauge.key + " appears twice in [" + window.section + "]: this one is left out");
                 if (!gauge.outside.empty())
                     warn(number_, gauge.key + ": module " + excerpt(gauge.module) + " is " + gauge.outside +
@@ -523,6 +525,10 @@ private:
     std::unordered_set<std::string> other_sections_;
     std::vector<std::string> sections_;                 // each section's name as first written
     std::unordered_set<std::string> sections_seen_;
+    // The gauge keys of the window being read: its lines come in its one
+    // section (a second [WindowNN] is skipped), so one set serves each
+    // window in turn.
+    std::unordered_set<std::string> gauge_keys_;
     std::unordered_map<std::string, std::pair<int, int>> ignored_keys_;   // first line, times
     std::vector<std::string> ignored_order_;
 };

@@ -207,6 +207,11 @@ TEST(PanelConfigTest, OddLinesAreWarningsAtTheirLineAndTheRestOpens) {
                     "gauge00=../../Other Aircraft/panel/DLLs/FMGS!FMGS1, 1, 2\n");
     ASSERT_EQ(config.windows.at(0).gauges.size(), 1u);
     EXPECT_EQ(config.windows[0].gauges[0].outside, "a \"..\" part");
+    // A gauge key is checked within its window: each window may have gauge00.
+    config = parsed("[Window Titles]\nWindow00=M\nWindow01=N\n[Window00]\nsize_mm=9,9\ngauge00=m!g, 1, 2\n"
+                    "gauge01=m!g, 1, 2\n[Window01]\nsize_mm=9,9\ngauge01=m!g, 1, 2\ngauge00=m!g, 3, 4\n");
+    ASSERT_EQ(config.windows.size(), 2u);
+    EXPECT_EQ(config.windows[1].gauges.size(), 2u) << ::testing::PrintToString(config.warnings);
     // Without a window that opens, the file is refused, its warnings said.
     std::string error;
     EXPECT_FALSE(parse_panel_config("[Lighting]\ndarkness=2\n", "p.cfg", config, &error));
