@@ -198,7 +198,7 @@ private:
     bool section(const std::string& text) {
         if (text.back() != ']') return skip_section("a section name without its closing ], skipped: " + excerpt(text));
         std::string written = trim(text.substr(1, text.size() - 2)), name = lower_case(written);
-        if (sections_seen_.insert(name).second) sections_.push_back(written);
+        note_section(written, name);
         window_ = nullptr;
         if (name == "window titles") {
             kind_ = Section::titles;
@@ -227,6 +227,24 @@ private:
             if (other_sections_.insert(name).second) note(number_, excerpt(text) + " is not used by this host");
         }
         return true;
+    }
+
+    // Each section's name as first written. A window section of a number
+    // not seen yet is a name not seen yet: its name is hashed only once
+    // some other section's is looked up, so a file of many windows keeps
+    // no set of their names.
+    void note_section(const std::string& written, const std::string& name) {
+        if (name.rfind("window", 0) == 0 && name != "window titles") {
+            int number = number_after(name, 6);
+            if (number >= 0 && number <= MAX_WINDOW_NUMBER && section_of_.count(number) == 0) {
+                unhashed_sections_.push_back(sections_.size());
+                sections_.push_back(written);
+                return;
+            }
+        }
+        for (size_t index : unhashed_sections_) sections_seen_.insert(lower_case(sections_[index]));
+        unhashed_sections_.clear();
+        if (sections_seen_.insert(name).second) sections_.push_back(written);
     }
 
     bool title(const std::string& key, const std::string& value) {
@@ -525,6 +543,7 @@ private:
     std::unordered_set<std::string> other_sections_;
     std::vector<std::string> sections_;                 // each section's name as first written
     std::unordered_set<std::string> sections_seen_;
+    std::vector<size_t> unhashed_sections_;             // in sections_, not yet in sections_seen_
     // The gauge keys of the window being read: its lines come in its one
     // section (a second [WindowNN] is skipped), so one set serves each
     // window in turn.

@@ -449,6 +449,9 @@ TEST(PanelConfigTest, APanelWithoutTwoDimensionalWindowsSaysWhatItHas) {
          "p.cfg: only [Window00], [VCockpit01]: no 2D panel windows"},
         {"[Window Titles]\nWindow00=M\n[Window00]\nvisible=1\n",
          "p.cfg: only [Window Titles], [Window00]: no 2D panel windows"},
+        // Each name once, as first written, whatever its case.
+        {"[Window00]\n[WINDOW00]\n[VCockpit01]\n[Window02]\n[window00]\n[window2]\n",
+         "p.cfg: only [Window00], [VCockpit01], [Window02], [window2]: no 2D panel windows"},
     };
     for (const Case& c : cases) {
         PanelConfig config;
