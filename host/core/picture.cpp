@@ -1,5 +1,6 @@
 #include "picture.h"
 
+#include <atomic>
 #include <cstring>
 
 namespace {
@@ -160,7 +161,8 @@ std::shared_ptr<const Picture> PictureCache::get(const void* owner, std::uint32_
     if (auto found = kept_.find(key); found != kept_.end()) return found->second;
     std::optional<Picture> made = make();
     if (!made) return nullptr;
-    static std::uint64_t last_origin = 0;
+    // Unique over every cache in the process, whichever thread made it.
+    static std::atomic<std::uint64_t> last_origin{0};
     made->origin = ++last_origin;
     long long size = static_cast<long long>(made->pixels.size());
     if (pixels_ + size > max_pixels_) {
