@@ -21,7 +21,6 @@ namespace {
 
 constexpr long long COORDINATE_LIMIT = 1000000;
 constexpr int MAX_WINDOW_NUMBER = 999999;
-constexpr ReadBound BACKGROUND_BOUND = {64u << 20, "a background bitmap"};
 // A placeholder's size when its line gives none (window units).
 constexpr int PLACEHOLDER_SIDE = 64;
 

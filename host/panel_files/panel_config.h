@@ -45,6 +45,8 @@
 class Panel;
 
 constexpr int DEFAULT_SCREEN_WIDTH = 1024, DEFAULT_SCREEN_HEIGHT = 768;
+// The largest background bitmap file a window takes.
+constexpr ReadBound BACKGROUND_BOUND = {64u << 20, "a background bitmap"};
 // Pixel sizes (backgrounds, size_mm without window_size) are for a screen
 // this wide and scale with the screen's width.
 constexpr int REFERENCE_SCREEN_WIDTH = 1024;

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 
 #include "host/core/core.h"
+#include "platform/checked_read.h"
 
 namespace {
 
@@ -27,9 +27,16 @@ bool bitmap_size(const PanelConfig& config, const std::string& name, int& width,
     CaselessFolders folders;
     std::string path;
     if (!folders.find(config.folder, name, path, nullptr)) return false;
+    // Through the checked open, as every read: a FIFO there never waits.
     unsigned char header[26] = {};
-    std::ifstream in(path, std::ios::binary);
-    if (!in.read(reinterpret_cast<char*>(header), sizeof header) || header[0] != 'B' || header[1] != 'M') return false;
+    checked_read::File file = checked_read::open(path.c_str(), BACKGROUND_BOUND.most_bytes);
+    if (!file.is_open()) return false;
+    unsigned long got = 0;
+    long now;
+    while (got < sizeof header && (now = checked_read::read_some(file, header + got, sizeof header - got)) > 0)
+        got += static_cast<unsigned long>(now);
+    checked_read::close(file);
+    if (got < sizeof header || header[0] != 'B' || header[1] != 'M') return false;
     if (little_endian(header + 14) < 40) return false;   // no BITMAPINFOHEADER: decoding refuses it
     long long w = little_endian(header + 18), h = std::llabs(little_endian(header + 22));
     if (w <= 0 || h <= 0 || w > 16384 || h > 16384) return false;

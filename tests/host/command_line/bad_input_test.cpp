@@ -221,7 +221,7 @@ TEST_F(BadInputTest, EachFileReadIsARegularFileWithinItsBound) {
         fs::create_directories(folder_ / "D" / "Sound");
         fs::create_directories(folder_ / "bg_panel");
         fs::create_directories(folder_ / "cfg_panel");
-        write_file(folder_ / "bg_panel" / "panel.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nfile=bg.bmp\nsize_mm=100,80\n");
+        write_file(folder_ / "bg_panel" / "panel.cfg", "[Window Titles]\nWindow00=Main\n[Window00]\nfile=bg.bmp\nsize_mm=100,80\nwindow_size=1.0,1.0\n");
     };
     for (const Role& role : roles) {
         // What the run takes with nothing at the name: a refusal reads
