@@ -52,27 +52,40 @@ std::vector<Span> area_spans(int source_size, int target_size) {
     return spans;
 }
 
-std::uint32_t bilinear(const Image& source, double u, double v) {
-    double x = u - 0.5, y = v - 0.5;
-    double fx0 = std::floor(x), fy0 = std::floor(y);
-    int x0 = static_cast<int>(fx0), y0 = static_cast<int>(fy0);
+// Two channels at a time: 0x00AA00GG and 0x00BB00RR lanes; w of 256.
+inline std::uint32_t lerp_pixel(std::uint32_t a, std::uint32_t b, std::uint32_t w) {
+    std::uint32_t rb = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
+    std::uint32_t ga = ((a >> 8 & 0x00FF00FFu) * (256 - w) + (b >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
+    return rb | ga;
+}
+
+// Sample positions in fixed point, 32 bits of fraction: a row of samples
+// steps by adding, and each sample's cell and weights are shifts.
+constexpr double FIXED_ONE = 4294967296.0;
+
+// The bilinear sample of source at fixed-point x, y (pixel centres at
+// whole numbers): transparent beyond the edges.
+inline std::uint32_t bilinear_fixed(const Image& source, std::int64_t x, std::int64_t y) {
+    int x0 = static_cast<int>(x >> 32), y0 = static_cast<int>(y >> 32);
     if (x0 < -1 || y0 < -1 || x0 >= source.width || y0 >= source.height) return 0;
-    auto wx = static_cast<std::uint32_t>((x - fx0) * 256.0 + 0.5);
-    auto wy = static_cast<std::uint32_t>((y - fy0) * 256.0 + 0.5);
-    auto texel = [&](int tx, int ty) -> std::uint32_t {
-        if (tx < 0 || ty < 0 || tx >= source.width || ty >= source.height) return 0;
-        return source.pixels[static_cast<size_t>(ty) * source.width + tx];
-    };
-    std::uint32_t t00 = texel(x0, y0), t10 = texel(x0 + 1, y0);
-    std::uint32_t t01 = texel(x0, y0 + 1), t11 = texel(x0 + 1, y0 + 1);
+    // The fraction times 256, rounded: 0 to 256.
+    auto wx = static_cast<std::uint32_t>(((static_cast<std::uint64_t>(x) & 0xFFFFFFFFu) * 256 + 0x80000000u) >> 32);
+    auto wy = static_cast<std::uint32_t>(((static_cast<std::uint64_t>(y) & 0xFFFFFFFFu) * 256 + 0x80000000u) >> 32);
+    std::uint32_t t00, t10, t01, t11;
+    if (x0 >= 0 && y0 >= 0 && x0 + 1 < source.width && y0 + 1 < source.height) {
+        const std::uint32_t* top = source.row(y0) + x0;
+        const std::uint32_t* bottom = top + source.width;
+        t00 = top[0], t10 = top[1], t01 = bottom[0], t11 = bottom[1];
+    } else {
+        auto texel = [&](int tx, int ty) -> std::uint32_t {
+            if (tx < 0 || ty < 0 || tx >= source.width || ty >= source.height) return 0;
+            return source.pixels[static_cast<size_t>(ty) * source.width + tx];
+        };
+        t00 = texel(x0, y0), t10 = texel(x0 + 1, y0);
+        t01 = texel(x0, y0 + 1), t11 = texel(x0 + 1, y0 + 1);
+    }
     if ((t00 | t10 | t01 | t11) == 0) return 0;
-    // Two channels at a time: 0x00AA00GG and 0x00BB00RR lanes.
-    auto lerp = [](std::uint32_t a, std::uint32_t b, std::uint32_t w) {
-        std::uint32_t rb = ((a & 0x00FF00FFu) * (256 - w) + (b & 0x00FF00FFu) * w) >> 8 & 0x00FF00FFu;
-        std::uint32_t ga = ((a >> 8 & 0x00FF00FFu) * (256 - w) + (b >> 8 & 0x00FF00FFu) * w) & 0xFF00FF00u;
-        return rb | ga;
-    };
-    return lerp(lerp(t00, t10, wx), lerp(t01, t11, wx), wy);
+    return lerp_pixel(lerp_pixel(t00, t10, wx), lerp_pixel(t01, t11, wx), wy);
 }
 
 }  // namespace
@@ -128,6 +141,9 @@ void Image::index_runs() {
         }
     }
     row_first_run[static_cast<size_t>(height)] = static_cast<int>(runs.size());
+    opaque_pixels = 0;
+    for (const Run& run : runs)
+        if (run.opaque) opaque_pixels += run.length;
     indexed = true;
 }
 
@@ -161,6 +177,7 @@ void index_runs_covered_by(Image& image, const Image& cover) {
         if (x < image.width) image.runs.push_back({x, image.width - x, false});
     }
     image.row_first_run[static_cast<size_t>(image.height)] = static_cast<int>(image.runs.size());
+    image.opaque_pixels = cover.opaque_pixels;
     image.indexed = true;
 }
 
@@ -360,7 +377,13 @@ void turn_image(const Image& source, const Turn& turn, Image& out, int& origin_x
         reach(v, dv_dx, source.height);
         first = std::clamp(first, 0, out.width);
         last = std::clamp(last, first, out.width);
-        for (int x = 0; x < out.width; ++x, u += du_dx, v += dv_dx)
-            line[x] = x >= first && x < last ? bilinear(source, u, v) : 0;
+        std::fill(line, line + first, 0u);
+        std::fill(line + last, line + out.width, 0u);
+        // Pixel centres are at half steps of u, v: a sample's cell is the
+        // one its position less a half falls in.
+        std::int64_t su = std::llround((u + first * du_dx - 0.5) * FIXED_ONE);
+        std::int64_t sv = std::llround((v + first * dv_dx - 0.5) * FIXED_ONE);
+        std::int64_t step_u = std::llround(du_dx * FIXED_ONE), step_v = std::llround(dv_dx * FIXED_ONE);
+        for (int x = first; x < last; ++x, su += step_u, sv += step_v) line[x] = bilinear_fixed(source, su, sv);
     }
 }

@@ -24,6 +24,7 @@ struct Image {
     std::vector<Run> runs;
     std::vector<int> row_first_run;   // height + 1 entries
     bool indexed = false;
+    long long opaque_pixels = 0;      // in the opaque runs, once indexed
 
     // Grows the buffer only when it must, so a steady size never allocates.
     void resize(int w, int h);

@@ -771,10 +771,49 @@ const Image& GaugeRenderer::picture(GaugeCache& cache) {
 void GaugeRenderer::compose(const PlacedGauge& gauge, Image& destination, int x, int y, const Rect& clip) {
     GaugeCache* cache = record_of(gauge);
     if (cache == nullptr || !cache->drawn || cache->elements.size() != gauge.elements.size()) return;
-    for (size_t i = 0; i < gauge.elements.size(); ++i) {
+    // Each element is drawn only where no later picture covers it: of the
+    // pictures drawn after it, the one with the most opaque pixels. A
+    // switch's full-size icon over its root then leaves the root unwritten.
+    size_t count = gauge.elements.size();
+    covers_.assign(count, Cover{});
+    Cover best;
+    long long best_pixels = 0;
+    for (size_t i = count; i-- > 1;) {
+        const ElementState& state = gauge.elements[i];
+        if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) {
+            covers_[i - 1] = best;
+            continue;
+        }
+        PixelPoint at{};
+        const Image* picture = placed_picture(cache->elements[i], gauge, state, at);
+        if (picture != nullptr && picture->indexed && picture->opaque_pixels > best_pixels) {
+            best = {picture, at.x + x, at.y + y};
+            best_pixels = picture->opaque_pixels;
+        }
+        covers_[i - 1] = best;
+    }
+    for (size_t i = 0; i < count; ++i) {
         const ElementState& state = gauge.elements[i];
         if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
-        draw_element(cache->elements[i], gauge, state, cache->lighting, &destination, x, y, clip);
+        draw_element(cache->elements[i], gauge, state, cache->lighting, &destination, x, y, clip, covers_[i]);
+    }
+}
+
+const Image* GaugeRenderer::placed_picture(const ElementCache& kept, const PlacedGauge& gauge,
+                                           const ElementState& state, PixelPoint& at) {
+    if (kept.pictures.empty()) return nullptr;
+    const Element* element = state.element;
+    switch (element->kind) {
+        case ELEMENT_STATIC_IMAGE:
+        case ELEMENT_ICON:
+            at = {placed(element->place.x, gauge.scale_x()), placed(element->place.y, gauge.scale_y())};
+            return element->kind == ELEMENT_ICON ? &icon_picture(kept, state) : kept.pictures[0].get();
+        case ELEMENT_SLIDER:
+            if (!gauge.version_700()) return nullptr;
+            at = slider_place(gauge, state);
+            return kept.pictures[0].get();
+        default:
+            return nullptr;
     }
 }
 
@@ -784,7 +823,8 @@ const Image* GaugeRenderer::cover_of(const PlacedGauge& gauge) const {
 }
 
 Rect GaugeRenderer::draw_element(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
-                                 const Lighting& lighting, Image* canvas, int dx, int dy, const Rect& clip) {
+                                 const Lighting& lighting, Image* canvas, int dx, int dy, const Rect& clip,
+                                 const Cover& under) {
     Element* element = state.element;
     Rect whole{0, 0, gauge.width, gauge.height};
     std::uint32_t level = light_level(element->draw_flags, lighting);
@@ -793,23 +833,18 @@ Rect GaugeRenderer::draw_element(ElementCache& kept, const PlacedGauge& gauge, c
     // Clipped to the gauge as well as to clip.
     Rect within = intersect(clip, {whole.x + dx, whole.y + dy, whole.width, whole.height});
     auto draw_picture = [&](const Image& picture, int at_x, int at_y) {
-        if (canvas != nullptr) draw_image(*canvas, picture, at_x + dx, at_y + dy, within, level);
+        if (canvas != nullptr) draw_image_under(*canvas, picture, at_x + dx, at_y + dy, within, level, under);
         touched = {at_x, at_y, picture.width, picture.height};
     };
 
     switch (element->kind) {
         case ELEMENT_STATIC_IMAGE:
-            if (!kept.pictures.empty()) draw_picture(*kept.pictures[0], x, y);
-            break;
         case ELEMENT_ICON:
-            if (!kept.pictures.empty()) draw_picture(icon_picture(kept, state), x, y);
+        case ELEMENT_SLIDER: {
+            PixelPoint at{};
+            if (const Image* picture = placed_picture(kept, gauge, state, at)) draw_picture(*picture, at.x, at.y);
             break;
-        case ELEMENT_SLIDER:
-            if (!kept.pictures.empty() && gauge.version_700()) {
-                PixelPoint at = slider_place(gauge, state);
-                draw_picture(*kept.pictures[0], at.x, at.y);
-            }
-            break;
+        }
         case ELEMENT_MOVING_IMAGE:
             touched = draw_moving_image(kept, state, whole, x, y, level, canvas, dx, dy, within);
             break;

@@ -192,8 +192,14 @@ private:
     // Draws the element into canvas with the gauge's pixel 0, 0 at dx, dy,
     // clipped to the gauge and to clip; with no canvas only turns a needle.
     // Returns what the element may draw on, in the gauge's pixels.
+    // Pixels under's opaque runs cover are left alone: a later element
+    // writes them whatever this one does.
     Rect draw_element(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state, const Lighting& lighting,
-                      Image* canvas, int dx, int dy, const Rect& clip);
+                      Image* canvas, int dx, int dy, const Rect& clip, const Cover& under = {});
+    // The picture a static image, icon or slider shows now and where, in
+    // the gauge's pixels; null for other kinds or none.
+    static const Image* placed_picture(const ElementCache& kept, const PlacedGauge& gauge, const ElementState& state,
+                                       PixelPoint& at);
     // Where a slider's picture goes, in the gauge's pixels.
     static PixelPoint slider_place(const PlacedGauge& gauge, const ElementState& state);
     static Rect draw_moving_image(const ElementCache& kept, const ElementState& state, const Rect& whole, int x, int y,
@@ -215,6 +221,7 @@ private:
     std::unordered_map<const GaugeHeader*, KindRecords> kinds_;
     std::vector<GaugeCache*> damaged_;   // records whose damage is not empty
     std::vector<double> scratch_;
+    std::vector<Cover> covers_;   // compose: what covers each element of a gauge
     bool looked_over_ = false;   // between begin_paint and end_paint
     bool keep_pictures_ = true;
     bool font_missing_ = false;
