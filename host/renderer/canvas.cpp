@@ -281,6 +281,19 @@ void uncovered(const Cover& cover, int row, int from, int to, Draw&& draw) {
 
 }  // namespace
 
+bool hidden_under(const Image& source, int x, int y, const Cover& cover) {
+    if (!source.indexed || cover.image == nullptr || !cover.image->indexed) return false;
+    for (int row = 0; row < source.height; ++row) {
+        bool shown = false;
+        for (int r = source.row_first_run[static_cast<size_t>(row)]; r < source.row_first_run[static_cast<size_t>(row) + 1] && !shown; ++r) {
+            const Image::Run& run = source.runs[static_cast<size_t>(r)];
+            uncovered(cover, row + y, x + run.x, x + run.x + run.length, [&](int, int) { shown = true; });
+        }
+        if (shown) return false;
+    }
+    return true;
+}
+
 void fill_rect_under(Image& image, const Rect& rect, std::uint32_t pixel, const Cover& cover) {
     Rect area = intersect(rect, {0, 0, image.width, image.height});
     for (int y = area.y; y < area.bottom(); ++y) {

@@ -126,6 +126,9 @@ struct Cover {
     int x = 0, y = 0;
 };
 void fill_rect_under(Image& image, const Rect& rect, std::uint32_t pixel, const Cover& cover);
+// Whether cover's opaque runs hide every pixel of source (indexed) drawn
+// with its top-left at x, y: a draw under the cover would write nothing.
+bool hidden_under(const Image& source, int x, int y, const Cover& cover);
 void draw_image_under(Image& destination, const Image& source, int x, int y, const Rect& clip, std::uint32_t level,
                       const Cover& cover);
 

@@ -34,6 +34,14 @@ struct GaugeRenderer::ElementCache {
     Rect box;
 
     InOrderText<IN_ORDER_RECORDS> drawn_text;   // strings: the text last drawn (note_inputs)
+
+    // Whether the picture shown, drawn under the picture of a later
+    // element at an offset from it, is hidden entirely: both pictures are
+    // kept unchanged while held, so the answer is kept.
+    const Image* hidden_picture = nullptr;
+    const Image* hidden_by = nullptr;
+    int hidden_dx = 0, hidden_dy = 0;
+    bool hidden = false;
 };
 
 // What an element was last drawn from (note_inputs): checked for every
@@ -772,29 +780,51 @@ void GaugeRenderer::compose(const PlacedGauge& gauge, Image& destination, int x,
     GaugeCache* cache = record_of(gauge);
     if (cache == nullptr || !cache->drawn || cache->elements.size() != gauge.elements.size()) return;
     // Each element is drawn only where no later picture covers it: of the
-    // pictures drawn after it, the one with the most opaque pixels. A
-    // switch's full-size icon over its root then leaves the root unwritten.
+    // pictures drawn after it (turned needles too), the one with the most
+    // opaque pixels. A switch's full-size icon over its root then leaves
+    // the root unwritten, a compass card the face beneath it.
+    // One a later picture hides entirely is not drawn at all.
     size_t count = gauge.elements.size();
     covers_.assign(count, Cover{});
+    skipped_.assign(count, false);
     Cover best;
     long long best_pixels = 0;
-    for (size_t i = count; i-- > 1;) {
+    bool best_kept = false;   // best is a picture kept as it is, not a turned needle
+    for (size_t i = count; i-- > 0;) {
         const ElementState& state = gauge.elements[i];
-        if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) {
-            covers_[i - 1] = best;
-            continue;
-        }
+        covers_[i] = best;
+        if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
         PixelPoint at{};
-        const Image* picture = placed_picture(cache->elements[i], gauge, state, at);
+        ElementCache& kept = cache->elements[i];
+        const Image* picture = placed_picture(kept, gauge, state, at);
+        if (picture != nullptr && best_kept && picture->indexed) {
+            int dx = at.x + x - best.x, dy = at.y + y - best.y;
+            if (kept.hidden_picture != picture || kept.hidden_by != best.image || kept.hidden_dx != dx ||
+                kept.hidden_dy != dy) {
+                kept.hidden_picture = picture;
+                kept.hidden_by = best.image;
+                kept.hidden_dx = dx;
+                kept.hidden_dy = dy;
+                kept.hidden = hidden_under(*picture, dx, dy, {best.image, 0, 0});
+            }
+            skipped_[i] = kept.hidden;
+        }
+        bool turned = false;
+        if (state.element->kind == ELEMENT_NEEDLE && kept.needle_source != nullptr && !kept.needle_source->empty()) {
+            turn_needle(kept, gauge, state);   // as its draw will
+            picture = &kept.turned;
+            at = {kept.turned_x, kept.turned_y};
+            turned = true;
+        }
         if (picture != nullptr && picture->indexed && picture->opaque_pixels > best_pixels) {
             best = {picture, at.x + x, at.y + y};
             best_pixels = picture->opaque_pixels;
+            best_kept = !turned;
         }
-        covers_[i - 1] = best;
     }
     for (size_t i = 0; i < count; ++i) {
         const ElementState& state = gauge.elements[i];
-        if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0) continue;
+        if ((state.element->draw_flags & ELEMENT_HIDDEN) != 0 || skipped_[i]) continue;
         draw_element(cache->elements[i], gauge, state, cache->lighting, &destination, x, y, clip, covers_[i]);
     }
 }

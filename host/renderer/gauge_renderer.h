@@ -222,6 +222,7 @@ private:
     std::vector<GaugeCache*> damaged_;   // records whose damage is not empty
     std::vector<double> scratch_;
     std::vector<Cover> covers_;   // compose: what covers each element of a gauge
+    std::vector<bool> skipped_;   // compose: elements hidden by what covers them
     bool looked_over_ = false;   // between begin_paint and end_paint
     bool keep_pictures_ = true;
     bool font_missing_ = false;

@@ -522,6 +522,47 @@ TEST(CanvasTest, DrawingUnderACoverEndsAsThePlainDrawsDo) {
     }
 }
 
+// A picture is hidden under a cover exactly when drawing it under the
+// cover writes nothing: the cover's own shape, a part of it, the same
+// shifted a pixel, and one pixel more.
+TEST(CanvasTest, APictureIsHiddenUnderACoverOnlyWhereItsOpaqueRunsReach) {
+    Image cover;
+    cover.resize(40, 30);
+    cover.fill(0);
+    for (int y = 0; y < cover.height; ++y)
+        for (int x = 2 + y % 3; x < 37 - y % 5; ++x) cover.row(y)[x] = 0xFF405060u;
+    cover.index_runs();
+    struct Case {
+        const char* what;
+        int dx, dy;
+        bool one_more;
+        int keep_from;   // columns of the cover's shape kept from here
+        bool hidden;
+    };
+    const Case cases[] = {
+        {"the cover's own shape", 0, 0, false, 0, true},
+        {"a part of it", 0, 0, false, 20, true},
+        {"the part shifted left", -1, 0, false, 20, true},
+        {"the shape shifted right", 1, 0, false, 0, false},
+        {"the shape shifted down", 0, 1, false, 0, false},
+        {"a pixel beyond the shape", 0, 0, true, 0, false},
+    };
+    for (const Case& c : cases) {
+        Image source = cover;
+        for (int y = 0; y < source.height; ++y)
+            for (int x = 0; x < c.keep_from; ++x) source.row(y)[x] = 0;
+        if (c.one_more) source.row(10)[0] = 0x80101010u;
+        source.index_runs();
+        Image base;
+        base.resize(60, 50);
+        base.fill(0xFF000000u);
+        Image drawn = base;
+        draw_image_under(drawn, source, 10 + c.dx, 10 + c.dy, {0, 0, 60, 50}, 256, {&cover, 10, 10});
+        EXPECT_EQ(hidden_under(source, c.dx, c.dy, {&cover, 0, 0}), c.hidden) << c.what;
+        EXPECT_EQ(drawn.pixels == base.pixels, c.hidden) << c.what;
+    }
+}
+
 // The landing-light switch as built: its hook picks picture 1 (8195) only
 // when token 14 reads 1.0.
 class SwitchRenderTest : public PanelFixture {};
