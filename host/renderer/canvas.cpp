@@ -88,6 +88,19 @@ inline std::uint32_t bilinear_fixed(const Image& source, std::int64_t x, std::in
     return lerp_pixel(lerp_pixel(t00, t10, wx), lerp_pixel(t01, t11, wx), wy);
 }
 
+// Source pixels [from, to) of a row onto the destination's: copied where
+// opaque in full light, else blended (dimmed first below full light).
+inline void put_row(std::uint32_t* to_row, const std::uint32_t* from_row, int from, int to, bool opaque,
+                    std::uint32_t level) {
+    if (opaque && level >= 256) {
+        std::memcpy(to_row + from, from_row + from, static_cast<size_t>(to - from) * sizeof *from_row);
+    } else if (level >= 256) {
+        for (int i = from; i < to; ++i) to_row[i] = blend_over(from_row[i], to_row[i]);
+    } else {
+        for (int i = from; i < to; ++i) to_row[i] = blend_over(dim_pixel(from_row[i], level), to_row[i]);
+    }
+}
+
 }  // namespace
 
 void Image::resize(int w, int h) {
@@ -231,53 +244,49 @@ void draw_image(Image& destination, const Image& source, int x, int y, const Rec
             for (int r = source.row_first_run[static_cast<size_t>(row - y)]; r < last; ++r) {
                 const Image::Run& run = source.runs[static_cast<size_t>(r)];
                 int start = std::max(run.x, area.x - x), end = std::min(run.x + run.length, area.right() - x);
-                if (start >= end) continue;
-                if (run.opaque && level >= 256) {
-                    std::memcpy(to + start, from + start, static_cast<size_t>(end - start) * sizeof *from);
-                } else if (level >= 256) {
-                    for (int i = start; i < end; ++i) to[i] = blend_over(from[i], to[i]);
-                } else {
-                    for (int i = start; i < end; ++i) to[i] = blend_over(dim_pixel(from[i], level), to[i]);
-                }
+                if (start < end) put_row(to, from, start, end, run.opaque, level);
             }
         }
         return;
     }
-    for (int row = area.y; row < area.bottom(); ++row) {
-        const std::uint32_t* from = source.row(row - y) + (area.x - x);
-        std::uint32_t* to = destination.row(row) + area.x;
-        if (level >= 256) {
-            for (int i = 0; i < area.width; ++i) to[i] = blend_over(from[i], to[i]);
-        } else {
-            for (int i = 0; i < area.width; ++i) to[i] = blend_over(dim_pixel(from[i], level), to[i]);
-        }
-    }
+    for (int row = area.y; row < area.bottom(); ++row)
+        put_row(destination.row(row) + x, source.row(row - y), area.x - x, area.right() - x, false, level);
 }
 
 namespace {
 
-// Calls draw(from, to) for the stretches of [from, to) in destination row
-// `row` that cover leaves uncovered.
-template <class Draw>
-void uncovered(const Cover& cover, int row, int from, int to, Draw&& draw) {
-    const Image* image = cover.image;
-    int line = row - cover.y;
-    if (image == nullptr || !image->indexed || line < 0 || line >= image->height) {
-        draw(from, to);
-        return;
+// The opaque runs of a cover on one destination row, walked left to
+// right: stretches asked for in order along the row each cost only the
+// runs they pass.
+class CoverRow {
+public:
+    CoverRow(const Cover& cover, int row) {
+        const Image* image = cover.image;
+        int line = row - cover.y;
+        if (image == nullptr || !image->indexed || line < 0 || line >= image->height) return;
+        next_ = image->runs.data() + image->row_first_run[static_cast<size_t>(line)];
+        end_ = image->runs.data() + image->row_first_run[static_cast<size_t>(line) + 1];
+        shift_ = cover.x;
     }
-    int last = image->row_first_run[static_cast<size_t>(line) + 1];
-    for (int r = image->row_first_run[static_cast<size_t>(line)]; r < last && from < to; ++r) {
-        const Image::Run& run = image->runs[static_cast<size_t>(r)];
-        if (!run.opaque) continue;
-        int start = cover.x + run.x, end = start + run.length;
-        if (end <= from) continue;
-        if (start >= to) break;
-        if (start > from) draw(from, start);
-        from = end;
+    // Calls draw(from, to) for the stretches of [from, to) the cover leaves
+    // uncovered; from at least the last call's.
+    template <class Draw>
+    void uncovered(int from, int to, Draw&& draw) {
+        while (from < to) {
+            while (next_ != end_ && (!next_->opaque || shift_ + next_->x + next_->length <= from)) ++next_;
+            if (next_ == end_ || shift_ + next_->x >= to) break;
+            int start = shift_ + next_->x;
+            if (start > from) draw(from, start);
+            from = start + next_->length;
+        }
+        if (from < to) draw(from, to);
     }
-    if (from < to) draw(from, to);
-}
+
+private:
+    const Image::Run* next_ = nullptr;
+    const Image::Run* end_ = nullptr;
+    int shift_ = 0;
+};
 
 }  // namespace
 
@@ -285,9 +294,10 @@ bool hidden_under(const Image& source, int x, int y, const Cover& cover) {
     if (!source.indexed || cover.image == nullptr || !cover.image->indexed) return false;
     for (int row = 0; row < source.height; ++row) {
         bool shown = false;
+        CoverRow covered(cover, row + y);
         for (int r = source.row_first_run[static_cast<size_t>(row)]; r < source.row_first_run[static_cast<size_t>(row) + 1] && !shown; ++r) {
             const Image::Run& run = source.runs[static_cast<size_t>(r)];
-            uncovered(cover, row + y, x + run.x, x + run.x + run.length, [&](int, int) { shown = true; });
+            covered.uncovered(x + run.x, x + run.x + run.length, [&](int, int) { shown = true; });
         }
         if (shown) return false;
     }
@@ -298,7 +308,7 @@ void fill_rect_under(Image& image, const Rect& rect, std::uint32_t pixel, const 
     Rect area = intersect(rect, {0, 0, image.width, image.height});
     for (int y = area.y; y < area.bottom(); ++y) {
         std::uint32_t* line = image.row(y);
-        uncovered(cover, y, area.x, area.right(), [&](int from, int to) { std::fill(line + from, line + to, pixel); });
+        CoverRow(cover, y).uncovered(area.x, area.right(), [&](int from, int to) { std::fill(line + from, line + to, pixel); });
     }
 }
 
@@ -310,32 +320,23 @@ void draw_image_under(Image& destination, const Image& source, int x, int y, con
     }
     Rect area = intersect(intersect(clip, {0, 0, destination.width, destination.height}),
                           {x, y, source.width, source.height});
-    // Per pixel as draw_image: copied where opaque in full light, blended
-    // (dimmed first below full light) elsewhere.
-    auto put = [&](int row, const std::uint32_t* from, std::uint32_t* to, int start, int end, bool opaque) {
-        uncovered(cover, row, start + x, end + x,
-                  [&](int a, int b) {
-                      if (opaque && level >= 256) {
-                          std::memcpy(to + a - x, from + a - x, static_cast<size_t>(b - a) * sizeof *from);
-                      } else if (level >= 256) {
-                          for (int i = a - x; i < b - x; ++i) to[i] = blend_over(from[i], to[i]);
-                      } else {
-                          for (int i = a - x; i < b - x; ++i) to[i] = blend_over(dim_pixel(from[i], level), to[i]);
-                      }
-                  });
-    };
     for (int row = area.y; row < area.bottom(); ++row) {
+        // Both rows indexed by source column.
         const std::uint32_t* from = source.row(row - y);
         std::uint32_t* to = destination.row(row) + x;
+        CoverRow covered(cover, row);
+        auto put = [&](int start, int end, bool opaque) {
+            covered.uncovered(start + x, end + x, [&](int a, int b) { put_row(to, from, a - x, b - x, opaque, level); });
+        };
         if (!source.indexed) {
-            put(row, from, to, area.x - x, area.right() - x, false);
+            put(area.x - x, area.right() - x, false);
             continue;
         }
         int last = source.row_first_run[static_cast<size_t>(row - y) + 1];
         for (int r = source.row_first_run[static_cast<size_t>(row - y)]; r < last; ++r) {
             const Image::Run& run = source.runs[static_cast<size_t>(r)];
             int start = std::max(run.x, area.x - x), end = std::min(run.x + run.length, area.right() - x);
-            if (start < end) put(row, from, to, start, end, run.opaque);
+            if (start < end) put(start, end, run.opaque);
         }
     }
 }
