@@ -88,19 +88,6 @@ inline std::uint32_t bilinear_fixed(const Image& source, std::int64_t x, std::in
     return lerp_pixel(lerp_pixel(t00, t10, wx), lerp_pixel(t01, t11, wx), wy);
 }
 
-// Source pixels [from, to) of a row onto the destination's: copied where
-// opaque in full light, else blended (dimmed first below full light).
-inline void put_row(std::uint32_t* to_row, const std::uint32_t* from_row, int from, int to, bool opaque,
-                    std::uint32_t level) {
-    if (opaque && level >= 256) {
-        std::memcpy(to_row + from, from_row + from, static_cast<size_t>(to - from) * sizeof *from_row);
-    } else if (level >= 256) {
-        for (int i = from; i < to; ++i) to_row[i] = blend_over(from_row[i], to_row[i]);
-    } else {
-        for (int i = from; i < to; ++i) to_row[i] = blend_over(dim_pixel(from_row[i], level), to_row[i]);
-    }
-}
-
 }  // namespace
 
 void Image::resize(int w, int h) {

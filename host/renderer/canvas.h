@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 #include "host/core/core.h"
@@ -102,6 +103,19 @@ inline std::uint32_t dim_pixel(std::uint32_t pixel, std::uint32_t level) {
     std::uint32_t rb = (((pixel & 0x00FF00FFu) * level) >> 8) & 0x00FF00FFu;
     std::uint32_t g = (((pixel & 0x0000FF00u) * level) >> 8) & 0x0000FF00u;
     return (pixel & 0xFF000000u) | rb | g;
+}
+
+// Source pixels [from, to) of a row onto the destination's: copied where
+// opaque in full light, else blended (dimmed first below full light).
+inline void put_row(std::uint32_t* to_row, const std::uint32_t* from_row, int from, int to, bool opaque,
+                    std::uint32_t level) {
+    if (opaque && level >= 256) {
+        std::memcpy(to_row + from, from_row + from, static_cast<size_t>(to - from) * sizeof *from_row);
+    } else if (level >= 256) {
+        for (int i = from; i < to; ++i) to_row[i] = blend_over(from_row[i], to_row[i]);
+    } else {
+        for (int i = from; i < to; ++i) to_row[i] = blend_over(dim_pixel(from_row[i], level), to_row[i]);
+    }
 }
 
 // A picture as premultiplied pixels. With black_transparent, pure black

@@ -910,14 +910,32 @@ Rect GaugeRenderer::draw_moving_image(const ElementCache& kept, const ElementSta
     if (canvas == nullptr) return area;
     Rect drawn = intersect(intersect({area.x + dx, area.y + dy, area.width, area.height}, within),
                            {0, 0, canvas->width, canvas->height});
+    // Row by row, the strip's runs inside the window's (its pixels not
+    // black): destination column c shows strip column c + to_strip.
+    int to_strip = shift_x - x - dx;
     for (int row = drawn.y; row < drawn.bottom(); ++row) {
-        int gauge_row = row - dy, gauge_x = drawn.x - dx;
-        const std::uint32_t* from = strip.row(gauge_row - y + shift_y) + (gauge_x - x + shift_x);
-        const std::uint32_t* stencil = kept.has_window ? kept.window->row(gauge_row - y) + (gauge_x - x) : nullptr;
-        std::uint32_t* to = canvas->row(row) + drawn.x;
-        for (int i = 0; i < drawn.width; ++i) {
-            if (stencil != nullptr && stencil[i] == 0) continue;
-            to[i] = blend_over(level >= 256 ? from[i] : dim_pixel(from[i], level), to[i]);
+        int strip_row = row - dy - y + shift_y;
+        const std::uint32_t* from = strip.row(strip_row);
+        std::uint32_t* to = canvas->row(row);
+        auto show = [&](int a, int b) {
+            for (int r = strip.row_first_run[static_cast<size_t>(strip_row)];
+                 r < strip.row_first_run[static_cast<size_t>(strip_row) + 1]; ++r) {
+                const Image::Run& run = strip.runs[static_cast<size_t>(r)];
+                int start = std::max(a, run.x - to_strip), end = std::min(b, run.x + run.length - to_strip);
+                if (start < end) put_row(to + start, from + start + to_strip, 0, end - start, run.opaque, level);
+            }
+        };
+        if (!kept.has_window) {
+            show(drawn.x, drawn.right());
+            continue;
+        }
+        const Image& window = *kept.window;
+        int window_row = row - dy - y, to_window = -x - dx;
+        for (int r = window.row_first_run[static_cast<size_t>(window_row)];
+             r < window.row_first_run[static_cast<size_t>(window_row) + 1]; ++r) {
+            const Image::Run& run = window.runs[static_cast<size_t>(r)];
+            int start = std::max(drawn.x, run.x - to_window), end = std::min(drawn.right(), run.x + run.length - to_window);
+            if (start < end) show(start, end);
         }
     }
     return area;
