@@ -4,6 +4,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 constexpr double PI = 3.14159265358979323846;
@@ -89,6 +93,52 @@ inline std::uint32_t bilinear_fixed(const Image& source, std::int64_t x, std::in
 }
 
 }  // namespace
+
+void blend_row(std::uint32_t* to, const std::uint32_t* from, int count, std::uint32_t level) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four pixels at a time, a channel to a 16-bit lane: each channel of
+    // blend_over is source + (d * keep + 128 + ((d * keep + 128) >> 8)) >> 8
+    // and of dim_pixel c * level >> 8 (alpha kept), exactly as there.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i half = _mm_set1_epi16(128);
+    const __m128i alpha_mask = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    const __m128i all_255 = _mm_set1_epi16(255);
+    const short dim = static_cast<short>(level >= 256 ? 256 : level);
+    const __m128i dim_lanes = _mm_set_epi16(256, dim, dim, dim, 256, dim, dim, dim);
+    auto keep_lanes = [&](__m128i source_alpha_words) {
+        // Each pixel's alpha (bits 48..63 of its 64-bit half) in all four lanes.
+        __m128i a = _mm_shufflelo_epi16(source_alpha_words, _MM_SHUFFLE(3, 3, 3, 3));
+        a = _mm_shufflehi_epi16(a, _MM_SHUFFLE(3, 3, 3, 3));
+        return _mm_sub_epi16(all_255, a);
+    };
+    auto over = [&](__m128i d, __m128i k) {
+        __m128i t = _mm_add_epi16(_mm_mullo_epi16(d, k), half);
+        return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+    };
+    for (; i + 4 <= count; i += 4) {
+        __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        __m128i s_low = _mm_unpacklo_epi8(s, zero), s_high = _mm_unpackhi_epi8(s, zero);
+        if (level < 256) {
+            s_low = _mm_srli_epi16(_mm_mullo_epi16(s_low, dim_lanes), 8);
+            s_high = _mm_srli_epi16(_mm_mullo_epi16(s_high, dim_lanes), 8);
+            s = _mm_packus_epi16(s_low, s_high);
+        }
+        __m128i d_low = over(_mm_unpacklo_epi8(d, zero), keep_lanes(s_low));
+        __m128i d_high = over(_mm_unpackhi_epi8(d, zero), keep_lanes(s_high));
+        __m128i blended = _mm_add_epi32(s, _mm_packus_epi16(d_low, d_high));
+        // A transparent source leaves the destination as it is.
+        __m128i clear = _mm_cmpeq_epi32(_mm_and_si128(s, alpha_mask), zero);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i),
+                         _mm_or_si128(_mm_and_si128(clear, d), _mm_andnot_si128(clear, blended)));
+    }
+#endif
+    if (level >= 256)
+        for (; i < count; ++i) to[i] = blend_over(from[i], to[i]);
+    else
+        for (; i < count; ++i) to[i] = blend_over(dim_pixel(from[i], level), to[i]);
+}
 
 void Image::resize(int w, int h) {
     width = std::max(0, w);

@@ -107,15 +107,18 @@ inline std::uint32_t dim_pixel(std::uint32_t pixel, std::uint32_t level) {
 
 // Source pixels [from, to) of a row onto the destination's: copied where
 // opaque in full light, else blended (dimmed first below full light).
+// Each of count source pixels over its destination pixel, dimmed first
+// when level is below 256: per pixel as blend_over and dim_pixel, several
+// at a time where the processor can.
+void blend_row(std::uint32_t* to, const std::uint32_t* from, int count, std::uint32_t level = 256);
+
 inline void put_row(std::uint32_t* to_row, const std::uint32_t* from_row, int from, int to, bool opaque,
                     std::uint32_t level) {
-    if (opaque && level >= 256) {
+    if (to <= from) return;
+    if (opaque && level >= 256)
         std::memcpy(to_row + from, from_row + from, static_cast<size_t>(to - from) * sizeof *from_row);
-    } else if (level >= 256) {
-        for (int i = from; i < to; ++i) to_row[i] = blend_over(from_row[i], to_row[i]);
-    } else {
-        for (int i = from; i < to; ++i) to_row[i] = blend_over(dim_pixel(from_row[i], level), to_row[i]);
-    }
+    else
+        blend_row(to_row + from, from_row + from, to - from, level);
 }
 
 // A picture as premultiplied pixels. With black_transparent, pure black

@@ -522,6 +522,29 @@ TEST(CanvasTest, DrawingUnderACoverEndsAsThePlainDrawsDo) {
     }
 }
 
+// A row blended at once is each pixel blended alone, at every light level
+// and length, transparent, opaque and partly covered pixels mixed.
+TEST(CanvasTest, ARowBlendsAsEachOfItsPixelsWould) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 200; ++round) {
+        int count = static_cast<int>(random() % 19);
+        std::uint32_t level = round % 4 == 0 ? 256 : random() % 257;
+        std::vector<std::uint32_t> from(static_cast<size_t>(count)), to(from.size());
+        for (size_t i = 0; i < from.size(); ++i) {
+            std::uint32_t kind = random() % 3;
+            std::uint32_t alpha = kind == 0 ? 0 : kind == 1 ? 255 : random() % 256;
+            std::uint32_t colour = (random() % (alpha + 1)) | (random() % (alpha + 1)) << 8 | (random() % (alpha + 1)) << 16;
+            from[i] = alpha << 24 | colour;
+            to[i] = 0xFF000000u | (random() & 0xFFFFFFu);
+        }
+        std::vector<std::uint32_t> expected = to;
+        for (size_t i = 0; i < from.size(); ++i)
+            expected[i] = blend_over(level >= 256 ? from[i] : dim_pixel(from[i], level), expected[i]);
+        blend_row(to.data(), from.data(), count, level);
+        ASSERT_EQ(to, expected) << "round " << round << ", level " << level;
+    }
+}
+
 // A picture is hidden under a cover exactly when drawing it under the
 // cover writes nothing: the cover's own shape, a part of it, the same
 // shifted a pixel, and one pixel more.
