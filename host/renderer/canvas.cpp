@@ -79,7 +79,28 @@ inline std::uint32_t bilinear_fixed(const Image& source, std::int64_t x, std::in
     if (x0 >= 0 && y0 >= 0 && x0 + 1 < source.width && y0 + 1 < source.height) {
         const std::uint32_t* top = source.row(y0) + x0;
         const std::uint32_t* bottom = top + source.width;
+#if defined(__SSE2__)
+        // The four texels a channel to a 16-bit lane, each lerp per channel
+        // (a * (256 - w) + b * w) >> 8 as lerp_pixel's.
+        __m128i texels = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(top)),
+                                            _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bottom)));
+        const __m128i zero = _mm_setzero_si128();
+        if (_mm_movemask_epi8(_mm_cmpeq_epi32(texels, zero)) == 0xFFFF) return 0;
+        auto w_lanes = [](std::uint32_t w) {
+            auto keep = static_cast<short>(256 - w), take = static_cast<short>(w);
+            return _mm_set_epi16(take, take, take, take, keep, keep, keep, keep);
+        };
+        __m128i across = w_lanes(wx);
+        __m128i upper = _mm_mullo_epi16(_mm_unpacklo_epi8(texels, zero), across);
+        __m128i lower = _mm_mullo_epi16(_mm_unpackhi_epi8(texels, zero), across);
+        upper = _mm_srli_epi16(_mm_add_epi16(upper, _mm_srli_si128(upper, 8)), 8);
+        lower = _mm_srli_epi16(_mm_add_epi16(lower, _mm_srli_si128(lower, 8)), 8);
+        __m128i both = _mm_mullo_epi16(_mm_unpacklo_epi64(upper, lower), w_lanes(wy));
+        both = _mm_srli_epi16(_mm_add_epi16(both, _mm_srli_si128(both, 8)), 8);
+        return static_cast<std::uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(both, zero)));
+#else
         t00 = top[0], t10 = top[1], t01 = bottom[0], t11 = bottom[1];
+#endif
     } else {
         auto texel = [&](int tx, int ty) -> std::uint32_t {
             if (tx < 0 || ty < 0 || tx >= source.width || ty >= source.height) return 0;
