@@ -51,9 +51,11 @@ const char* token_type_name(TokenValueType type) {
 TokenTable::TokenTable() { reset(); }
 
 void TokenTable::reset() {
-    slots_.clear();
+    dense_.assign(DENSE, Slot{TokenValueType::f64, 0.0, 0});
+    dense_present_.assign(DENSE, false);
+    sparse_.clear();
     for (const TokenInfo& token : known_tokens()) {
-        slots_[token.id] = Slot{token.type, 0.0, 0};
+        slot(token.id) = Slot{token.type, 0.0, 0};
         set(token.id, token.initial);
     }
 }
@@ -64,20 +66,30 @@ unsigned long long last_change = 0;
 
 TokenTable::Slot& TokenTable::slot(u32 id) {
     changes_ = ++last_change;   // only writes ask for a slot
-    auto found = slots_.find(id);
-    if (found == slots_.end()) found = slots_.emplace(id, Slot{TokenValueType::f64, 0.0, 0}).first;
+    if (id < DENSE) {
+        dense_present_[id] = true;
+        return dense_[id];
+    }
+    auto found = sparse_.find(id);
+    if (found == sparse_.end()) found = sparse_.emplace(id, Slot{TokenValueType::f64, 0.0, 0}).first;
     return found->second;
 }
 
+const TokenTable::Slot* TokenTable::find(u32 id) const {
+    if (id < DENSE) return dense_present_[id] ? &dense_[id] : nullptr;
+    auto found = sparse_.find(id);
+    return found != sparse_.end() ? &found->second : nullptr;
+}
+
 TokenValueType TokenTable::type_of(u32 id) const {
-    auto found = slots_.find(id);
-    return found != slots_.end() ? found->second.type : TokenValueType::f64;
+    const Slot* found = find(id);
+    return found != nullptr ? found->type : TokenValueType::f64;
 }
 
 double TokenTable::get(u32 id) const {
-    auto found = slots_.find(id);
-    if (found == slots_.end()) return 0.0;
-    const Slot& s = found->second;
+    const Slot* found = find(id);
+    if (found == nullptr) return 0.0;
+    const Slot& s = *found;
     switch (s.type) {
         case TokenValueType::u32: return static_cast<double>(s.bits);
         case TokenValueType::s32: return static_cast<double>(static_cast<std::int32_t>(s.bits));
@@ -86,9 +98,9 @@ double TokenTable::get(u32 id) const {
 }
 
 u32 TokenTable::get_u32(u32 id) const {
-    auto found = slots_.find(id);
-    if (found == slots_.end()) return 0;
-    const Slot& s = found->second;
+    const Slot* found = find(id);
+    if (found == nullptr) return 0;
+    const Slot& s = *found;
     if (s.type == TokenValueType::f64) return static_cast<u32>(static_cast<std::int64_t>(s.f));
     return s.bits;
 }
@@ -114,8 +126,8 @@ void TokenTable::set_integer(u32 id, std::int64_t value) {
 }
 
 void TokenTable::read_into(ModuleVar* var) const {
-    auto found = slots_.find(var->token_id);
-    Slot s = found != slots_.end() ? found->second : Slot{TokenValueType::f64, 0.0, 0};
+    const Slot* found = find(var->token_id);
+    Slot s = found != nullptr ? *found : Slot{TokenValueType::f64, 0.0, 0};
     std::memset(var->current, 0, sizeof var->current);
     if (s.type == TokenValueType::f64) {
         std::memcpy(var->current, &s.f, sizeof s.f);

@@ -47,7 +47,13 @@ private:
         std::uint32_t bits;  // integer tokens
     };
     Slot& slot(u32 id);
-    std::unordered_map<u32, Slot> slots_;
+    // The slot of a token written or known, else null.
+    const Slot* find(u32 id) const;
+    // Every id the gauges use is small: those are an index, the rest hashed.
+    static constexpr u32 DENSE = 1024;
+    std::vector<Slot> dense_;              // DENSE slots
+    std::vector<bool> dense_present_;
+    std::unordered_map<u32, Slot> sparse_;
     unsigned long long changes_ = 0;
 };
 
