@@ -129,6 +129,9 @@ struct alignas(64) PlacedGauge {
         int window_id = 0;
         unsigned long long window_key = 0;
         const void* window = nullptr;
+        // The drawing's looks (its lighting's inputs) when its cycle's draw
+        // last noted the gauge.
+        unsigned long long noted_looks = 0;
         RendererSlot() = default;
         RendererSlot(const RendererSlot&) {}
         RendererSlot& operator=(const RendererSlot&) { return *this; }

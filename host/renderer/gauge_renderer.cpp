@@ -440,10 +440,15 @@ void GaugeRenderer::end_paint() { looked_over_ = false; }
 
 bool GaugeRenderer::known_current(const PlacedGauge& gauge, const Lighting& lighting) const {
     const PlacedGauge::RendererSlot& slot = gauge.renderer;
+    return slot.drawn_darkness == lighting.darkness && slot.drawn_lights == lighting.panel_lights &&
+           known_current_but_lighting(gauge);
+}
+
+bool GaugeRenderer::known_current_but_lighting(const PlacedGauge& gauge) const {
+    const PlacedGauge::RendererSlot& slot = gauge.renderer;
     if (slot.drawn_key != key_ || slot.key != key_ || slot.drawn_stamp == 0 || slot.drawn_stamp != gauge.state_stamp ||
         gauge.elements_generation == 0 || slot.kind == nullptr || slot.drawn_width != gauge.width ||
-        slot.drawn_height != gauge.height || !(slot.drawn_darkness == lighting.darkness) ||
-        slot.drawn_lights != lighting.panel_lights)
+        slot.drawn_height != gauge.height)
         return false;
     return slot.drawn_epoch == static_cast<const KindRecords*>(slot.kind)->epoch;
 }

@@ -82,6 +82,9 @@ public:
     // were then (state_stamp) and so are its header's records (as looked
     // over by the draws since and the last begin_paint).
     bool known_current(const PlacedGauge& gauge, const Lighting& lighting) const;
+    // The same but for the lighting, which the caller knows is as then:
+    // what a cycle's draw tells without working the lighting out.
+    bool known_current_but_lighting(const PlacedGauge& gauge) const;
     // Looks over each header's records once, for known_current and for the
     // draws until end_paint: between the two no gauge code runs and nothing
     // else writes a record, so each kind is looked over once a paint, not

@@ -18,8 +18,23 @@ bool parse_darkness(const std::string& text, double& darkness) {
 
 PanelDrawing::PanelDrawing(Panel& panel, PanelConfig* config) : panel_(panel), config_(config) {
     panel_.set_draw_hook([this](PlacedGauge& gauge) {
-        if (gauge_shown(panel_, gauge))
+        // A gauge noted at its stamp, in the same window and looks, with its
+        // kind's records as then, needs no look; the looks are found once a
+        // cycle. Records gauge code changes later in the cycle, or lights it
+        // switches, the next paint finds (begin_paint, its looks).
+        if (panel_.cycles_begun() != looks_cycle_) {
+            looks_cycle_ = panel_.cycles_begun();
+            looks_ = painter_.looks_key(panel_, config_);
+        }
+        PlacedGauge::RendererSlot& slot = gauge.renderer;
+        if (slot.noted_looks == looks_ && slot.window_id == gauge.window_id && renderer_.known_current_but_lighting(gauge)) {
+            if (slot.likely_drawn) slot.likely_drawn = false;   // nothing of the renderer's is read ahead for it
+            return;
+        }
+        if (gauge_shown(panel_, gauge)) {
             renderer_.update(gauge, painter_.lighting_of(panel_, config_, gauge), panel_.cycles_begun());
+            slot.noted_looks = looks_;
+        }
     });
     panel_.set_draw_prefetch_hook([this](const PlacedGauge& gauge, int step) { renderer_.prefetch(gauge, step); });
 }

@@ -60,4 +60,7 @@ private:
     PanelConfig* config_;
     GaugeRenderer renderer_;
     PanelPainter painter_{renderer_};
+    // The painter's looks_key at the cycle it was found in.
+    unsigned long long looks_cycle_ = 0;
+    unsigned long long looks_ = 0;
 };

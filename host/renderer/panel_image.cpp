@@ -75,6 +75,20 @@ Lighting PanelPainter::lighting_of(Panel& panel, const PanelConfig* config, cons
     return lighting_in(lights_on_, config, static_cast<const PanelWindowConfig*>(slot.window));
 }
 
+namespace {
+unsigned long long last_looks_key = 0;
+}
+
+unsigned long long PanelPainter::looks_key(Panel& panel, const PanelConfig* config) {
+    refresh_lighting(panel, config);
+    LooksKey now{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_};
+    if (looks_key_ == 0 || !(now == looks_seen_)) {
+        looks_seen_ = now;
+        looks_key_ = ++last_looks_key;
+    }
+    return looks_key_;
+}
+
 bool window_covers(const PanelWindowConfig& window, int x, int y) {
     const ScreenRect& area = window.screen;
     if (x < area.x || x >= area.x + area.width || y < area.y || y >= area.y + area.height) return false;

@@ -66,6 +66,10 @@ public:
     // The gauge's lighting, as panel_lighting gives it; its window is looked
     // up once while the gauges placed, the configuration and its window_id stay.
     Lighting lighting_of(Panel& panel, const PanelConfig* config, const PlacedGauge& gauge);
+    // A number that moves, to one no painter had, whenever lighting_of could
+    // give another gauge's lighting than before (a gauge's own window_id
+    // aside): the darkness, the panel lights, the configuration, its windows.
+    unsigned long long looks_key(Panel& panel, const PanelConfig* config);
     // Panel pixel x, y is image pixel x - origin_x, y - origin_y.
     int origin_x() const { return origin_x_; }
     int origin_y() const { return origin_y_; }
@@ -210,6 +214,16 @@ private:
     const PanelConfig* window_config_ = nullptr;
     const PanelWindowConfig* window_data_ = nullptr;
     size_t window_count_ = 0;
+    // What looks_key was last found from.
+    struct LooksKey {
+        const PanelConfig* config = nullptr;
+        double darkness = 0.0;
+        bool lights_on = false;
+        unsigned long long window_key = 0;
+        bool operator==(const LooksKey&) const = default;
+    };
+    LooksKey looks_seen_;
+    unsigned long long looks_key_ = 0;
     // Token 10 as last read, and the token table's changes then.
     const Panel* lights_panel_ = nullptr;
     unsigned long long lights_changes_ = 0;
