@@ -189,6 +189,15 @@ void Image::index_runs() {
         const std::uint32_t* line = row(y);
         int x = 0;
         while (x < width) {
+#if defined(__SSE2__)
+            // Four transparent pixels at a time: turned needles are mostly that.
+            const __m128i alpha = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+            while (x + 4 <= width &&
+                   _mm_movemask_epi8(_mm_cmpeq_epi32(
+                       _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(line + x)), alpha),
+                       _mm_setzero_si128())) == 0xFFFF)
+                x += 4;
+#endif
             while (x < width && line[x] >> 24 == 0) ++x;
             int end = x;
             while (end < width && line[end] >> 24 != 0) ++end;
@@ -423,6 +432,8 @@ void turn_image(const Image& source, const Turn& turn, Image& out, int& origin_x
     double du_dx = turn.source_scale_x * c / turn.scale_x, du_dy = turn.source_scale_x * s / turn.scale_y;
     double dv_dx = -turn.source_scale_y * s / turn.scale_x, dv_dy = turn.source_scale_y * c / turn.scale_y;
     double start_x = origin_x + 0.5 - place_x, start_y = origin_y + 0.5 - place_y;
+    auto fixed = [](double value) { return static_cast<std::int64_t>(std::floor(value * FIXED_ONE + 0.5)); };
+    std::int64_t step_u = fixed(du_dx), step_v = fixed(dv_dx);
     for (int y = 0; y < out.height; ++y) {
         double dy = start_y + y;
         double u = pivot_u + start_x * du_dx + dy * du_dy;
@@ -453,9 +464,7 @@ void turn_image(const Image& source, const Turn& turn, Image& out, int& origin_x
         std::fill(line + last, line + out.width, 0u);
         // Pixel centres are at half steps of u, v: a sample's cell is the
         // one its position less a half falls in.
-        std::int64_t su = std::llround((u + first * du_dx - 0.5) * FIXED_ONE);
-        std::int64_t sv = std::llround((v + first * dv_dx - 0.5) * FIXED_ONE);
-        std::int64_t step_u = std::llround(du_dx * FIXED_ONE), step_v = std::llround(dv_dx * FIXED_ONE);
+        std::int64_t su = fixed(u + first * du_dx - 0.5), sv = fixed(v + first * dv_dx - 0.5);
         for (int x = first; x < last; ++x, su += step_u, sv += step_v) line[x] = bilinear_fixed(source, su, sv);
     }
 }
