@@ -227,12 +227,6 @@ void Image::index_runs() {
     indexed = true;
 }
 
-Rect intersect(const Rect& a, const Rect& b) {
-    int x = std::max(a.x, b.x), y = std::max(a.y, b.y);
-    int right = std::min(a.right(), b.right()), bottom = std::min(a.bottom(), b.bottom());
-    return {x, y, std::max(0, right - x), std::max(0, bottom - y)};
-}
-
 Rect bounding(const Rect& a, const Rect& b) {
     if (a.empty()) return b;
     if (b.empty()) return a;

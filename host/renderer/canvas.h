@@ -45,7 +45,11 @@ struct Rect {
     int bottom() const { return y + height; }
 };
 
-Rect intersect(const Rect& a, const Rect& b);
+inline Rect intersect(const Rect& a, const Rect& b) {
+    int x = a.x > b.x ? a.x : b.x, y = a.y > b.y ? a.y : b.y;
+    int right = a.right() < b.right() ? a.right() : b.right(), bottom = a.bottom() < b.bottom() ? a.bottom() : b.bottom();
+    return {x, y, right > x ? right - x : 0, bottom > y ? bottom - y : 0};
+}
 // The smallest rectangle holding both (an empty one adds nothing).
 Rect bounding(const Rect& a, const Rect& b);
 inline bool same_rect(const Rect& a, const Rect& b) {
