@@ -1074,7 +1074,19 @@ void Panel::mouse_list_unregister(MouseRect* first, GaugeHeader*) {
     }
 }
 
+void Panel::set_window_ids(std::vector<s32> ids) {
+    if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    window_ids_ = std::move(ids);
+}
+
+bool Panel::has_window(s32 id) const {
+    return !window_ids_ || std::binary_search(window_ids_->begin(), window_ids_->end(), id);
+}
+
 bool& Panel::window_entry(s32 id) {
+    // Windows set up in the order of their ids go to the end.
+    if (windows_.empty() || windows_.back().first < id) return windows_.emplace_back(id, false).second;
     auto found = window_at(windows_, id);
     if (found == windows_.end() || found->first != id) found = windows_.insert(found, {id, false});
     return found->second;

@@ -134,8 +134,8 @@ public:
     void set_window_shown(s32 id, bool shown) { window_entry(id) = shown, ++windows_changes_; }
     // A panel configuration names its windows: from then on only those ids
     // name a window, and a toggle of another finds none.
-    void set_window_ids(std::set<s32> ids) { window_ids_ = std::move(ids); }
-    bool has_window(s32 id) const { return !window_ids_ || window_ids_->count(id) != 0; }
+    void set_window_ids(std::vector<s32> ids);
+    bool has_window(s32 id) const;
     // The windows of a panel file that have no ident, by their section
     // ("Window05"): no toggle gauge reaches them, whatever number it
     // passes, and the log names them so.
@@ -257,7 +257,7 @@ private:
         bool shown = false;
     };
     mutable LastWindow last_window_;
-    std::optional<std::set<s32>> window_ids_;
+    std::optional<std::vector<s32>> window_ids_;   // in order, each once
     std::unordered_map<s32, std::string> unnamed_windows_;
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void(const PlacedGauge&, int)> draw_prefetch_hook_;

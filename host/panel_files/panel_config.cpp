@@ -578,6 +578,7 @@ public:
         window.background.reset();
         window.background_file.clear();
         unusable.clear();
+        current_ = nullptr;
         if (file == nullptr) return true;
         unusable_line = file->line;
         auto fail = [&](const std::string& why) {
@@ -598,7 +599,7 @@ public:
             unusable = failed->second;
             return true;
         }
-        auto [kept, added] = decoded_.emplace(path, nullptr);
+        auto [kept, added] = decoded_.try_emplace(path);
         if (added) {
             std::string bytes;
             std::optional<Picture> picture;
@@ -611,43 +612,60 @@ public:
                 failed_.emplace(path, unusable);
                 return true;
             }
-            if (!count(static_cast<long long>(picture->width) * picture->height, path, fail)) return false;
-            kept->second = std::make_shared<const Picture>(std::move(*picture));
+            if (!count(static_cast<long long>(picture->width) * picture->height, [&] { return path; }, fail)) return false;
+            kept->second.picture = std::make_shared<const Picture>(std::move(*picture));
         }
-        window.background = kept->second;
+        current_ = &kept->second;
+        window.background = kept->second.picture;
         window.background_file = path;
         return true;
     }
 
-    // The window's background at its size on the screen, once per file and size.
+    // The background of the window read last at its size on the screen,
+    // once per file and size.
     bool count_drawn(const PanelWindowConfig& window, std::string* error) {
-        if (!window.background) return true;
-        char size[48];
-        std::snprintf(size, sizeof size, "|%dx%d", window.screen.width, window.screen.height);
-        if (!drawn_.insert(window.background_file + size).second) return true;
-        return count(static_cast<long long>(window.screen.width) * window.screen.height,
-                     window.background_file + " drawn at " + std::to_string(window.screen.width) + "x" +
-                         std::to_string(window.screen.height),
-                     [&](const std::string& why) {
-                         if (error != nullptr) *error = config_.path + ":" + std::to_string(window.line) + ": [" + window.section + "] " + why;
-                         return false;
-                     });
+        if (!window.background || current_ == nullptr) return true;
+        Decoded& file = *current_;
+        std::pair<int, int> size{window.screen.width, window.screen.height};
+        if (file.first_drawn == size || std::find(file.drawn.begin(), file.drawn.end(), size) != file.drawn.end())
+            return true;
+        if (file.first_drawn.first == 0)
+            file.first_drawn = size;
+        else
+            file.drawn.push_back(size);
+        return count(
+            static_cast<long long>(window.screen.width) * window.screen.height,
+            [&] {
+                return window.background_file + " drawn at " + std::to_string(window.screen.width) + "x" +
+                       std::to_string(window.screen.height);
+            },
+            [&](const std::string& why) {
+                if (error != nullptr) *error = config_.path + ":" + std::to_string(window.line) + ": [" + window.section + "] " + why;
+                return false;
+            });
     }
 
 private:
-    template <class Fail>
-    bool count(long long pixels, const std::string& path, Fail&& fail) {
+    // what names the picture counted, made only for the message.
+    template <class What, class Fail>
+    bool count(long long pixels, What&& what, Fail&& fail) {
         pixels_ += pixels;
         if (pixels_ <= PANEL_BACKGROUNDS_MAX_PIXELS) return true;
         return fail("the backgrounds come to more than 64 Mpx (" + std::to_string(PANEL_BACKGROUNDS_MAX_PIXELS) +
-                    " pixels) with " + path);
+                    " pixels) with " + what());
     }
 
     const PanelConfig& config_;
     CaselessFolders folders_;
-    std::unordered_map<std::string, std::shared_ptr<const Picture>> decoded_;   // by the file found
+    struct Decoded {
+        std::shared_ptr<const Picture> picture;
+        // The screen sizes counted: most files are drawn at one (0 x 0: none yet).
+        std::pair<int, int> first_drawn{0, 0};
+        std::vector<std::pair<int, int>> drawn;
+    };
+    std::unordered_map<std::string, Decoded> decoded_;                          // by the file found
+    Decoded* current_ = nullptr;                                                // the last window's
     std::unordered_map<std::string, std::string> failed_;                       // the file found -> why not
-    std::unordered_set<std::string> drawn_;                                     // file and screen size
     long long pixels_ = 0;
 };
 
@@ -753,10 +771,13 @@ bool lay_out_windows(PanelConfig& config, const Report& report, std::string* err
     }
     config.window_index.clear();
     for (size_t i = 0; i < config.windows.size(); ++i) config.window_index.emplace(config.windows[i].ident, i);
-    config.paint_order.resize(config.windows.size());
-    for (size_t i = 0; i < config.windows.size(); ++i) config.paint_order[i] = i;
-    std::stable_sort(config.paint_order.begin(), config.paint_order.end(),
-                     [&](size_t a, size_t b) { return config.windows[a].zorder < config.windows[b].zorder; });
+    // Sorted from their zorders alone: a sort that read each window's own
+    // record would wait for memory at every comparison of a large panel.
+    std::vector<std::pair<int, size_t>> order(config.windows.size());
+    for (size_t i = 0; i < config.windows.size(); ++i) order[i] = {config.windows[i].zorder, i};
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    config.paint_order.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) config.paint_order[i] = order[i].second;
     return true;
 }
 
@@ -764,15 +785,20 @@ bool lay_out_windows(PanelConfig& config, const Report& report, std::string* err
 // names the log gives those without one.
 void set_up_windows(Panel& panel, const PanelConfig& config) {
     // Windows sharing an ident show and hide together: shown at start when one is.
-    std::set<s32> ids;
-    std::unordered_map<s32, bool> shown;
+    std::vector<s32> ids;
+    std::vector<std::pair<s32, bool>> shown;
     std::unordered_map<s32, std::string> unnamed;
+    ids.reserve(config.windows.size());
     for (const PanelWindowConfig& window : config.windows) {
-        ids.insert(window.ident);
-        if (!window.main()) shown[window.ident] = shown[window.ident] || window.visible;
+        ids.push_back(window.ident);
+        if (!window.main()) shown.emplace_back(window.ident, window.visible);
         if (!window.main() && !window.has_ident) unnamed.emplace(window.ident, window.section);
     }
-    for (const auto& [id, visible] : shown) panel.set_window_shown(id, visible);
+    // Handed over in the order of their ids, each once: the panel keeps its
+    // windows in that order, and one out of order would be inserted amid them.
+    if (!std::is_sorted(shown.begin(), shown.end())) std::sort(shown.begin(), shown.end());
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (i + 1 == shown.size() || shown[i + 1].first != shown[i].first) panel.set_window_shown(shown[i].first, shown[i].second);
     panel.set_window_ids(std::move(ids));
     panel.set_windows_without_ident(std::move(unnamed));
 }
