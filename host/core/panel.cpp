@@ -85,8 +85,17 @@ int scaled(int size, double scale) {
 
 // The bitmaps an element's pictures come from: an icon's pictures, a
 // moving image's strip and window, else its one bitmap; none for strings.
-std::vector<u32> picture_ids(const Element* element, u32 step) {
-    std::vector<u32> ids;
+// At most 64 of them, made without an allocation: every element of every gauge placed asks.
+struct PictureIds {
+    u32 ids[64];
+    u32 count = 0;
+    void push_back(u32 id) { ids[count++] = id; }
+    const u32* begin() const { return ids; }
+    const u32* end() const { return ids + count; }
+};
+
+PictureIds picture_ids(const Element* element, u32 step) {
+    PictureIds ids;
     switch (element->kind) {
         case ELEMENT_STATIC_IMAGE:
         case ELEMENT_NEEDLE:
@@ -586,12 +595,9 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     double sx = gauge.scale_x(), sy = gauge.scale_y();
     u32 step = picture_step(gauge.header);
     auto load = [&](u32 id) {
-        std::optional<Picture> picture = placed_picture(module_instance, id, sx, sy);
-        if (!picture) {
-            warn_missing_picture(gauge, id);
-            return Picture{};
-        }
-        return std::move(*picture);
+        std::shared_ptr<const Picture> picture = placed_picture(module_instance, id, sx, sy);
+        if (picture == nullptr) warn_missing_picture(gauge, id);
+        return SharedPicture(std::move(picture));
     };
     gauge.has_text = false;
 
@@ -616,13 +622,15 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
             gauge.has_text = true;
         }
     });
+    std::vector<SharedPicture> pictures;
     for (ElementState& state : gauge.elements) {
         Element* element = state.element;
-        for (u32 id : picture_ids(element, step)) state.pictures.push_back(load(id));
+        pictures.clear();
+        for (u32 id : picture_ids(element, step)) pictures.push_back(load(id));
         // Icons and moving images keep every picture; the others their one.
-        if (!state.pictures.empty()) state.picture = state.pictures.front();
-        if (element->kind != ELEMENT_ICON && element->kind != ELEMENT_MOVING_IMAGE) state.pictures.clear();
-        state.host_picture.head.size = {state.picture.width, state.picture.height};
+        if (!pictures.empty()) state.picture = pictures.front();
+        if (element->kind == ELEMENT_ICON || element->kind == ELEMENT_MOVING_IMAGE) state.pictures = pictures_.share(pictures);
+        state.host_picture.head.size = {state.picture->width, state.picture->height};
         state.host_picture.bitmap_id = element->bitmap_id;
         state.binds_picture = element->kind == ELEMENT_STATIC_IMAGE;
         if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
@@ -635,19 +643,17 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
 
 // Decoded once a module, and scaled once for every gauge that shows it at
 // that size.
-std::optional<Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y) {
+std::shared_ptr<const Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y) {
     std::optional<DibSize> size = bitmap_size(module, bitmap_id);
-    if (!size) return std::nullopt;
+    if (!size) return nullptr;
     int width = scaled(size->width, scale_x), height = scaled(size->height, scale_y);
     auto decoded = [&] { return load_bitmap(module, bitmap_id); };
-    std::shared_ptr<const Picture> picture = pictures_.get(module, bitmap_id, width, height, [&]() -> std::optional<Picture> {
+    return pictures_.get(module, bitmap_id, width, height, [&]() -> std::optional<Picture> {
         if (width == size->width && height == size->height) return decoded();
         std::shared_ptr<const Picture> full = pictures_.get(module, bitmap_id, size->width, size->height, decoded);
         if (full == nullptr) return std::nullopt;
         return scale_picture(*full, width, height);
     });
-    if (picture == nullptr) return std::nullopt;
-    return *picture;
 }
 
 void Panel::release_elements(PlacedGauge& gauge) {

@@ -206,7 +206,7 @@ private:
     // Code 12 and kill, its trees released; it stays in the list.
     void retire(PlacedGauge& gauge);
     // Null when the module has no such bitmap.
-    std::optional<Picture> placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y);
+    std::shared_ptr<const Picture> placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y);
     void update_gauge(PlacedGauge& gauge);
     // Moves the gauge's state_stamp, and notes which gauge it was.
     void stamp(PlacedGauge& gauge);
