@@ -144,7 +144,12 @@ bool CaselessFolders::find(const std::string& root, const std::string& relative,
 std::string escaping_name_problem(const std::string& name) {
     if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return "an absolute path";
     if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return "a drive letter";
-    for (const std::string& segment : name_segments(name))
-        if (segment == "..") return "a \"..\" part";
+    // Segment by segment in place: every gauge line of a panel asks.
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (end - start == 2 && name.compare(start, 2, "..") == 0) return "a \"..\" part";
+        start = end + 1;
+    }
     return "";
 }

@@ -195,16 +195,15 @@ Panel::~Panel() {
     // placement order, so they release what they hold; what they do then is
     // no longer part of the log.
     log_.stream_to(nullptr);
-    for (size_t i = 0; i < gauges_.size(); ++i) {
-        PlacedGauge& gauge = *gauges_[i];
-        by_id_.erase(gauge.id);
-        retire(gauge);
-    }
+    // Nothing finds a gauge by its id while they close: the ids go at once.
+    by_id_.clear();
+    for (size_t i = 0; i < gauges_.size(); ++i) retire(*gauges_[i]);
     gauges_.clear();
     while (!modules_.empty()) {
         release_module(*modules_.back());
         modules_.pop_back();
     }
+    found_modules_.clear();
     if (current_panel == this) current_panel = previous_current_;
 }
 
@@ -222,10 +221,16 @@ std::string Panel::module_path(const std::string& module, std::string* name, std
 }
 
 ModuleFile* Panel::find_module(const std::string& name) const {
+    if (auto found = found_modules_.find(name); found != found_modules_.end()) return found->second;
     std::string wanted = module_key(name);
+    ModuleFile* found = nullptr;
     for (const auto& module : modules_)
-        if (module_key(module->name()) == wanted) return module.get();
-    return nullptr;
+        if (module_key(module->name()) == wanted) {
+            found = module.get();
+            break;
+        }
+    found_modules_.emplace(name, found);
+    return found;
 }
 
 bool Panel::module_available(const std::string& module) const {
@@ -251,6 +256,7 @@ ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
     std::unique_ptr<ModuleFile> file = open_vetted(path, name, error);
     if (file == nullptr || !bind_module(*file, error)) return failed();
     modules_.push_back(std::move(file));
+    found_modules_.clear();
     return modules_.back().get();
 }
 
@@ -347,8 +353,10 @@ bool Panel::reload_module(const std::string& module, std::string* error) {
     release_module(*old);
     module_sources_.erase(old);
     modules_.erase(std::find_if(modules_.begin(), modules_.end(), [&](const auto& owned) { return owned.get() == old; }));
+    found_modules_.clear();
     if (!bind_module(*file, error)) return false;
     modules_.push_back(std::move(file));
+    found_modules_.clear();
     std::string lost;
     for (const Replaced& gauge : replaced) {
         std::string why;
@@ -397,6 +405,7 @@ bool Panel::unload_module(const std::string& module, std::string* error) {
     module_sources_.erase(file);
     modules_.erase(std::find_if(modules_.begin(), modules_.end(),
                                 [&](const auto& owned) { return owned.get() == file; }));
+    found_modules_.clear();
     return true;
 }
 
@@ -438,7 +447,19 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         if (error != nullptr) *error = why;
         return nullptr;
     };
-    if (find_gauge(request.id) != nullptr) return fail("a gauge named " + excerpt(request.id) + " is already placed");
+    // The id is claimed with the one look-up a panel line makes, and given
+    // back if the gauge is not placed; no look-up adds an id before then.
+    auto [claimed, added] = by_id_.try_emplace(request.id, nullptr);
+    if (!added && claimed->second != nullptr) return fail("a gauge named " + excerpt(request.id) + " is already placed");
+    PlacedGauge*& id_slot = claimed->second;
+    struct Claim {
+        std::unordered_map<std::string, PlacedGauge*>& ids;
+        const std::string& id;
+        PlacedGauge*& slot;
+        ~Claim() {
+            if (slot == nullptr) ids.erase(id);
+        }
+    } claim{by_id_, request.id, id_slot};
     ModuleFile* module = load_module(request.module, error);
     if (module == nullptr) return nullptr;
     GaugeHeader* header = module->find_gauge(request.gauge);
@@ -495,7 +516,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     gauge->position = gauges_.size();
     gauges_.push_back(std::move(gauge));
     PlacedGauge& placed = *gauges_.back();
-    by_id_[placed.id] = &placed;
+    id_slot = &placed;
     pictures_total_ += placed.picture_pixels;
     gauge_list_generation_ = ++last_gauge_list_generation;
     auto instance = static_cast<HostWord>(reinterpret_cast<std::uintptr_t>(module->handle()));

@@ -225,6 +225,9 @@ private:
     std::string modules_folder_ = ".";
     mutable CaselessFolders module_files_;   // the modules folder's listings
     std::vector<std::unique_ptr<ModuleFile>> modules_;
+    // find_module's answers by the name asked for, kept until a module is
+    // loaded or let go: every panel line asks, and a key is made per module.
+    mutable std::unordered_map<std::string, ModuleFile*> found_modules_;
     std::string module_copies_;
     std::map<const ModuleFile*, std::string> module_sources_;
     std::vector<std::unique_ptr<PlacedGauge>> gauges_;

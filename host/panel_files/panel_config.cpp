@@ -180,13 +180,24 @@ public:
     Parser(const std::string& name, PanelConfig& config) : name_(name), config_(config) {}
 
     bool run(const std::string& text) {
-        // Room for a window in every section: the windows are read where
-        // the panel keeps them, and a panel whose sections come in the
-        // order listed takes them without a copy.
-        size_t sections = 0;
-        for (size_t at = 0; (at = text.find('[', at)) != std::string::npos; ++at) sections += at == 0 || text[at - 1] == '\n';
-        windows_.reserve(sections);
-        parsed_.reserve(sections);
+        // Room for a window in every section, and in each for its gauge
+        // lines, counted ahead: the windows are read where the panel keeps
+        // them (a panel whose sections come in the order listed takes them
+        // without a copy), and a window's gauges are not moved as they come.
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            size_t at = start;
+            while (at < end && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
+            if (at < end && text[at] == '[')
+                gauge_lines_.push_back(0);
+            else if (!gauge_lines_.empty() && end - at > 5 && (text[at] | 0x20) == 'g' && (text[at + 1] | 0x20) == 'a' &&
+                     (text[at + 2] | 0x20) == 'u' && (text[at + 3] | 0x20) == 'g' && (text[at + 4] | 0x20) == 'e')
+                ++gauge_lines_.back();
+            start = end + 1;
+        }
+        windows_.reserve(gauge_lines_.size());
+        parsed_.reserve(gauge_lines_.size());
         size_t start = 0;
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
@@ -248,6 +259,7 @@ private:
     }
 
     bool section(const std::string& text) {
+        ++sections_read_;
         if (text.back() != ']') return skip_section("a section name without its closing ], skipped: " + excerpt(text));
         std::string written = trim(text.substr(1, text.size() - 2)), name = lower_case(written);
         note_section(written, name);
@@ -269,6 +281,9 @@ private:
             // A set grown by a window of many gauges is not swept for every small one after it.
             if (gauge_keys_.bucket_count() > 64) gauge_keys_ = {};
             else gauge_keys_.clear();
+            gauge_keys_hashed_ = false;
+            highest_gauge_ = -1;
+            if (sections_read_ <= gauge_lines_.size()) window_->gauges.reserve(gauge_lines_[sections_read_ - 1]);
             window_->number = number;
             window_->line = number_;
             window_->section = numbered("Window", number);
@@ -326,17 +341,33 @@ private:
         return true;
     }
 
+    // False when the window has a gauge of this key. Keys that come in
+    // rising order of their numbers are new without a look-up (equal keys
+    // have equal numbers); the set of the window's keys is made only once
+    // one comes out of order.
+    bool new_gauge_key(const PanelWindowConfig& window, const std::string& key, int number) {
+        if (!gauge_keys_hashed_ && number > highest_gauge_) {
+            highest_gauge_ = number;
+            return true;
+        }
+        if (!gauge_keys_hashed_) {
+            for (const PanelGaugeLine& gauge : window.gauges) gauge_keys_.insert(gauge.key);
+            gauge_keys_hashed_ = true;
+        }
+        return gauge_keys_.insert(key).second;
+    }
+
     bool window_key(const std::string& key, const std::string& value) {
         PanelWindowConfig& window = *window_;
         if (key.rfind("gauge", 0) == 0) {
             std::string digits;
-            if (number_after(key, 5, &digits) >= 0) {
+            if (int number = number_after(key, 5, &digits); number >= 0) {
                 PanelGaugeLine gauge;
                 gauge.key = "gauge" + digits;
                 gauge.line = number_;
                 std::string why;
                 if (!parse_gauge_line(value, gauge, why)) return skip(gauge.key + ": " + why + ": the gauge is left out");
-                if (!gauge_keys_.insert(gauge.key).second)
+                if (!new_gauge_key(window, gauge.key, number))
                     return skip(gauge.key + " appears twice in [" + window.section + "]: this one is left out");
                 if (!gauge.outside.empty())
                     warn(number_, gauge.key + ": module " + excerpt(gauge.module) + " is " + gauge.outside +
@@ -600,6 +631,8 @@ private:
     PanelWindowConfig* window_ = nullptr;      // the section being read, if a window's
     ParsedWindow* extra_ = nullptr;
     std::string raw_, text_, key_, value_;   // the line being read
+    std::vector<unsigned> gauge_lines_;      // lines that may be gauges, a section each, in order
+    size_t sections_read_ = 0;
     NumberIndex section_index_;              // window number -> index into windows_
     struct Title {
         int number;
@@ -616,6 +649,8 @@ private:
     // section (a second [WindowNN] is skipped), so one set serves each
     // window in turn.
     std::unordered_set<std::string> gauge_keys_;
+    bool gauge_keys_hashed_ = false;   // else the keys are those of the window's gauges, in rising order
+    int highest_gauge_ = -1;
     std::unordered_map<std::string, std::pair<int, int>> ignored_keys_;   // first line, times
     std::vector<std::string> ignored_order_;
 };
