@@ -195,8 +195,11 @@ Panel::~Panel() {
     // placement order, so they release what they hold; what they do then is
     // no longer part of the log.
     log_.stream_to(nullptr);
-    // Nothing finds a gauge by its id while they close: the ids go at once.
+    // Nothing finds a gauge by its id while they close, nor asks which
+    // changed: the ids go at once, and the list of those stamped grows no more.
     by_id_.clear();
+    closing_ = true;
+    stamped_ = {};
     for (size_t i = 0; i < gauges_.size(); ++i) retire(*gauges_[i]);
     gauges_.clear();
     while (!modules_.empty()) {
@@ -1007,6 +1010,7 @@ unsigned long long Panel::stamps_issued() { return last_state_stamp; }
 
 void Panel::stamp(PlacedGauge& gauge) {
     gauge.state_stamp = ++last_state_stamp;
+    if (closing_) return;
     if (stamped_.size() >= std::max<size_t>(64, 2 * gauges_.size())) {
         size_t dropped = stamped_.size() / 2;
         stamped_from_ = stamped_[dropped - 1].stamp;

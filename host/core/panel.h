@@ -240,6 +240,7 @@ private:
     // and emptied when a gauge is killed.
     std::vector<StampedGauge> stamped_;
     unsigned long long stamped_from_ = 0;
+    bool closing_ = false;   // the panel is closing: no one asks what was stamped
     // Each gauge's position is written again only when asked for after a kill.
     mutable bool positions_stale_ = false;
     int cycling_ = 0;
