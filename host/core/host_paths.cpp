@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
+#include <type_traits>
 
 #include "text.h"
 
@@ -107,14 +108,23 @@ const CaselessFolders::Listing& CaselessFolders::listing(const std::string& fold
     std::error_code error;
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error), end; !error && it != end;
          it.increment(error)) {
-        std::string name = it->path().filename().string();
-        auto [at, added] = listing.names.emplace(lower_case(name), name);
-        if (!added) listing.clashes.emplace(at->first, name);
+        // The name after the last separator, without parsing the path again
+        // into parts where paths are narrow: a folder may hold many files.
+        std::string name;
+        if constexpr (std::is_same_v<fs::path::value_type, char>) {
+            const std::string& path = it->path().native();
+            name = path.substr(path.find_last_of('/') + 1);
+        } else {
+            name = it->path().filename().string();
+        }
+        auto [at, added] = listing.names.try_emplace(lower_case(name), std::move(name));
+        if (!added) listing.clashes.emplace(at->first, std::move(name));
     }
     return listing;
 }
 
-bool CaselessFolders::find(const std::string& root, const std::string& relative, std::string& found, std::string* error) {
+bool CaselessFolders::find(const std::string& root, const std::string& relative, std::string& found, std::string* error,
+                           const void** entry) {
     auto join = [](const std::string& folder, const std::string& name) {
         return folder.empty() ? name : folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
     };
@@ -137,6 +147,7 @@ bool CaselessFolders::find(const std::string& root, const std::string& relative,
             return false;
         }
         found = join(found, match->second);
+        if (entry != nullptr) *entry = &*match;
     }
     return true;
 }

@@ -695,15 +695,16 @@ public:
             return true;
         }
         std::string path, why;
-        if (!folders_.find(config_.folder, file->file, path, &why)) {
+        const void* entry = nullptr;
+        if (!folders_.find(config_.folder, file->file, path, &why, &entry)) {
             unusable = "the background " + why;
             return true;
         }
-        if (auto failed = failed_.find(path); failed != failed_.end()) {
+        if (auto failed = failed_.find(entry); failed != failed_.end()) {
             unusable = failed->second;
             return true;
         }
-        auto [kept, added] = decoded_.try_emplace(path);
+        auto [kept, added] = decoded_.try_emplace(entry);
         if (added) {
             std::string bytes;
             std::optional<Picture> picture;
@@ -713,7 +714,7 @@ public:
                 unusable = "the background " + path + ": " + why;
             if (!unusable.empty()) {
                 decoded_.erase(kept);
-                failed_.emplace(path, unusable);
+                failed_.emplace(entry, unusable);
                 return true;
             }
             if (!count(static_cast<long long>(picture->width) * picture->height, [&] { return path; }, fail)) return false;
@@ -767,9 +768,10 @@ private:
         std::pair<int, int> first_drawn{0, 0};
         std::vector<std::pair<int, int>> drawn;
     };
-    std::unordered_map<std::string, Decoded> decoded_;                          // by the file found
+    // By the file found (its entry in folders_: one for every name of it).
+    std::unordered_map<const void*, Decoded> decoded_;
     Decoded* current_ = nullptr;                                                // the last window's
-    std::unordered_map<std::string, std::string> failed_;                       // the file found -> why not
+    std::unordered_map<const void*, std::string> failed_;                       // the file found -> why not
     long long pixels_ = 0;
 };
 
