@@ -3,7 +3,6 @@
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
-#include <type_traits>
 
 #include "text.h"
 
@@ -110,13 +109,12 @@ const CaselessFolders::Listing& CaselessFolders::listing(const std::string& fold
          it.increment(error)) {
         // The name after the last separator, without parsing the path again
         // into parts where paths are narrow: a folder may hold many files.
-        std::string name;
-        if constexpr (std::is_same_v<fs::path::value_type, char>) {
-            const std::string& path = it->path().native();
-            name = path.substr(path.find_last_of('/') + 1);
-        } else {
-            name = it->path().filename().string();
-        }
+#if defined(_WIN32)
+        std::string name = it->path().filename().string();
+#else
+        const std::string& path = it->path().native();
+        std::string name = path.substr(path.find_last_of('/') + 1);
+#endif
         auto [at, added] = listing.names.try_emplace(lower_case(name), std::move(name));
         if (!added) listing.clashes.emplace(at->first, std::move(name));
     }
