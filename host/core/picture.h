@@ -3,9 +3,9 @@
 // a gauge is placed at.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
-#include <atomic>
 #include <functional>
 #include <initializer_list>
 #include <memory>
