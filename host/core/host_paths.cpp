@@ -107,14 +107,22 @@ const CaselessFolders::Listing& CaselessFolders::listing(const std::string& fold
     std::error_code error;
     for (fs::directory_iterator it(folder.empty() ? fs::path(".") : fs::path(folder), error), end; !error && it != end;
          it.increment(error)) {
+        // The name after the last separator, without parsing the path again
+        // into parts where paths are narrow: a folder may hold many files.
+#if defined(_WIN32)
         std::string name = it->path().filename().string();
-        auto [at, added] = listing.names.emplace(lower_case(name), name);
-        if (!added) listing.clashes.emplace(at->first, name);
+#else
+        const std::string& path = it->path().native();
+        std::string name = path.substr(path.find_last_of('/') + 1);
+#endif
+        auto [at, added] = listing.names.try_emplace(lower_case(name), std::move(name));
+        if (!added) listing.clashes.emplace(at->first, std::move(name));
     }
     return listing;
 }
 
-bool CaselessFolders::find(const std::string& root, const std::string& relative, std::string& found, std::string* error) {
+bool CaselessFolders::find(const std::string& root, const std::string& relative, std::string& found, std::string* error,
+                           const void** entry) {
     auto join = [](const std::string& folder, const std::string& name) {
         return folder.empty() ? name : folder.back() == '/' || folder.back() == '\\' ? folder + name : folder + "/" + name;
     };
@@ -137,6 +145,7 @@ bool CaselessFolders::find(const std::string& root, const std::string& relative,
             return false;
         }
         found = join(found, match->second);
+        if (entry != nullptr) *entry = &*match;
     }
     return true;
 }
@@ -144,7 +153,12 @@ bool CaselessFolders::find(const std::string& root, const std::string& relative,
 std::string escaping_name_problem(const std::string& name) {
     if (!name.empty() && (name[0] == '/' || name[0] == '\\')) return "an absolute path";
     if (name.size() >= 2 && name[1] == ':' && std::isalpha(static_cast<unsigned char>(name[0]))) return "a drive letter";
-    for (const std::string& segment : name_segments(name))
-        if (segment == "..") return "a \"..\" part";
+    // Segment by segment in place: every gauge line of a panel asks.
+    for (size_t start = 0; start <= name.size();) {
+        size_t end = name.find_first_of("/\\", start);
+        if (end == std::string::npos) end = name.size();
+        if (end - start == 2 && name.compare(start, 2, "..") == 0) return "a \"..\" part";
+        start = end + 1;
+    }
     return "";
 }

@@ -33,7 +33,10 @@ public:
     // '\', each matched without regard to case. False with the reason when
     // a segment is not there or two entries of a folder differ only in case.
     // The path found is root and the segments as on disk, joined by '/'.
-    bool find(const std::string& root, const std::string& relative, std::string& found, std::string* error);
+    // *entry, when asked for, is the same for every name that finds the
+    // same file, and differs otherwise, while this object lives.
+    bool find(const std::string& root, const std::string& relative, std::string& found, std::string* error,
+              const void** entry = nullptr);
 
 private:
     struct Listing {

@@ -154,11 +154,11 @@ PixelShift slider_shift(const PlacedGauge& gauge, const ElementState& state) {
 }
 
 PixelShift strip_shift(const ElementState& state) {
-    if (state.pictures.empty() || state.pictures[0].empty()) return {};
+    if (state.pictures.empty() || state.pictures[0]->empty()) return {};
     const Picture& strip = state.pictures[0];
-    bool has_window = state.pictures.size() > 1 && !state.pictures[1].empty();
-    int window_w = has_window ? state.pictures[1].width : strip.width;
-    int window_h = has_window ? state.pictures[1].height : strip.height;
+    bool has_window = state.pictures.size() > 1 && !state.pictures[1]->empty();
+    int window_w = has_window ? state.pictures[1]->width : strip.width;
+    int window_h = has_window ? state.pictures[1]->height : strip.height;
     auto* moving = element_record<v610::MovingImageElement>(state.element);
     return {static_cast<int>(std::lround(travel_share(state.value_x, moving->x_min, moving->x_max) *
                                          std::max(0, strip.width - window_w))),

@@ -85,8 +85,17 @@ int scaled(int size, double scale) {
 
 // The bitmaps an element's pictures come from: an icon's pictures, a
 // moving image's strip and window, else its one bitmap; none for strings.
-std::vector<u32> picture_ids(const Element* element, u32 step) {
-    std::vector<u32> ids;
+// At most 64 of them, made without an allocation: every element of every gauge placed asks.
+struct PictureIds {
+    u32 ids[64];
+    u32 count = 0;
+    void push_back(u32 id) { ids[count++] = id; }
+    const u32* begin() const { return ids; }
+    const u32* end() const { return ids + count; }
+};
+
+PictureIds picture_ids(const Element* element, u32 step) {
+    PictureIds ids;
     switch (element->kind) {
         case ELEMENT_STATIC_IMAGE:
         case ELEMENT_NEEDLE:
@@ -186,16 +195,18 @@ Panel::~Panel() {
     // placement order, so they release what they hold; what they do then is
     // no longer part of the log.
     log_.stream_to(nullptr);
-    for (size_t i = 0; i < gauges_.size(); ++i) {
-        PlacedGauge& gauge = *gauges_[i];
-        by_id_.erase(gauge.id);
-        retire(gauge);
-    }
+    // Nothing finds a gauge by its id while they close, nor asks which
+    // changed: the ids go at once, and the list of those stamped grows no more.
+    by_id_.clear();
+    closing_ = true;
+    stamped_ = {};
+    for (size_t i = 0; i < gauges_.size(); ++i) retire(*gauges_[i]);
     gauges_.clear();
     while (!modules_.empty()) {
         release_module(*modules_.back());
         modules_.pop_back();
     }
+    found_modules_.clear();
     if (current_panel == this) current_panel = previous_current_;
 }
 
@@ -213,10 +224,16 @@ std::string Panel::module_path(const std::string& module, std::string* name, std
 }
 
 ModuleFile* Panel::find_module(const std::string& name) const {
+    if (auto found = found_modules_.find(name); found != found_modules_.end()) return found->second;
     std::string wanted = module_key(name);
+    ModuleFile* found = nullptr;
     for (const auto& module : modules_)
-        if (module_key(module->name()) == wanted) return module.get();
-    return nullptr;
+        if (module_key(module->name()) == wanted) {
+            found = module.get();
+            break;
+        }
+    found_modules_.emplace(name, found);
+    return found;
 }
 
 bool Panel::module_available(const std::string& module) const {
@@ -242,6 +259,7 @@ ModuleFile* Panel::load_module(const std::string& module, std::string* error) {
     std::unique_ptr<ModuleFile> file = open_vetted(path, name, error);
     if (file == nullptr || !bind_module(*file, error)) return failed();
     modules_.push_back(std::move(file));
+    found_modules_.clear();
     return modules_.back().get();
 }
 
@@ -338,8 +356,10 @@ bool Panel::reload_module(const std::string& module, std::string* error) {
     release_module(*old);
     module_sources_.erase(old);
     modules_.erase(std::find_if(modules_.begin(), modules_.end(), [&](const auto& owned) { return owned.get() == old; }));
+    found_modules_.clear();
     if (!bind_module(*file, error)) return false;
     modules_.push_back(std::move(file));
+    found_modules_.clear();
     std::string lost;
     for (const Replaced& gauge : replaced) {
         std::string why;
@@ -388,6 +408,7 @@ bool Panel::unload_module(const std::string& module, std::string* error) {
     module_sources_.erase(file);
     modules_.erase(std::find_if(modules_.begin(), modules_.end(),
                                 [&](const auto& owned) { return owned.get() == file; }));
+    found_modules_.clear();
     return true;
 }
 
@@ -429,7 +450,19 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
         if (error != nullptr) *error = why;
         return nullptr;
     };
-    if (find_gauge(request.id) != nullptr) return fail("a gauge named " + excerpt(request.id) + " is already placed");
+    // The id is claimed with the one look-up a panel line makes, and given
+    // back if the gauge is not placed; no look-up adds an id before then.
+    auto [claimed, added] = by_id_.try_emplace(request.id, nullptr);
+    if (!added && claimed->second != nullptr) return fail("a gauge named " + excerpt(request.id) + " is already placed");
+    PlacedGauge*& id_slot = claimed->second;
+    struct Claim {
+        std::unordered_map<std::string, PlacedGauge*>& ids;
+        const std::string& id;
+        PlacedGauge*& slot;
+        ~Claim() {
+            if (slot == nullptr) ids.erase(id);
+        }
+    } claim{by_id_, request.id, id_slot};
     ModuleFile* module = load_module(request.module, error);
     if (module == nullptr) return nullptr;
     GaugeHeader* header = module->find_gauge(request.gauge);
@@ -486,7 +519,7 @@ PlacedGauge* Panel::place(const PlaceRequest& request, std::string* error) {
     gauge->position = gauges_.size();
     gauges_.push_back(std::move(gauge));
     PlacedGauge& placed = *gauges_.back();
-    by_id_[placed.id] = &placed;
+    id_slot = &placed;
     pictures_total_ += placed.picture_pixels;
     gauge_list_generation_ = ++last_gauge_list_generation;
     auto instance = static_cast<HostWord>(reinterpret_cast<std::uintptr_t>(module->handle()));
@@ -586,12 +619,9 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
     double sx = gauge.scale_x(), sy = gauge.scale_y();
     u32 step = picture_step(gauge.header);
     auto load = [&](u32 id) {
-        std::optional<Picture> picture = placed_picture(module_instance, id, sx, sy);
-        if (!picture) {
-            warn_missing_picture(gauge, id);
-            return Picture{};
-        }
-        return std::move(*picture);
+        std::shared_ptr<const Picture> picture = placed_picture(module_instance, id, sx, sy);
+        if (picture == nullptr) warn_missing_picture(gauge, id);
+        return SharedPicture(std::move(picture));
     };
     gauge.has_text = false;
 
@@ -616,13 +646,15 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
             gauge.has_text = true;
         }
     });
+    std::vector<SharedPicture> pictures;
     for (ElementState& state : gauge.elements) {
         Element* element = state.element;
-        for (u32 id : picture_ids(element, step)) state.pictures.push_back(load(id));
+        pictures.clear();
+        for (u32 id : picture_ids(element, step)) pictures.push_back(load(id));
         // Icons and moving images keep every picture; the others their one.
-        if (!state.pictures.empty()) state.picture = state.pictures.front();
-        if (element->kind != ELEMENT_ICON && element->kind != ELEMENT_MOVING_IMAGE) state.pictures.clear();
-        state.host_picture.head.size = {state.picture.width, state.picture.height};
+        if (!pictures.empty()) state.picture = pictures.front();
+        if (element->kind == ELEMENT_ICON || element->kind == ELEMENT_MOVING_IMAGE) state.pictures = pictures_.share(pictures);
+        state.host_picture.head.size = {state.picture->width, state.picture->height};
         state.host_picture.bitmap_id = element->bitmap_id;
         state.binds_picture = element->kind == ELEMENT_STATIC_IMAGE;
         if (element->kind == ELEMENT_NEEDLE) prepare_needle_table(element);
@@ -635,19 +667,17 @@ void Panel::install_elements(PlacedGauge& gauge, ModuleHandle module_instance) {
 
 // Decoded once a module, and scaled once for every gauge that shows it at
 // that size.
-std::optional<Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y) {
+std::shared_ptr<const Picture> Panel::placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y) {
     std::optional<DibSize> size = bitmap_size(module, bitmap_id);
-    if (!size) return std::nullopt;
+    if (!size) return nullptr;
     int width = scaled(size->width, scale_x), height = scaled(size->height, scale_y);
     auto decoded = [&] { return load_bitmap(module, bitmap_id); };
-    std::shared_ptr<const Picture> picture = pictures_.get(module, bitmap_id, width, height, [&]() -> std::optional<Picture> {
+    return pictures_.get(module, bitmap_id, width, height, [&]() -> std::optional<Picture> {
         if (width == size->width && height == size->height) return decoded();
         std::shared_ptr<const Picture> full = pictures_.get(module, bitmap_id, size->width, size->height, decoded);
         if (full == nullptr) return std::nullopt;
         return scale_picture(*full, width, height);
     });
-    if (picture == nullptr) return std::nullopt;
-    return *picture;
 }
 
 void Panel::release_elements(PlacedGauge& gauge) {
@@ -980,6 +1010,7 @@ unsigned long long Panel::stamps_issued() { return last_state_stamp; }
 
 void Panel::stamp(PlacedGauge& gauge) {
     gauge.state_stamp = ++last_state_stamp;
+    if (closing_) return;
     if (stamped_.size() >= std::max<size_t>(64, 2 * gauges_.size())) {
         size_t dropped = stamped_.size() / 2;
         stamped_from_ = stamped_[dropped - 1].stamp;
@@ -1074,7 +1105,19 @@ void Panel::mouse_list_unregister(MouseRect* first, GaugeHeader*) {
     }
 }
 
+void Panel::set_window_ids(std::vector<s32> ids) {
+    if (!std::is_sorted(ids.begin(), ids.end())) std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    window_ids_ = std::move(ids);
+}
+
+bool Panel::has_window(s32 id) const {
+    return !window_ids_ || std::binary_search(window_ids_->begin(), window_ids_->end(), id);
+}
+
 bool& Panel::window_entry(s32 id) {
+    // Windows set up in the order of their ids go to the end.
+    if (windows_.empty() || windows_.back().first < id) return windows_.emplace_back(id, false).second;
     auto found = window_at(windows_, id);
     if (found == windows_.end() || found->first != id) found = windows_.insert(found, {id, false});
     return found->second;

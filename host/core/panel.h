@@ -134,8 +134,8 @@ public:
     void set_window_shown(s32 id, bool shown) { window_entry(id) = shown, ++windows_changes_; }
     // A panel configuration names its windows: from then on only those ids
     // name a window, and a toggle of another finds none.
-    void set_window_ids(std::set<s32> ids) { window_ids_ = std::move(ids); }
-    bool has_window(s32 id) const { return !window_ids_ || window_ids_->count(id) != 0; }
+    void set_window_ids(std::vector<s32> ids);
+    bool has_window(s32 id) const;
     // The windows of a panel file that have no ident, by their section
     // ("Window05"): no toggle gauge reaches them, whatever number it
     // passes, and the log names them so.
@@ -206,7 +206,7 @@ private:
     // Code 12 and kill, its trees released; it stays in the list.
     void retire(PlacedGauge& gauge);
     // Null when the module has no such bitmap.
-    std::optional<Picture> placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y);
+    std::shared_ptr<const Picture> placed_picture(ModuleHandle module, u32 bitmap_id, double scale_x, double scale_y);
     void update_gauge(PlacedGauge& gauge);
     // Moves the gauge's state_stamp, and notes which gauge it was.
     void stamp(PlacedGauge& gauge);
@@ -225,6 +225,9 @@ private:
     std::string modules_folder_ = ".";
     mutable CaselessFolders module_files_;   // the modules folder's listings
     std::vector<std::unique_ptr<ModuleFile>> modules_;
+    // find_module's answers by the name asked for, kept until a module is
+    // loaded or let go: every panel line asks, and a key is made per module.
+    mutable std::unordered_map<std::string, ModuleFile*> found_modules_;
     std::string module_copies_;
     std::map<const ModuleFile*, std::string> module_sources_;
     std::vector<std::unique_ptr<PlacedGauge>> gauges_;
@@ -237,6 +240,7 @@ private:
     // and emptied when a gauge is killed.
     std::vector<StampedGauge> stamped_;
     unsigned long long stamped_from_ = 0;
+    bool closing_ = false;   // the panel is closing: no one asks what was stamped
     // Each gauge's position is written again only when asked for after a kill.
     mutable bool positions_stale_ = false;
     int cycling_ = 0;
@@ -257,7 +261,7 @@ private:
         bool shown = false;
     };
     mutable LastWindow last_window_;
-    std::optional<std::set<s32>> window_ids_;
+    std::optional<std::vector<s32>> window_ids_;   // in order, each once
     std::unordered_map<s32, std::string> unnamed_windows_;
     std::function<void(PlacedGauge&)> draw_hook_;
     std::function<void(const PlacedGauge&, int)> draw_prefetch_hook_;

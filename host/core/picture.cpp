@@ -128,6 +128,22 @@ std::optional<Picture> decode_bmp_file(const void* data, std::size_t size, std::
     return decode_dib(dib.data(), static_cast<std::uint32_t>(dib.size()), error);
 }
 
+const Picture& SharedPicture::empty_picture() {
+    static const Picture empty;
+    return empty;
+}
+
+SharedPictures::SharedPictures(std::vector<SharedPicture> pictures) {
+    if (pictures.empty()) return;
+    body_ = new Body;
+    body_->pictures = std::move(pictures);
+}
+
+void SharedPictures::clear() noexcept {
+    if (body_ != nullptr && body_->references.fetch_sub(1, std::memory_order_acq_rel) == 1) delete body_;
+    body_ = nullptr;
+}
+
 Picture scale_picture(const Picture& source, int width, int height) {
     if (width == source.width && height == source.height) return source;
     Picture scaled;
@@ -167,6 +183,7 @@ std::shared_ptr<const Picture> PictureCache::get(const void* owner, std::uint32_
     long long size = static_cast<long long>(made->pixels.size());
     if (pixels_ + size > max_pixels_) {
         kept_.clear();
+        lists_.clear();
         pixels_ = 0;
     }
     auto picture = std::make_shared<const Picture>(std::move(*made));
@@ -177,7 +194,28 @@ std::shared_ptr<const Picture> PictureCache::get(const void* owner, std::uint32_
     return picture;
 }
 
+std::size_t PictureCache::ListHash::operator()(const std::vector<const Picture*>& pictures) const {
+    std::size_t hash = pictures.size();
+    for (const Picture* picture : pictures) hash = (hash ^ std::hash<const void*>()(picture)) * 0x100000001B3ull + (hash >> 29);
+    return hash;
+}
+
+SharedPictures PictureCache::share(const std::vector<SharedPicture>& pictures) {
+    // Only lists of pictures kept here: a list kept would otherwise hold
+    // a picture the cache let go of.
+    std::vector<const Picture*> key;
+    key.reserve(pictures.size());
+    for (const SharedPicture& picture : pictures) {
+        if (picture->origin == 0 || static_cast<long long>(picture->pixels.size()) > max_pixels_) return SharedPictures(pictures);
+        key.push_back(&*picture);
+    }
+    auto [kept, added] = lists_.try_emplace(std::move(key));
+    if (added) kept->second = SharedPictures(pictures);
+    return kept->second;
+}
+
 void PictureCache::forget(const void* owner) {
+    lists_.clear();
     for (auto it = kept_.begin(); it != kept_.end();) {
         if (it->first.owner == owner) {
             pixels_ -= static_cast<long long>(it->second->pixels.size());

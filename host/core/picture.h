@@ -3,9 +3,11 @@
 // a gauge is placed at.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <memory>
 #include <optional>
 #include <string>
@@ -26,6 +28,59 @@ struct Picture {
 
     bool empty() const { return width == 0 || height == 0; }
     std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
+};
+
+// A picture held, never changed once made, shared by whatever holds a copy:
+// the gauges that show one bitmap at one size hold its pixels once. Null
+// reads as the empty picture.
+class SharedPicture {
+public:
+    SharedPicture() = default;
+    SharedPicture(Picture picture) : shared_(std::make_shared<const Picture>(std::move(picture))) {}
+    SharedPicture(std::shared_ptr<const Picture> picture) : shared_(std::move(picture)) {}
+
+    const Picture& operator*() const { return shared_ != nullptr ? *shared_ : empty_picture(); }
+    const Picture* operator->() const { return &**this; }
+    operator const Picture&() const { return **this; }
+
+private:
+    static const Picture& empty_picture();
+    std::shared_ptr<const Picture> shared_;
+};
+
+// The pictures of an icon or a moving image, held as SharedPicture holds
+// one, in a single pointer: every gauge that shows the same pictures in the
+// same order can hold one list (PictureCache::share). Empty by default.
+class SharedPictures {
+public:
+    SharedPictures() = default;
+    SharedPictures(std::vector<SharedPicture> pictures);
+    SharedPictures(std::initializer_list<SharedPicture> pictures) : SharedPictures(std::vector<SharedPicture>(pictures)) {}
+    SharedPictures(const SharedPictures& other) noexcept : body_(other.body_) {
+        if (body_ != nullptr) body_->references.fetch_add(1, std::memory_order_relaxed);
+    }
+    SharedPictures(SharedPictures&& other) noexcept : body_(other.body_) { other.body_ = nullptr; }
+    SharedPictures& operator=(SharedPictures other) noexcept {
+        std::swap(body_, other.body_);
+        return *this;
+    }
+    ~SharedPictures() { clear(); }
+
+    void clear() noexcept;
+    size_t size() const { return body_ != nullptr ? body_->pictures.size() : 0; }
+    bool empty() const { return size() == 0; }
+    const SharedPicture* data() const { return body_ != nullptr ? body_->pictures.data() : nullptr; }
+    const SharedPicture* begin() const { return data(); }
+    const SharedPicture* end() const { return data() + size(); }
+    const SharedPicture& operator[](size_t n) const { return body_->pictures[n]; }
+    const SharedPicture& front() const { return body_->pictures.front(); }
+
+private:
+    struct Body {
+        std::atomic<long> references{1};
+        std::vector<SharedPicture> pictures;
+    };
+    Body* body_ = nullptr;
 };
 
 // Decodes a DIB as Windows keeps bitmap resources (BITMAPINFOHEADER,
@@ -57,6 +112,9 @@ public:
     // The kept picture, else make's (nullopt: none, not kept).
     std::shared_ptr<const Picture> get(const void* owner, std::uint32_t id, int width, int height,
                                        const std::function<std::optional<Picture>()>& make);
+    // One list for the same pictures in the same order, made from pictures
+    // this cache keeps; a list holding any other is made afresh.
+    SharedPictures share(const std::vector<SharedPicture>& pictures);
     // Forgets every picture of an owner (a module unloaded: its handle may come back).
     void forget(const void* owner);
     long long pixels() const { return pixels_; }
@@ -74,6 +132,11 @@ private:
         std::size_t operator()(const Key& key) const;
     };
     std::unordered_map<Key, std::shared_ptr<const Picture>, KeyHash> kept_;
+    // The lists shared, by the pictures they hold, in order.
+    struct ListHash {
+        std::size_t operator()(const std::vector<const Picture*>& pictures) const;
+    };
+    std::unordered_map<std::vector<const Picture*>, SharedPictures, ListHash> lists_;
     long long max_pixels_;
     long long pixels_ = 0;
 };

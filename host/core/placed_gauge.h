@@ -74,8 +74,9 @@ struct alignas(64) ElementState {
     // writes the buffer at will, and only a change moves state_stamp. One
     // allocation, made after the states, so a cycle reads them together.
     InOrderText<> text;
-    Picture picture;                  // the bitmap at placed size (picture 0 of an icon)
-    std::vector<Picture> pictures;    // icons: every picture; moving images: strip, window
+    // Shared with every gauge showing the same bitmaps at the same size.
+    SharedPicture picture;            // the bitmap at placed size (picture 0 of an icon)
+    SharedPictures pictures;          // icons: every picture; moving images: strip, window
     HostPictureRecord host_picture{};
 
     ElementKind kind() const { return static_cast<ElementKind>(element->kind); }
@@ -171,6 +172,8 @@ static_assert(offsetof(PlacedGauge, elements) <= 64 &&
                   offsetof(PlacedGauge, renderer) + sizeof(PlacedGauge::RendererSlot) <= GAUGE_HOT_BYTES,
               "what every walk reads is in a gauge's first three lines");
 static_assert(offsetof(ElementState, text_data) + sizeof(char*) <= 64, "what a cycle reads is in a state's first line");
+// A large panel holds many: what it holds beside the first line fits in one more.
+static_assert(sizeof(ElementState) == 2 * 64, "a state is two lines");
 
 // Ask for what a walk over many gauges reads of a gauge a few steps before
 // it gets there: a gauge's states and texts sit in allocations of their

@@ -5,7 +5,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstdio>
-#include <deque>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -31,18 +31,53 @@ bool parse_coordinate(const std::string& text, int& value) {
     return true;
 }
 
+// text[from, to) without the blanks trim takes off, copied once.
+std::string trimmed(const std::string& text, size_t from, size_t to) {
+    auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (from < to && blank(text[from])) ++from;
+    while (to > from && blank(text[to - 1])) --to;
+    return text.substr(from, to - from);
+}
+
+// prefix and number, at least two digits ("Window03", "w03g"), made
+// without a formatted print: one for every window and gauge.
+std::string numbered(const char* prefix, int number) {
+    std::string digits = std::to_string(number);
+    return prefix + (number >= 0 && number < 10 ? "0" + digits : digits);
+}
+
 std::vector<std::string> split_commas(const std::string& text, size_t at_most) {
     std::vector<std::string> fields;
+    fields.reserve(std::min<size_t>(at_most, 8));
     size_t start = 0;
     while (fields.size() + 1 < at_most) {
         size_t comma = text.find(',', start);
         if (comma == std::string::npos) break;
-        fields.push_back(trim(text.substr(start, comma - start)));
+        fields.push_back(trimmed(text, start, comma));
         start = comma + 1;
     }
-    fields.push_back(trim(text.substr(start)));
+    fields.push_back(trimmed(text, start, text.size()));
     return fields;
 }
+
+// Window numbers (0 to MAX_WINDOW_NUMBER) to an index, in a table as long
+// as the highest number given: a file of many windows finds them without
+// hashing and keeps no node for each.
+class NumberIndex {
+public:
+    // The index kept for number, else -1.
+    int find(int number) const { return static_cast<size_t>(number) < index_.size() ? index_[number] : -1; }
+    // False, keeping the first, when number has one.
+    bool add(int number, int index) {
+        if (static_cast<size_t>(number) >= index_.size()) index_.resize(static_cast<size_t>(number) + 1, -1);
+        if (index_[number] >= 0) return false;
+        index_[number] = index;
+        return true;
+    }
+
+private:
+    std::vector<int> index_;
+};
 
 // Comma-separated values, a trailing empty one ("0,0,", as real files
 // carry) left out; more than at_most is an error the caller sees as a count.
@@ -98,8 +133,8 @@ bool parse_gauge_line(const std::string& value, PanelGaugeLine& gauge, std::stri
     size_t bang = fields[0].find('!');
     if (bang == std::string::npos || bang == 0 || bang + 1 == fields[0].size())
         return why = "expected MODULE!GAUGE, X, Y[, W[, H]][, PARAMETER], got " + excerpt(value), false;
-    gauge.module = trim(fields[0].substr(0, bang));
-    gauge.gauge = trim(fields[0].substr(bang + 1));
+    gauge.module = trimmed(fields[0], 0, bang);
+    gauge.gauge = trimmed(fields[0], bang + 1, fields[0].size());
     if (fields.size() < 3) return why = "a gauge needs X and Y: " + excerpt(value), false;
     if (!parse_coordinate(fields[1], gauge.x) || !parse_coordinate(fields[2], gauge.y))
         return why = "bad gauge position in " + excerpt(value), false;
@@ -128,28 +163,48 @@ const std::unordered_map<std::string, WindowKey>& window_keys() {
     return keys;
 }
 
+// What the reader keeps of a window beside the window itself.
 struct ParsedWindow {
-    PanelWindowConfig window;
     int seen[KEY_COUNT] = {};               // the line each key was given on
     int ident_line = 0;
     std::string unknown_ident;              // an ident name the simulator lacks, warned of once listed
-    // Given something to take its size from (a bitmap, size_mm or window_size).
-    bool sized() const {
-        return !window.file.empty() || window.size_mm_width || window.size_x || !window.screen_files.empty();
-    }
 };
+
+// Given something to take its size from (a bitmap, size_mm or window_size).
+bool sized(const PanelWindowConfig& window) {
+    return !window.file.empty() || window.size_mm_width || window.size_x || !window.screen_files.empty();
+}
 
 class Parser {
 public:
     Parser(const std::string& name, PanelConfig& config) : name_(name), config_(config) {}
 
     bool run(const std::string& text) {
+        // Room for a window in every section, and in each for its gauge
+        // lines, counted ahead: the windows are read where the panel keeps
+        // them (a panel whose sections come in the order listed takes them
+        // without a copy), and a window's gauges are not moved as they come.
+        for (size_t start = 0; start < text.size();) {
+            size_t end = text.find('\n', start);
+            if (end == std::string::npos) end = text.size();
+            size_t at = start;
+            while (at < end && (text[at] == ' ' || text[at] == '\t' || text[at] == '\r')) ++at;
+            if (at < end && text[at] == '[')
+                gauge_lines_.push_back(0);
+            else if (!gauge_lines_.empty() && end - at > 5 && (text[at] | 0x20) == 'g' && (text[at + 1] | 0x20) == 'a' &&
+                     (text[at + 2] | 0x20) == 'u' && (text[at + 3] | 0x20) == 'g' && (text[at + 4] | 0x20) == 'e')
+                ++gauge_lines_.back();
+            start = end + 1;
+        }
+        windows_.reserve(gauge_lines_.size());
+        parsed_.reserve(gauge_lines_.size());
         size_t start = 0;
         while (start <= text.size()) {
             size_t end = text.find('\n', start);
             if (end == std::string::npos) end = text.size();
             ++number_;
-            line(text.substr(start, end - start));
+            raw_.assign(text, start, end - start);
+            line(raw_);
             start = end + 1;
         }
         return finish();
@@ -177,14 +232,23 @@ private:
         return skip(why + ": its keys up to the next section are ignored");
     }
 
+    // The line's content, key and value go to buffers kept from line to
+    // line: most lines then allocate nothing.
     bool line(const std::string& raw) {
-        std::string text = panel_line_content(raw);
+        // A comment runs from "//" or ";" to the end of the line (panel_line_content).
+        size_t end = std::min(raw.find("//"), raw.find(';'));
+        std::string& text = text_;
+        text = trimmed(raw, 0, end == std::string::npos ? raw.size() : end);
         if (text.empty()) return true;
         if (text[0] == '[') return section(text);
         if (text[0] == '#') return skip("a line starting with # is no comment here, skipped: " + excerpt(text));
         size_t equals = text.find('=');
         if (equals == std::string::npos) return skip("a line that is not KEY=VALUE, skipped: " + excerpt(text));
-        std::string key = lower_case(trim(text.substr(0, equals))), value = trim(text.substr(equals + 1));
+        std::string &key = key_, &value = value_;
+        key = trimmed(text, 0, equals);
+        for (char& c : key)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        value = trimmed(text, equals + 1, text.size());
         switch (kind_) {
             case Section::titles: return title(key, value);
             case Section::lighting: return lighting(key, value);
@@ -195,6 +259,7 @@ private:
     }
 
     bool section(const std::string& text) {
+        ++sections_read_;
         if (text.back() != ']') return skip_section("a section name without its closing ], skipped: " + excerpt(text));
         std::string written = trim(text.substr(1, text.size() - 2)), name = lower_case(written);
         note_section(written, name);
@@ -206,20 +271,22 @@ private:
         } else if (name.rfind("window", 0) == 0) {
             int number = number_after(name, 6);
             if (number < 0 || number > MAX_WINDOW_NUMBER) return skip_section("a window section is [WindowNN], got " + excerpt(text));
-            auto [at, added] = section_of_.emplace(number, windows_.size());
-            if (!added)
+            if (!section_index_.add(number, static_cast<int>(windows_.size())))
                 return skip_section(excerpt(text) + " appears twice (first at line " +
-                                    std::to_string(windows_[at->second].window.line) + ")");
+                                    std::to_string(windows_[section_index_.find(number)].line) + ")");
             windows_.emplace_back();
+            parsed_.emplace_back();
             window_ = &windows_.back();
+            extra_ = &parsed_.back();
             // A set grown by a window of many gauges is not swept for every small one after it.
             if (gauge_keys_.bucket_count() > 64) gauge_keys_ = {};
             else gauge_keys_.clear();
-            window_->window.number = number;
-            window_->window.line = number_;
-            char section[24];
-            std::snprintf(section, sizeof section, "Window%02d", number);
-            window_->window.section = section;
+            gauge_keys_hashed_ = false;
+            highest_gauge_ = -1;
+            if (sections_read_ <= gauge_lines_.size()) window_->gauges.reserve(gauge_lines_[sections_read_ - 1]);
+            window_->number = number;
+            window_->line = number_;
+            window_->section = numbered("Window", number);
             kind_ = Section::window;
         } else {
             kind_ = Section::other;
@@ -235,7 +302,7 @@ private:
     void note_section(const std::string& written, const std::string& name) {
         if (name.rfind("window", 0) == 0 && name != "window titles") {
             int number = number_after(name, 6);
-            if (number >= 0 && number <= MAX_WINDOW_NUMBER && section_of_.count(number) == 0) {
+            if (number >= 0 && number <= MAX_WINDOW_NUMBER && section_index_.find(number) < 0) {
                 unhashed_sections_.push_back(sections_.size());
                 sections_.push_back(written);
                 return;
@@ -252,8 +319,10 @@ private:
             note(number_, "[Window Titles] key " + excerpt(key) + " is not WindowNN: ignored");
             return true;
         }
-        auto [at, added] = titles_.emplace(number, std::make_pair(value, number_));
-        if (!added) return ignore(key + " appears twice in [Window Titles] (first at line " + std::to_string(at->second.second) + ")");
+        if (!title_index_.add(number, static_cast<int>(titles_.size())))
+            return ignore(key + " appears twice in [Window Titles] (first at line " +
+                          std::to_string(titles_[title_index_.find(number)].line) + ")");
+        titles_.push_back({number, value, number_});
         return true;
     }
 
@@ -272,17 +341,33 @@ private:
         return true;
     }
 
+    // False when the window has a gauge of this key. Keys that come in
+    // rising order of their numbers are new without a look-up (equal keys
+    // have equal numbers); the set of the window's keys is made only once
+    // one comes out of order.
+    bool new_gauge_key(const PanelWindowConfig& window, const std::string& key, int number) {
+        if (!gauge_keys_hashed_ && number > highest_gauge_) {
+            highest_gauge_ = number;
+            return true;
+        }
+        if (!gauge_keys_hashed_) {
+            for (const PanelGaugeLine& gauge : window.gauges) gauge_keys_.insert(gauge.key);
+            gauge_keys_hashed_ = true;
+        }
+        return gauge_keys_.insert(key).second;
+    }
+
     bool window_key(const std::string& key, const std::string& value) {
-        PanelWindowConfig& window = window_->window;
+        PanelWindowConfig& window = *window_;
         if (key.rfind("gauge", 0) == 0) {
             std::string digits;
-            if (number_after(key, 5, &digits) >= 0) {
+            if (int number = number_after(key, 5, &digits); number >= 0) {
                 PanelGaugeLine gauge;
                 gauge.key = "gauge" + digits;
                 gauge.line = number_;
                 std::string why;
                 if (!parse_gauge_line(value, gauge, why)) return skip(gauge.key + ": " + why + ": the gauge is left out");
-                if (!gauge_keys_.insert(gauge.key).second)
+                if (!new_gauge_key(window, gauge.key, number))
                     return skip(gauge.key + " appears twice in [" + window.section + "]: this one is left out");
                 if (!gauge.outside.empty())
                     warn(number_, gauge.key + ": module " + excerpt(gauge.module) + " is " + gauge.outside +
@@ -313,7 +398,7 @@ private:
                 ++at->second.second;
             return true;
         }
-        int& seen = window_->seen[known->second];
+        int& seen = extra_->seen[known->second];
         if (seen != 0) return ignore(key + " is given twice in [" + window.section + "] (first at line " + std::to_string(seen) + ")");
         // A value that cannot be read counts as not given: a later line may give it.
         if (window_value(known->second, key, value)) seen = number_;
@@ -322,7 +407,7 @@ private:
 
     // True when the value is taken.
     bool window_value(WindowKey kind, const std::string& key, const std::string& value) {
-        PanelWindowConfig& window = window_->window;
+        PanelWindowConfig& window = *window_;
         switch (kind) {
             case KEY_FILE:
                 if (value.empty()) return ignore("file names the window's background bitmap, got nothing");
@@ -375,7 +460,7 @@ private:
             case KEY_VISIBLE: return flag(key, value, window.visible);
             case KEY_IDENT: {
                 long long ident;
-                window_->ident_line = number_;
+                extra_->ident_line = number_;
                 if (std::optional<s32> named = ident_number(value)) {
                     window.ident = *named;
                     window.has_ident = true;
@@ -386,10 +471,10 @@ private:
                                return std::isalnum(c) || c == '_';
                            })) {
                     // Warned of only when the panel lists the window.
-                    window_->ident_line = 0;
-                    window_->unknown_ident = value;
+                    extra_->ident_line = 0;
+                    extra_->unknown_ident = value;
                 } else {
-                    window_->ident_line = 0;
+                    extra_->ident_line = 0;
                     return ignore("ident is a window id or an ident name (MAIN_PANEL, GPS_PANEL, ...), got " + excerpt(value));
                 }
                 return true;
@@ -422,68 +507,74 @@ private:
     // The windows [Window Titles] lists, Window00 on until the first gap.
     bool finish() {
         std::vector<bool> taken(windows_.size(), false);
-        std::vector<ParsedWindow*> listed;
+        std::vector<size_t> listed;   // into windows_
         int count = 0;
-        for (; titles_.count(count) != 0; ++count) {
-            auto [title, line] = titles_.at(count);
-            auto found = section_of_.find(count);
-            if (found == section_of_.end()) {
+        for (; title_index_.find(count) >= 0; ++count) {
+            Title& title = titles_[title_index_.find(count)];
+            int found = section_index_.find(count);
+            if (found < 0) {
                 char section[24];
                 std::snprintf(section, sizeof section, "Window%02d", count);
-                warn(line, std::string(section) + " is listed but has no [" + section + "]: not loaded");
+                warn(title.line, std::string(section) + " is listed but has no [" + section + "]: not loaded");
                 continue;
             }
-            taken[found->second] = true;
-            ParsedWindow& parsed = windows_[found->second];
-            parsed.window.title = title;
-            if (!parsed.sized()) {
-                warn(parsed.window.line, "[" + parsed.window.section +
-                                             "] has no size (no file=, size_mm= or window_size=): not shown");
+            taken[found] = true;
+            PanelWindowConfig& window = windows_[found];
+            window.title = std::move(title.title);
+            if (!sized(window)) {
+                warn(window.line, "[" + window.section + "] has no size (no file=, size_mm= or window_size=): not shown");
                 continue;
             }
-            listed.push_back(&parsed);
+            listed.push_back(static_cast<size_t>(found));
         }
-        for (const auto& [number, title] : titles_)
-            if (number >= count)
-                warn(title.second, "Window" + std::to_string(number) + " comes after a gap in [Window Titles]: not loaded");
+        for (const Title& title : titles_)
+            if (title.number >= count)
+                warn(title.line, "Window" + std::to_string(title.number) + " comes after a gap in [Window Titles]: not loaded");
         for (size_t i = 0; i < windows_.size(); ++i)
-            if (!taken[i]) note(windows_[i].window.line, "[" + windows_[i].window.section + "] is not listed in [Window Titles]: not loaded");
+            if (!taken[i]) note(windows_[i].line, "[" + windows_[i].section + "] is not listed in [Window Titles]: not loaded");
 
-        for (const ParsedWindow* parsed : listed)
-            if (!parsed->unknown_ident.empty())
-                warn(parsed->seen[KEY_IDENT], "ident " + excerpt(parsed->unknown_ident) +
-                                                  " is no ident name the simulator knows: the window answers to no toggle gauge");
+        for (size_t i : listed)
+            if (!parsed_[i].unknown_ident.empty())
+                warn(parsed_[i].seen[KEY_IDENT], "ident " + excerpt(parsed_[i].unknown_ident) +
+                                                     " is no ident name the simulator knows: the window answers to no toggle gauge");
 
         // The main panel is the window whose ident is 0 (MAIN_PANEL), else
         // Window00 when it has no ident; there is one: a second one keeps no ident.
-        const ParsedWindow* main = nullptr;
-        for (ParsedWindow* parsed : listed) {
-            if (!parsed->window.has_ident || parsed->window.ident != 0) continue;
-            if (main != nullptr) {
-                warn(parsed->ident_line, "[" + parsed->window.section + "] is a second main panel (ident 0, as [" +
-                                             main->window.section + "] at line " + std::to_string(main->ident_line) +
-                                             "): a panel has one, so this window answers to no toggle gauge");
-                parsed->window.has_ident = false;
-                parsed->ident_line = 0;
+        size_t main = SIZE_MAX;
+        for (size_t i : listed) {
+            if (!windows_[i].has_ident || windows_[i].ident != 0) continue;
+            if (main != SIZE_MAX) {
+                warn(parsed_[i].ident_line, "[" + windows_[i].section + "] is a second main panel (ident 0, as [" +
+                                                windows_[main].section + "] at line " + std::to_string(parsed_[main].ident_line) +
+                                                "): a panel has one, so this window answers to no toggle gauge");
+                windows_[i].has_ident = false;
+                parsed_[i].ident_line = 0;
                 continue;
             }
-            main = parsed;
+            main = i;
         }
-        config_.windows.reserve(listed.size());
-        std::unordered_map<s32, size_t> first_with;   // ident -> index into the windows
-        for (ParsedWindow* parsed : listed) {
-            PanelWindowConfig& window = parsed->window;
-            if (!window.has_ident && window.number == 0 && main == nullptr) window.ident = 0;
+        std::unordered_map<s32, size_t> first_with;   // ident -> index into listed
+        bool in_order = listed.size() == windows_.size();
+        for (size_t k = 0; k < listed.size(); ++k) {
+            size_t i = listed[k];
+            in_order = in_order && i == k;
+            PanelWindowConfig& window = windows_[i];
+            if (!window.has_ident && window.number == 0 && main == SIZE_MAX) window.ident = 0;
             else if (!window.has_ident) window.ident = INT32_MIN + 1 + window.number;   // no id a toggle gauge names
-            else if (auto [at, added] = first_with.emplace(window.ident, config_.windows.size()); !added)
-                note(parsed->ident_line, "[" + window.section + "] has the ident of [" + config_.windows[at->second].section +
-                                             "] (line " + std::to_string(config_.windows[at->second].ident_line) +
-                                             "): a toggle of " + std::to_string(window.ident) + " shows and hides both");
-            window.ident_line = parsed->ident_line;
-            window.pos_line = parsed->seen[KEY_POS];
-            window.size_line = parsed->seen[KEY_SIZE];
-            config_.window_index.emplace(window.ident, config_.windows.size());
-            config_.windows.push_back(std::move(window));
+            else if (auto [at, added] = first_with.emplace(window.ident, k); !added)
+                note(parsed_[i].ident_line, "[" + window.section + "] has the ident of [" + windows_[listed[at->second]].section +
+                                                "] (line " + std::to_string(windows_[listed[at->second]].ident_line) +
+                                                "): a toggle of " + std::to_string(window.ident) + " shows and hides both");
+            window.ident_line = parsed_[i].ident_line;
+            window.pos_line = parsed_[i].seen[KEY_POS];
+            window.size_line = parsed_[i].seen[KEY_SIZE];
+            config_.window_index.emplace(window.ident, k);
+        }
+        if (in_order) {
+            config_.windows = std::move(windows_);
+        } else {
+            config_.windows.reserve(listed.size());
+            for (size_t i : listed) config_.windows.push_back(std::move(windows_[i]));
         }
         if (config_.windows.empty()) {
             error = name_ + ": " + (sections_.empty() ? std::string("no sections") : "only " + sections_found()) +
@@ -535,10 +626,21 @@ private:
     PanelConfig& config_;
     int number_ = 0;
     Section kind_ = Section::other;
-    std::deque<ParsedWindow> windows_;   // grown without moving what it holds
-    ParsedWindow* window_ = nullptr;
-    std::unordered_map<int, size_t> section_of_;
-    std::unordered_map<int, std::pair<std::string, int>> titles_;
+    std::vector<PanelWindowConfig> windows_;   // in the order of their sections
+    std::vector<ParsedWindow> parsed_;         // beside each
+    PanelWindowConfig* window_ = nullptr;      // the section being read, if a window's
+    ParsedWindow* extra_ = nullptr;
+    std::string raw_, text_, key_, value_;   // the line being read
+    std::vector<unsigned> gauge_lines_;      // lines that may be gauges, a section each, in order
+    size_t sections_read_ = 0;
+    NumberIndex section_index_;              // window number -> index into windows_
+    struct Title {
+        int number;
+        std::string title;
+        int line;
+    };
+    std::vector<Title> titles_;              // as given
+    NumberIndex title_index_;                // window number -> index into titles_
     std::unordered_set<std::string> other_sections_;
     std::vector<std::string> sections_;                 // each section's name as first written
     std::unordered_set<std::string> sections_seen_;
@@ -547,6 +649,8 @@ private:
     // section (a second [WindowNN] is skipped), so one set serves each
     // window in turn.
     std::unordered_set<std::string> gauge_keys_;
+    bool gauge_keys_hashed_ = false;   // else the keys are those of the window's gauges, in rising order
+    int highest_gauge_ = -1;
     std::unordered_map<std::string, std::pair<int, int>> ignored_keys_;   // first line, times
     std::vector<std::string> ignored_order_;
 };
@@ -578,6 +682,7 @@ public:
         window.background.reset();
         window.background_file.clear();
         unusable.clear();
+        current_ = nullptr;
         if (file == nullptr) return true;
         unusable_line = file->line;
         auto fail = [&](const std::string& why) {
@@ -590,15 +695,16 @@ public:
             return true;
         }
         std::string path, why;
-        if (!folders_.find(config_.folder, file->file, path, &why)) {
+        const void* entry = nullptr;
+        if (!folders_.find(config_.folder, file->file, path, &why, &entry)) {
             unusable = "the background " + why;
             return true;
         }
-        if (auto failed = failed_.find(path); failed != failed_.end()) {
+        if (auto failed = failed_.find(entry); failed != failed_.end()) {
             unusable = failed->second;
             return true;
         }
-        auto [kept, added] = decoded_.emplace(path, nullptr);
+        auto [kept, added] = decoded_.try_emplace(entry);
         if (added) {
             std::string bytes;
             std::optional<Picture> picture;
@@ -608,46 +714,64 @@ public:
                 unusable = "the background " + path + ": " + why;
             if (!unusable.empty()) {
                 decoded_.erase(kept);
-                failed_.emplace(path, unusable);
+                failed_.emplace(entry, unusable);
                 return true;
             }
-            if (!count(static_cast<long long>(picture->width) * picture->height, path, fail)) return false;
-            kept->second = std::make_shared<const Picture>(std::move(*picture));
+            if (!count(static_cast<long long>(picture->width) * picture->height, [&] { return path; }, fail)) return false;
+            kept->second.picture = std::make_shared<const Picture>(std::move(*picture));
         }
-        window.background = kept->second;
+        current_ = &kept->second;
+        window.background = kept->second.picture;
         window.background_file = path;
         return true;
     }
 
-    // The window's background at its size on the screen, once per file and size.
+    // The background of the window read last at its size on the screen,
+    // once per file and size.
     bool count_drawn(const PanelWindowConfig& window, std::string* error) {
-        if (!window.background) return true;
-        char size[48];
-        std::snprintf(size, sizeof size, "|%dx%d", window.screen.width, window.screen.height);
-        if (!drawn_.insert(window.background_file + size).second) return true;
-        return count(static_cast<long long>(window.screen.width) * window.screen.height,
-                     window.background_file + " drawn at " + std::to_string(window.screen.width) + "x" +
-                         std::to_string(window.screen.height),
-                     [&](const std::string& why) {
-                         if (error != nullptr) *error = config_.path + ":" + std::to_string(window.line) + ": [" + window.section + "] " + why;
-                         return false;
-                     });
+        if (!window.background || current_ == nullptr) return true;
+        Decoded& file = *current_;
+        std::pair<int, int> size{window.screen.width, window.screen.height};
+        if (file.first_drawn == size || std::find(file.drawn.begin(), file.drawn.end(), size) != file.drawn.end())
+            return true;
+        if (file.first_drawn.first == 0)
+            file.first_drawn = size;
+        else
+            file.drawn.push_back(size);
+        return count(
+            static_cast<long long>(window.screen.width) * window.screen.height,
+            [&] {
+                return window.background_file + " drawn at " + std::to_string(window.screen.width) + "x" +
+                       std::to_string(window.screen.height);
+            },
+            [&](const std::string& why) {
+                if (error != nullptr) *error = config_.path + ":" + std::to_string(window.line) + ": [" + window.section + "] " + why;
+                return false;
+            });
     }
 
 private:
-    template <class Fail>
-    bool count(long long pixels, const std::string& path, Fail&& fail) {
+    // what names the picture counted, made only for the message.
+    template <class What, class Fail>
+    bool count(long long pixels, What&& what, Fail&& fail) {
         pixels_ += pixels;
         if (pixels_ <= PANEL_BACKGROUNDS_MAX_PIXELS) return true;
         return fail("the backgrounds come to more than 64 Mpx (" + std::to_string(PANEL_BACKGROUNDS_MAX_PIXELS) +
-                    " pixels) with " + path);
+                    " pixels) with " + what());
     }
 
     const PanelConfig& config_;
     CaselessFolders folders_;
-    std::unordered_map<std::string, std::shared_ptr<const Picture>> decoded_;   // by the file found
-    std::unordered_map<std::string, std::string> failed_;                       // the file found -> why not
-    std::unordered_set<std::string> drawn_;                                     // file and screen size
+    struct Decoded {
+        std::shared_ptr<const Picture> picture;
+        // The screen sizes counted: most files are drawn at one (0 x 0: none yet).
+        std::pair<int, int> first_drawn{0, 0};
+        std::vector<std::pair<int, int>> drawn;
+    };
+    // By the file found (its entry in folders_: one for every name of it).
+    std::unordered_map<const void*, Decoded> decoded_;
+    Decoded* current_ = nullptr;                                                // the last window's
+    std::unordered_map<const void*, std::string> failed_;                       // the file found -> why not
     long long pixels_ = 0;
 };
 
@@ -753,10 +877,13 @@ bool lay_out_windows(PanelConfig& config, const Report& report, std::string* err
     }
     config.window_index.clear();
     for (size_t i = 0; i < config.windows.size(); ++i) config.window_index.emplace(config.windows[i].ident, i);
-    config.paint_order.resize(config.windows.size());
-    for (size_t i = 0; i < config.windows.size(); ++i) config.paint_order[i] = i;
-    std::stable_sort(config.paint_order.begin(), config.paint_order.end(),
-                     [&](size_t a, size_t b) { return config.windows[a].zorder < config.windows[b].zorder; });
+    // Sorted from their zorders alone: a sort that read each window's own
+    // record would wait for memory at every comparison of a large panel.
+    std::vector<std::pair<int, size_t>> order(config.windows.size());
+    for (size_t i = 0; i < config.windows.size(); ++i) order[i] = {config.windows[i].zorder, i};
+    std::stable_sort(order.begin(), order.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    config.paint_order.resize(order.size());
+    for (size_t i = 0; i < order.size(); ++i) config.paint_order[i] = order[i].second;
     return true;
 }
 
@@ -764,15 +891,20 @@ bool lay_out_windows(PanelConfig& config, const Report& report, std::string* err
 // names the log gives those without one.
 void set_up_windows(Panel& panel, const PanelConfig& config) {
     // Windows sharing an ident show and hide together: shown at start when one is.
-    std::set<s32> ids;
-    std::unordered_map<s32, bool> shown;
+    std::vector<s32> ids;
+    std::vector<std::pair<s32, bool>> shown;
     std::unordered_map<s32, std::string> unnamed;
+    ids.reserve(config.windows.size());
     for (const PanelWindowConfig& window : config.windows) {
-        ids.insert(window.ident);
-        if (!window.main()) shown[window.ident] = shown[window.ident] || window.visible;
+        ids.push_back(window.ident);
+        if (!window.main()) shown.emplace_back(window.ident, window.visible);
         if (!window.main() && !window.has_ident) unnamed.emplace(window.ident, window.section);
     }
-    for (const auto& [id, visible] : shown) panel.set_window_shown(id, visible);
+    // Handed over in the order of their ids, each once: the panel keeps its
+    // windows in that order, and one out of order would be inserted amid them.
+    if (!std::is_sorted(shown.begin(), shown.end())) std::sort(shown.begin(), shown.end());
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (i + 1 == shown.size() || shown[i + 1].first != shown[i].first) panel.set_window_shown(shown[i].first, shown[i].second);
     panel.set_window_ids(std::move(ids));
     panel.set_windows_without_ident(std::move(unnamed));
 }
@@ -919,9 +1051,7 @@ bool read_panel_config(const std::string& path, PanelConfig& config, std::string
 }
 
 std::string panel_gauge_id(const PanelWindowConfig& window, const PanelGaugeLine& gauge) {
-    char id[32];
-    std::snprintf(id, sizeof id, "w%02dg", window.number);
-    return id + gauge.key.substr(std::min<size_t>(5, gauge.key.size()));
+    return numbered("w", window.number) + "g" + gauge.key.substr(std::min<size_t>(5, gauge.key.size()));
 }
 
 const PanelWindowConfig* window_of(const PanelConfig& config, s32 window_id) {

@@ -510,7 +510,7 @@ bool GaugeRenderer::still_valid(const GaugeCache& cache, const PlacedGauge& gaug
     for (size_t i = 0; i < cache.elements.size(); ++i) {
         const ElementCache& kept = cache.elements[i];
         const ElementState& state = gauge.elements[i];
-        if (kept.element != state.element || kept.picture_data != state.picture.pixels.data() ||
+        if (kept.element != state.element || kept.picture_data != state.picture->pixels.data() ||
             kept.pictures_data != state.pictures.data() || kept.picture_count != state.pictures.size())
             return false;
     }
@@ -537,7 +537,7 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
         ElementCache& kept = cache.elements[i];
         Element* element = state.element;
         kept.element = element;
-        kept.picture_data = state.picture.pixels.data();
+        kept.picture_data = state.picture->pixels.data();
         kept.pictures_data = state.pictures.data();
         kept.picture_count = state.pictures.size();
         bool keyed = (element->draw_flags & DRAW_TRANSPARENT) != 0;
@@ -571,8 +571,8 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
                         convert(state.pictures[n], element->bitmap_id + static_cast<u32>(n) * picture_step(gauge)));
                 break;
             case ELEMENT_MOVING_IMAGE:
-                kept.pictures.assign(1, shared_picture(state.pictures.empty() ? Picture{} : state.pictures[0], keyed));
-                kept.has_window = state.pictures.size() > 1 && !state.pictures[1].empty();
+                kept.pictures.assign(1, shared_picture(state.pictures.empty() ? Picture{} : *state.pictures[0], keyed));
+                kept.has_window = state.pictures.size() > 1 && !state.pictures[1]->empty();
                 if (kept.has_window) kept.window = shared_picture(state.pictures[1], true);
                 break;
             case ELEMENT_NEEDLE: {
@@ -591,8 +591,8 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
                     kept.needle_source = shared_picture(state.picture, keyed);
                     kept.source_scale_x = sx;
                     kept.source_scale_y = sy;
-                    kept.points_up = needle_points_up(static_cast<int>(std::lround(state.picture.width / sx)),
-                                                      static_cast<int>(std::lround(state.picture.height / sy)));
+                    kept.points_up = needle_points_up(static_cast<int>(std::lround(state.picture->width / sx)),
+                                                      static_cast<int>(std::lround(state.picture->height / sy)));
                 }
                 break;
             }

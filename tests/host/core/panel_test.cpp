@@ -63,6 +63,14 @@ TEST_F(PanelTest, APictureIsSharedOnlyByOneModulesBitmapAtOneSize) {
     EXPECT_EQ(again.origin, land.origin) << "one module's bitmap at one size";
     EXPECT_NE(nav.origin, land.origin);
     EXPECT_NE(low.origin, land.origin);
+    // Held once: the gauges showing it hold the one picture, and an icon's
+    // list of pictures once for all of them.
+    EXPECT_EQ(&again, &land);
+    const SharedPictures& land_icons = panel.find_gauge("land")->elements[1].pictures;
+    ASSERT_EQ(land_icons.size(), 2u);
+    EXPECT_EQ(panel.find_gauge("again")->elements[1].pictures.data(), land_icons.data());
+    EXPECT_NE(panel.find_gauge("low")->elements[1].pictures.data(), land_icons.data());
+    EXPECT_NE(panel.find_gauge("nav")->elements[1].pictures.data(), land_icons.data());
 }
 
 TEST_F(PanelTest, KillWithdrawsTheClickAreasAndUnloadWaitsForIt) {

@@ -161,6 +161,8 @@ TEST(PanelConfigTest, OddLinesAreWarningsAtTheirLineAndTheRestOpens) {
         {"file=", 5, "file names the window's background bitmap"},
         {"\nposition=1\nposition=2", 7, "position is given twice in [Window00] (first at line 6): the key is ignored"},
         {"gauge00=m!g, 1, 2\ngauge00=m!g, 3, 4", 6, "gauge00 appears twice in [Window00]: this one is left out"},
+        // A key out of the rising order is looked for among every key before it.
+        {"gauge00=m!g, 1, 2\ngauge03=m!g, 1, 2\ngauge01=m!g, 1, 2\ngauge03=m!g, 3, 4", 8, "gauge03 appears twice in [Window00]"},
         {"just words", 5, "a line that is not KEY=VALUE, skipped: just words"},
         {"Instrument Lighting", 5, "skipped: Instrument Lighting"},
         {"# [VCockpit08]", 5, "a line starting with # is no comment here, skipped: # [VCockpit08]"},
@@ -212,6 +214,9 @@ TEST(PanelConfigTest, OddLinesAreWarningsAtTheirLineAndTheRestOpens) {
                     "gauge01=m!g, 1, 2\n[Window01]\nsize_mm=9,9\ngauge01=m!g, 1, 2\ngauge00=m!g, 3, 4\n");
     ASSERT_EQ(config.windows.size(), 2u);
     EXPECT_EQ(config.windows[1].gauges.size(), 2u) << ::testing::PrintToString(config.warnings);
+    // Keys are told apart as written: gauge1 is not gauge01.
+    config = parsed("[Window Titles]\nWindow00=M\n[Window00]\nsize_mm=9,9\ngauge01=m!g, 1, 2\ngauge1=m!g, 3, 4\n");
+    EXPECT_EQ(config.windows.at(0).gauges.size(), 2u) << ::testing::PrintToString(config.warnings);
     // Without a window that opens, the file is refused, its warnings said.
     std::string error;
     EXPECT_FALSE(parse_panel_config("[Lighting]\ndarkness=2\n", "p.cfg", config, &error));

@@ -54,8 +54,8 @@ public:
     void place_at_scale(int scale) {
         placed.width = placed.natural_width * scale;
         placed.height = placed.natural_height * scale;
-        Picture& root = placed.elements[0].picture;
-        root = solid(placed.width, placed.height, root.pixels.front());
+        SharedPicture& root = placed.elements[0].picture;
+        root = solid(placed.width, placed.height, root->pixels.front());
     }
 
     template <class Record>
