@@ -225,6 +225,20 @@ PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config,
     return kept;
 }
 
+void PanelPainter::forget_unshown_backgrounds(const PanelConfig* config) {
+    // A configuration read again names new pictures: the old ones, and
+    // the sizes no window shows any more, go. Hidden windows keep theirs.
+    if (backgrounds_.empty()) return;
+    for (auto& [key, kept] : backgrounds_) kept.named = false;
+    if (config != nullptr)
+        for (const PanelWindowConfig& window : config->windows) {
+            if (!window.background) continue;
+            auto found = backgrounds_.find({window.background.get(), window.screen.width, window.screen.height});
+            if (found != backgrounds_.end()) found->second.named = true;
+        }
+    std::erase_if(backgrounds_, [](const auto& entry) { return !entry.second.named; });
+}
+
 void PanelPainter::add_item(const Item& item) {
     if (intersect(item.area, {0, 0, image_.width, image_.height}).empty()) return;
     items_.push_back(item);
@@ -232,6 +246,7 @@ void PanelPainter::add_item(const Item& item) {
 
 void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
     sort_gauges(panel, config);
+    forget_unshown_backgrounds(config);
     items_.clear();
     auto add_gauges = [&](const auto& gauges) {
         for (const auto& gauge : gauges) {

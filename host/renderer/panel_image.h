@@ -81,6 +81,9 @@ public:
     const Rect& changed_area() const { return changed_area_; }
     // Pixels the last paint composed again (overlapping rectangles counted twice).
     long long composed_pixels() const { return composed_pixels_; }
+    // Background pictures kept at the sizes drawn: only those the windows
+    // of the configuration last painted show (a reloaded one's replace them).
+    size_t backgrounds_kept() const { return backgrounds_.size(); }
 
 private:
     struct GaugeRecord {
@@ -167,6 +170,7 @@ private:
     void collect_placeholder(const PanelPlaceholder& placeholder, std::uint32_t level, const Rect& rect);
     struct Background;
     Background& background_of(const PanelConfig& config, size_t index);
+    void forget_unshown_backgrounds(const PanelConfig* config);
 
     GaugeRenderer& renderer_;
     Image image_;
@@ -177,6 +181,7 @@ private:
         std::shared_ptr<const Picture> source;   // held, so its address names it alone
         Image image;
         bool opaque = false;                // nothing of it is see-through
+        bool named = false;                 // forget_unshown_backgrounds' mark
     };
     struct BackgroundKey {
         const Picture* source;

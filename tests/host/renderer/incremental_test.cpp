@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <memory>
 #include <random>
 #include <sstream>
@@ -415,6 +416,32 @@ TEST_F(IncrementalPaintTest, ChangesAllOverThePanelAreComposedAndReportedEverywh
 // Windows shown together in one paint: a changed rectangle that holds one
 // added before it takes its place, and, composed as tiles, strips of
 // tiles of one left edge join only when they are as wide.
+// Windows given new background pictures, as a configuration read again
+// gives them, are painted with those, and the painter lets the old ones
+// go: a panel reloaded all afternoon holds one set.
+TEST_F(IncrementalPaintTest, ReplacedBackgroundsAreTheOnlyOnesKept) {
+    ASSERT_TRUE(load("shared_background"));
+    panel.cycle(1);
+    ASSERT_TRUE(matches_a_fresh_render());
+    size_t kept = drawing->painter().backgrounds_kept();
+    ASSERT_GT(kept, 0u);
+    for (int reload = 0; reload < 3; ++reload) {
+        std::map<const Picture*, std::shared_ptr<const Picture>> again;
+        for (PanelWindowConfig& window : config.windows) {
+            if (!window.background) continue;
+            auto& copy = again[window.background.get()];
+            if (!copy) {
+                auto changed = std::make_shared<Picture>(*window.background);
+                changed->pixels[0] ^= 0x00FFFFFFu;
+                copy = changed;
+            }
+            window.background = copy;
+        }
+        EXPECT_TRUE(matches_a_fresh_render()) << "reload " << reload;
+        EXPECT_EQ(drawing->painter().backgrounds_kept(), kept) << "reload " << reload;
+    }
+}
+
 TEST_F(IncrementalPaintTest, WindowsShownTogetherAreComposedWhole) {
     struct Case {
         const char* what;
