@@ -10,6 +10,18 @@
 #include "drawing_rules.h"
 #include "host/core/core.h"
 
+// A needle's source picture and its last turn, apart from the element's
+// record: most elements have none, and a large panel's records are read
+// every cycle.
+struct GaugeRenderer::NeedleTurn {
+    std::shared_ptr<const Image> source;   // the picture that is turned
+    double source_scale_x = 1.0, source_scale_y = 1.0;
+    bool points_up = false;
+    Image turned;
+    int turned_x = 0, turned_y = 0;
+    double turned_angle = std::numeric_limits<double>::quiet_NaN();
+};
+
 struct GaugeRenderer::ElementCache {
     // What the cache was built from; a reinstalled tree has new pictures.
     const Element* element = nullptr;
@@ -23,12 +35,7 @@ struct GaugeRenderer::ElementCache {
     std::shared_ptr<const Image> window;   // moving images: the stencil (alpha 0 where the window is black)
     bool has_window = false;
 
-    std::shared_ptr<const Image> needle_source;   // needles: the picture that is turned
-    double source_scale_x = 1.0, source_scale_y = 1.0;
-    bool points_up = false;
-    Image turned;
-    int turned_x = 0, turned_y = 0;
-    double turned_angle = std::numeric_limits<double>::quiet_NaN();
+    std::unique_ptr<NeedleTurn> needle;   // needles, once prepared
 
     SizedFont* font = nullptr;       // strings
     Rect box;
@@ -333,7 +340,7 @@ void GaugeRenderer::prefetch_for(const PlacedGauge& gauge, int step) const {
     // picture its value shows (found once the kept record is in).
     auto drawn_picture = [](const ElementCache& kept, const ElementState& state) -> const Image* {
         u32 kind = state.element->kind;
-        if (kind == ELEMENT_NEEDLE) return &kept.turned;
+        if (kind == ELEMENT_NEEDLE) return kept.needle != nullptr ? &kept.needle->turned : nullptr;
         if (kept.pictures.empty()) return nullptr;
         return kind == ELEMENT_ICON ? &icon_picture(kept, state) : kept.pictures[0].get();
     };
@@ -349,7 +356,7 @@ void GaugeRenderer::prefetch_for(const PlacedGauge& gauge, int step) const {
             case 1:
                 // The kept record's lines this kind's draw reads.
                 if (kind == ELEMENT_NEEDLE) {
-                    prefetch_between(&kept.needle_source, &kept.font);
+                    prefetch_bytes(&kept.needle, sizeof kept.needle);
                 } else if (kind == ELEMENT_STRING) {
                     prefetch_between(&kept.font, &kept + 1);
                 } else {
@@ -358,6 +365,7 @@ void GaugeRenderer::prefetch_for(const PlacedGauge& gauge, int step) const {
                 }
                 break;
             case 2:
+                if (kind == ELEMENT_NEEDLE && kept.needle != nullptr) prefetch_bytes(kept.needle.get(), sizeof(NeedleTurn));
                 if (kind != ELEMENT_NEEDLE && kind != ELEMENT_STRING)
                     prefetch_bytes(kept.pictures.data(), kept.pictures.size() * sizeof kept.pictures[0]);
                 if (kind == ELEMENT_STRING) prefetch_bytes(kept.drawn_text.data(), kept.drawn_text.size());
@@ -365,7 +373,8 @@ void GaugeRenderer::prefetch_for(const PlacedGauge& gauge, int step) const {
             default:
                 if (picture != nullptr) prefetch_image(*picture);
                 if (kind == ELEMENT_MOVING_IMAGE && kept.window) prefetch_image(*kept.window);
-                if (kind == ELEMENT_NEEDLE && kept.needle_source) prefetch_image(*kept.needle_source);   // turned again from it
+                if (kind == ELEMENT_NEEDLE && kept.needle != nullptr && kept.needle->source)
+                    prefetch_image(*kept.needle->source);   // turned again from it
                 break;
         }
     }
@@ -583,15 +592,16 @@ void GaugeRenderer::prepare(GaugeCache& cache, PlacedGauge& gauge) {
                         if (full) premultiply(*full, keyed, image);
                         return full.has_value();
                     });
+                NeedleTurn& needle = *(kept.needle = std::make_unique<NeedleTurn>());
                 if (bitmap != nullptr) {
-                    kept.needle_source = bitmap;
-                    kept.source_scale_x = kept.source_scale_y = 1.0;
-                    kept.points_up = needle_points_up(bitmap->width, bitmap->height);
+                    needle.source = bitmap;
+                    needle.source_scale_x = needle.source_scale_y = 1.0;
+                    needle.points_up = needle_points_up(bitmap->width, bitmap->height);
                 } else {
-                    kept.needle_source = shared_picture(state.picture, keyed);
-                    kept.source_scale_x = sx;
-                    kept.source_scale_y = sy;
-                    kept.points_up = needle_points_up(static_cast<int>(std::lround(state.picture->width / sx)),
+                    needle.source = shared_picture(state.picture, keyed);
+                    needle.source_scale_x = sx;
+                    needle.source_scale_y = sy;
+                    needle.points_up = needle_points_up(static_cast<int>(std::lround(state.picture->width / sx)),
                                                       static_cast<int>(std::lround(state.picture->height / sy)));
                 }
                 break;
@@ -815,10 +825,10 @@ void GaugeRenderer::compose(const PlacedGauge& gauge, Image& destination, int x,
             skipped_[i] = kept.hidden;
         }
         bool turned = false;
-        if (state.element->kind == ELEMENT_NEEDLE && kept.needle_source != nullptr && !kept.needle_source->empty()) {
+        if (state.element->kind == ELEMENT_NEEDLE && turnable(kept)) {
             turn_needle(kept, gauge, state);   // as its draw will
-            picture = &kept.turned;
-            at = {kept.turned_x, kept.turned_y};
+            picture = &kept.needle->turned;
+            at = {kept.needle->turned_x, kept.needle->turned_y};
             turned = true;
         }
         if (picture != nullptr && picture->indexed && picture->opaque_pixels > best_pixels) {
@@ -884,9 +894,9 @@ Rect GaugeRenderer::draw_element(ElementCache& kept, const PlacedGauge& gauge, c
             touched = draw_moving_image(kept, state, whole, x, y, level, canvas, dx, dy, within);
             break;
         case ELEMENT_NEEDLE:
-            if (kept.needle_source == nullptr || kept.needle_source->empty()) break;
+            if (!turnable(kept)) break;
             turn_needle(kept, gauge, state);   // nothing when it was turned to this angle
-            draw_picture(kept.turned, kept.turned_x, kept.turned_y);
+            draw_picture(kept.needle->turned, kept.needle->turned_x, kept.needle->turned_y);
             break;
         case ELEMENT_STRING:
             if (gauge.version_700()) touched = draw_string(kept, state, level, canvas, dx, dy, within);
@@ -946,23 +956,28 @@ Rect GaugeRenderer::draw_moving_image(const ElementCache& kept, const ElementSta
     return area;
 }
 
+bool GaugeRenderer::turnable(const ElementCache& kept) {
+    return kept.needle != nullptr && kept.needle->source != nullptr && !kept.needle->source->empty();
+}
+
 void GaugeRenderer::turn_needle(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state) {
+    NeedleTurn& needle = *kept.needle;
     double angle = std::isfinite(state.needle_angle) ? state.needle_angle : 0.0;
-    if (angle == kept.turned_angle) return;   // the last turn is kept
+    if (angle == needle.turned_angle) return;   // the last turn is kept
     const Element* element = state.element;
     Turn turn;
-    turn.degrees = kept.points_up ? angle : angle - 90.0;
+    turn.degrees = needle.points_up ? angle : angle - 90.0;
     turn.pivot_x = element->pivot.x;
     turn.pivot_y = element->pivot.y;
     turn.place_x = element->place.x;
     turn.place_y = element->place.y;
     turn.scale_x = gauge.scale_x();
     turn.scale_y = gauge.scale_y();
-    turn.source_scale_x = kept.source_scale_x;
-    turn.source_scale_y = kept.source_scale_y;
-    turn_image(*kept.needle_source, turn, kept.turned, kept.turned_x, kept.turned_y);
-    kept.turned.index_runs();
-    kept.turned_angle = angle;
+    turn.source_scale_x = needle.source_scale_x;
+    turn.source_scale_y = needle.source_scale_y;
+    turn_image(*needle.source, turn, needle.turned, needle.turned_x, needle.turned_y);
+    needle.turned.index_runs();
+    needle.turned_angle = angle;
 }
 
 Rect GaugeRenderer::draw_string(const ElementCache& kept, const ElementState& state, std::uint32_t level, Image* canvas,

@@ -121,6 +121,7 @@ public:
     bool font_missing() const { return font_missing_; }
 
 private:
+    struct NeedleTurn;
     struct ElementCache;
     struct DrawnInputs;
     struct GaugeCache;
@@ -207,8 +208,9 @@ private:
     static PixelPoint slider_place(const PlacedGauge& gauge, const ElementState& state);
     static Rect draw_moving_image(const ElementCache& kept, const ElementState& state, const Rect& whole, int x, int y,
                                   std::uint32_t level, Image* canvas, int dx, int dy, const Rect& within);
-    // The needle's turned picture at its angle now.
+    // The needle's turned picture at its angle now; only when turnable.
     static void turn_needle(ElementCache& kept, const PlacedGauge& gauge, const ElementState& state);
+    static bool turnable(const ElementCache& kept);
     Rect draw_string(const ElementCache& kept, const ElementState& state, std::uint32_t level, Image* canvas, int dx,
                      int dy, const Rect& within);
 
