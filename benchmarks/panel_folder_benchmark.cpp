@@ -10,6 +10,7 @@
 // each naming its own background in another case than the file's.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -19,6 +20,7 @@
 
 #include "host/core/panel.h"
 #include "benchmarks/line_pass.h"
+#include "benchmarks/repeated_start.h"
 #include "host/panel_files/panel_config.h"
 
 namespace fs = std::filesystem;
@@ -107,7 +109,7 @@ BENCHMARK(BM_PlaceGauges)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_PlaceholderGauges)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BackgroundNames)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-// Each case's time over the line pass's at the same size, and how that
+// Each case's fastest time over the line pass's at the same size, and how that
 // ratio grows from 10,000 to 100,000 (1.0: linear).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
@@ -116,7 +118,8 @@ public:
             if (run.run_type != Run::RT_Iteration || run.iterations == 0 || run.error_occurred) continue;
             std::string name = run.benchmark_name();
             size_t slash = name.find('/');
-            times_[name.substr(0, slash)][std::stoi(name.substr(slash + 1))] = run.GetAdjustedRealTime();
+            double& fastest = times_[name.substr(0, slash)][std::stoi(name.substr(slash + 1))];
+            fastest = fastest > 0 ? std::min(fastest, run.GetAdjustedRealTime()) : run.GetAdjustedRealTime();
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -138,8 +141,9 @@ private:
 }  // namespace
 
 int main(int argc, char** argv) {
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    // A layout done once is one sample of a machine that may be busy: the
+    // ratios take the fastest of a few.
+    if (!start_repeated(argc, argv, 5)) return 1;
     // The placeholder case warns once per layout: not the benchmark's output.
     if (std::freopen("/dev/null", "w", stderr) == nullptr) return 1;
     RatioReporter reporter;
