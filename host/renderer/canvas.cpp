@@ -301,12 +301,8 @@ void draw_image(Image& destination, const Image& source, int x, int y, const Rec
         for (int row = area.y; row < area.bottom(); ++row) {
             const std::uint32_t* from = source.row(row - y);
             std::uint32_t* to = destination.row(row) + x;
-            int last = source.row_first_run[static_cast<size_t>(row - y) + 1];
-            for (int r = source.row_first_run[static_cast<size_t>(row - y)]; r < last; ++r) {
-                const Image::Run& run = source.runs[static_cast<size_t>(r)];
-                int start = std::max(run.x, area.x - x), end = std::min(run.x + run.length, area.right() - x);
-                if (start < end) put_row(to, from, start, end, run.opaque, level);
-            }
+            source.each_run(row - y, area.x - x, area.right() - x,
+                            [&](int start, int end, bool opaque) { put_row(to, from, start, end, opaque, level); });
         }
         return;
     }
@@ -356,10 +352,9 @@ bool hidden_under(const Image& source, int x, int y, const Cover& cover) {
     for (int row = 0; row < source.height; ++row) {
         bool shown = false;
         CoverRow covered(cover, row + y);
-        for (int r = source.row_first_run[static_cast<size_t>(row)]; r < source.row_first_run[static_cast<size_t>(row) + 1] && !shown; ++r) {
-            const Image::Run& run = source.runs[static_cast<size_t>(r)];
-            covered.uncovered(x + run.x, x + run.x + run.length, [&](int, int) { shown = true; });
-        }
+        source.each_run(row, 0, source.width, [&](int start, int end, bool) {
+            covered.uncovered(x + start, x + end, [&](int, int) { shown = true; });
+        });
         if (shown) return false;
     }
     return true;
@@ -393,12 +388,7 @@ void draw_image_under(Image& destination, const Image& source, int x, int y, con
             put(area.x - x, area.right() - x, false);
             continue;
         }
-        int last = source.row_first_run[static_cast<size_t>(row - y) + 1];
-        for (int r = source.row_first_run[static_cast<size_t>(row - y)]; r < last; ++r) {
-            const Image::Run& run = source.runs[static_cast<size_t>(r)];
-            int start = std::max(run.x, area.x - x), end = std::min(run.x + run.length, area.right() - x);
-            if (start < end) put(start, end, run.opaque);
-        }
+        source.each_run(row - y, area.x - x, area.right() - x, put);
     }
 }
 

@@ -31,6 +31,17 @@ struct Image {
     void resize(int w, int h);
     void fill(std::uint32_t pixel);
     void index_runs();
+    // Calls visit(start, end, opaque) for each run of row y (indexed)
+    // clipped to columns [from, to), left to right.
+    template <class Visit>
+    void each_run(int y, int from, int to, Visit&& visit) const {
+        const Run* run = runs.data() + row_first_run[static_cast<size_t>(y)];
+        const Run* last = runs.data() + row_first_run[static_cast<size_t>(y) + 1];
+        for (; run != last; ++run) {
+            int start = run->x > from ? run->x : from, end = run->x + run->length < to ? run->x + run->length : to;
+            if (start < end) visit(start, end, run->opaque);
+        }
+    }
     bool empty() const { return width <= 0 || height <= 0; }
     std::uint32_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
     std::uint32_t* row(int y) { return pixels.data() + static_cast<size_t>(y) * width; }
@@ -109,13 +120,13 @@ inline std::uint32_t dim_pixel(std::uint32_t pixel, std::uint32_t level) {
     return (pixel & 0xFF000000u) | rb | g;
 }
 
-// Source pixels [from, to) of a row onto the destination's: copied where
-// opaque in full light, else blended (dimmed first below full light).
 // Each of count source pixels over its destination pixel, dimmed first
 // when level is below 256: per pixel as blend_over and dim_pixel, several
 // at a time where the processor can.
 void blend_row(std::uint32_t* to, const std::uint32_t* from, int count, std::uint32_t level = 256);
 
+// Source pixels [from, to) of a row onto the destination's: copied where
+// opaque in full light, else blended (dimmed first below full light).
 inline void put_row(std::uint32_t* to_row, const std::uint32_t* from_row, int from, int to, bool opaque,
                     std::uint32_t level) {
     if (to <= from) return;

@@ -932,26 +932,21 @@ Rect GaugeRenderer::draw_moving_image(const ElementCache& kept, const ElementSta
         int strip_row = row - dy - y + shift_y;
         const std::uint32_t* from = strip.row(strip_row);
         std::uint32_t* to = canvas->row(row);
+        // Strip columns [a, b), put where they show.
         auto show = [&](int a, int b) {
-            for (int r = strip.row_first_run[static_cast<size_t>(strip_row)];
-                 r < strip.row_first_run[static_cast<size_t>(strip_row) + 1]; ++r) {
-                const Image::Run& run = strip.runs[static_cast<size_t>(r)];
-                int start = std::max(a, run.x - to_strip), end = std::min(b, run.x + run.length - to_strip);
-                if (start < end) put_row(to + start, from + start + to_strip, 0, end - start, run.opaque, level);
-            }
+            strip.each_run(strip_row, a, b, [&](int start, int end, bool opaque) {
+                put_row(to + start - to_strip, from + start, 0, end - start, opaque, level);
+            });
         };
         if (!kept.has_window) {
-            show(drawn.x, drawn.right());
+            show(drawn.x + to_strip, drawn.right() + to_strip);
             continue;
         }
-        const Image& window = *kept.window;
-        int window_row = row - dy - y, to_window = -x - dx;
-        for (int r = window.row_first_run[static_cast<size_t>(window_row)];
-             r < window.row_first_run[static_cast<size_t>(window_row) + 1]; ++r) {
-            const Image::Run& run = window.runs[static_cast<size_t>(r)];
-            int start = std::max(drawn.x, run.x - to_window), end = std::min(drawn.right(), run.x + run.length - to_window);
-            if (start < end) show(start, end);
-        }
+        // Window column c is destination column c - to_window.
+        int to_window = -x - dx;
+        kept.window->each_run(row - dy - y, drawn.x + to_window, drawn.right() + to_window, [&](int start, int end, bool) {
+            show(start - to_window + to_strip, end - to_window + to_strip);
+        });
     }
     return area;
 }

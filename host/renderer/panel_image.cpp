@@ -81,7 +81,7 @@ unsigned long long last_looks_key = 0;
 
 unsigned long long PanelPainter::looks_key(Panel& panel, const PanelConfig* config) {
     refresh_lighting(panel, config);
-    LooksKey now{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_};
+    Looks now{config, config != nullptr ? config->darkness : 0.0, lights_on_, window_key_, 0};
     if (looks_key_ == 0 || !(now == looks_seen_)) {
         looks_seen_ = now;
         looks_key_ = ++last_looks_key;
@@ -225,7 +225,7 @@ PanelPainter::Background& PanelPainter::background_of(const PanelConfig& config,
     return kept;
 }
 
-void PanelPainter::forget_unshown_backgrounds(const PanelConfig* config) {
+void PanelPainter::forget_unnamed_backgrounds(const PanelConfig* config) {
     // A configuration read again names new pictures: the old ones, and
     // the sizes no window shows any more, go. Hidden windows keep theirs.
     if (backgrounds_.empty()) return;
@@ -246,7 +246,7 @@ void PanelPainter::add_item(const Item& item) {
 
 void PanelPainter::build_index(Panel& panel, const PanelConfig* config) {
     sort_gauges(panel, config);
-    forget_unshown_backgrounds(config);
+    forget_unnamed_backgrounds(config);
     items_.clear();
     auto add_gauges = [&](const auto& gauges) {
         for (const auto& gauge : gauges) {

@@ -170,7 +170,7 @@ private:
     void collect_placeholder(const PanelPlaceholder& placeholder, std::uint32_t level, const Rect& rect);
     struct Background;
     Background& background_of(const PanelConfig& config, size_t index);
-    void forget_unshown_backgrounds(const PanelConfig* config);
+    void forget_unnamed_backgrounds(const PanelConfig* config);
 
     GaugeRenderer& renderer_;
     Image image_;
@@ -181,7 +181,7 @@ private:
         std::shared_ptr<const Picture> source;   // held, so its address names it alone
         Image image;
         bool opaque = false;                // nothing of it is see-through
-        bool named = false;                 // forget_unshown_backgrounds' mark
+        bool named = false;                 // forget_unnamed_backgrounds' mark
     };
     struct BackgroundKey {
         const Picture* source;
@@ -219,15 +219,8 @@ private:
     const PanelConfig* window_config_ = nullptr;
     const PanelWindowConfig* window_data_ = nullptr;
     size_t window_count_ = 0;
-    // What looks_key was last found from.
-    struct LooksKey {
-        const PanelConfig* config = nullptr;
-        double darkness = 0.0;
-        bool lights_on = false;
-        unsigned long long window_key = 0;
-        bool operator==(const LooksKey&) const = default;
-    };
-    LooksKey looks_seen_;
+    // What looks_key was last found from (no marks: stamps tell those).
+    Looks looks_seen_;
     unsigned long long looks_key_ = 0;
     // Token 10 as last read, and the token table's changes then.
     const Panel* lights_panel_ = nullptr;
